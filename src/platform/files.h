@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace files {
+
+// Whole-file read; nothing when the file is missing or unreadable.
+std::optional<QByteArray> read(const QString &path);
+
+// Writes the whole file through a temporary file and a rename, so readers never see half
+// of it. Creates missing parent folders. Returns false on any failure.
+bool writeAtomically(const QString &path, const QByteArray &bytes);
+
+// Moves an unreadable user file out of the way so the next write cannot destroy it.
+// The file keeps its bytes under path + ".unreadable-" + Unix time. Returns the new path.
+std::optional<QString> moveAside(const QString &path);
+
+} // namespace files
