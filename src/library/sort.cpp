@@ -1,9 +1,7 @@
 #include "library/sort.h"
 
 #include <QCollator>
-#include <QCollatorSortKey>
 #include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -57,20 +55,11 @@ QList<Song> Sort::apply(QList<Song> songs) const {
         by([](const Song &a, const Song &b) { return createdText(a) < createdText(b); });
         break;
     case Az: {
-        // One collation key per song keeps a large list from re-collating names at every step.
         QCollator collator; // the user's locale
         collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
-        keys.reserve(size_t(songs.size()));
-        for (qsizetype i = 0; i < songs.size(); ++i)
-            keys.emplace_back(collator.sortKey(songs[i].nm), i);
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
-        QList<Song> sorted;
-        sorted.reserve(songs.size());
-        for (const auto &key : keys)
-            sorted.append(std::move(songs[key.second]));
-        return sorted;
+        // Compared directly: the C locale's collation keys would not ignore case.
+        by([&collator](const Song &a, const Song &b) { return collator.compare(a.nm, b.nm) < 0; });
+        break;
     }
     case Plays:
         by([](const Song &a, const Song &b) { return a.plays > b.plays; });
