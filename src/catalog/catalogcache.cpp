@@ -1,0 +1,50 @@
+#include "catalog/catalogcache.h"
+
+#include "catalog/songjson.h"
+#include "platform/files.h"
+#include "platform/json.h"
+
+QByteArray encodeCatalogCache(const CatalogCache &cache) {
+    json::Writer writer;
+    writer.startObject()
+        .key(std::string_view("fetched"))
+        .number(cache.fetched)
+        .key(std::string_view("songs"))
+        .startArray();
+    for (const Song &song : cache.songs)
+        writeSong(writer, song);
+    writer.endArray().endObject();
+    return writer.bytes();
+}
+
+std::optional<CatalogCache> decodeCatalogCache(QByteArrayView bytes) {
+    const auto document = json::parse(bytes);
+    json::Object root;
+    if (!document || document->root.get(root) != simdjson::SUCCESS) return std::nullopt;
+    const auto fetched = json::doubleField(root, "fetched");
+    const auto songs = json::arrayField(root, "songs");
+    if (!fetched || !songs) return std::nullopt;
+    CatalogCache cache;
+    cache.fetched = *fetched;
+    cache.songs.reserve(qsizetype(songs->size()));
+    for (json::Element item : *songs) {
+        json::Object object;
+        if (item.get(object) != simdjson::SUCCESS) return std::nullopt;
+        auto song = readSong(object);
+        if (!song) return std::nullopt;
+        cache.songs.append(std::move(*song));
+    }
+    return cache;
+}
+
+std::optional<CatalogCache> readCatalogCache(const QString &path) {
+    const auto bytes = files::read(path);
+    if (!bytes) return std::nullopt;
+    auto cache = decodeCatalogCache(*bytes);
+    if (!cache || cache->songs.isEmpty()) return std::nullopt;
+    return cache;
+}
+
+bool writeCatalogCache(const QString &path, const CatalogCache &cache) {
+    return files::writeAtomically(path, encodeCatalogCache(cache));
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// The on-device copy of the catalog ("catalog.json"): when it was fetched and the songs in
+// catalog order. Pure encode/decode plus whole-file helpers; safe on any thread.
+
+#include "catalog/song.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+struct CatalogCache {
+    double fetched = 0; // Unix seconds
+    QList<Song> songs;
+};
+
+QByteArray encodeCatalogCache(const CatalogCache &cache);
+// Nothing when a required key is missing, a key has the wrong type or any song fails to decode.
+std::optional<CatalogCache> decodeCatalogCache(QByteArrayView bytes);
+
+// A missing file, one that does not decode and one without songs all count as no copy.
+std::optional<CatalogCache> readCatalogCache(const QString &path);
+bool writeCatalogCache(const QString &path, const CatalogCache &cache);

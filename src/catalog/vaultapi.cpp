@@ -1,0 +1,252 @@
+#include "catalog/vaultapi.h"
+
+#include "catalog/songrow.h"
+#include "catalog/texts.h"
+#include "catalog/vaultprofile.h"
+
+#include <algorithm>
+#include <cmath>
+
+const QString VaultAPI::catalogQuery = QStringLiteral(
+    "select=id,title,author,song_path,image_path,duration_seconds,length,source_category,era,created_at,"
+    "weekly_plays,producers,engineers,recording_locations,record_dates,release_date,preview_date,date_leaked,"
+    "leak_type,uploaded_by,source,alt:source_metadata->alternateTitles,alt2:source_metadata->"
+    "alternativeTitles,"
+    "disp:source_metadata->displayCategory,subc:source_metadata->subcategory,subc2:source_metadata->"
+    "subCategory,"
+    "wtv:source_metadata->lyricsWordTiming->version,est:source_metadata->lyricsTimingEstimated&order=id.asc");
+
+const QString VaultAPI::lyricIdQuery =
+    QStringLiteral("select=id&lyrics=not.is.null&lyrics=neq.&order=id.asc");
+
+VaultAPI::Endpoints VaultAPI::Endpoints::fromProfile(const VaultProfile &profile) {
+    return {profile.restBase, profile.mediaBase, profile.imageProxyBase, profile.archiveKey};
+}
+
+QString VaultAPI::HTTPError::description() const {
+    return QStringLiteral("vault replied ") + QString::number(status);
+}
+
+VaultAPI::Error VaultAPI::Error::http(int status) {
+    return {Kind::Http, status, HTTPError{status}.description()};
+}
+
+VaultAPI::Error VaultAPI::Error::transport(const net::TransportError &error) {
+    return {Kind::Transport, 0, error.toString()};
+}
+
+VaultAPI::Error VaultAPI::Error::parse(const QString &why) {
+    return {Kind::Parse, 0, why};
+}
+
+std::optional<VaultAPI::HTTPError> VaultAPI::Error::httpError() const {
+    if (kind != Kind::Http) return std::nullopt;
+    return HTTPError{status};
+}
+
+VaultAPI::VaultAPI(net::HttpClient &http) : VaultAPI(http, Endpoints::fromProfile(VaultProfile::active())) {}
+
+VaultAPI::VaultAPI(net::HttpClient &http, Endpoints endpoints)
+    : m_http(http), m_endpoints(std::move(endpoints)) {}
+
+qint64 VaultAPI::totalFromContentRange(QByteArrayView header) {
+    const qsizetype slash = header.lastIndexOf('/');
+    if (slash < 0) return -1;
+    const QByteArray rest = header.sliced(slash + 1).toByteArray().trimmed();
+    if (rest.isEmpty()) return -1;
+    for (char c : rest)
+        if (c < '0' || c > '9') return -1;
+    bool ok = false;
+    const qint64 total = rest.toLongLong(&ok);
+    return ok ? total : -1;
+}
+
+QCoro::Task<VaultAPI::Result<VaultAPI::Page>> VaultAPI::fetchPage(QString query, qint64 from, qint64 to,
+                                                                  bool noRange) {
+    net::Request request;
+    request.url = QUrl(m_endpoints.restBase + query);
+    request.timeoutSeconds = requestTimeoutSeconds;
+    const QByteArray key = m_endpoints.archiveKey.toUtf8();
+    request.header("apikey", key)
+        .header("Authorization", QByteArrayLiteral("Bearer ") + key)
+        .header("Accept", "application/json")
+        .header("User-Agent", "Aurelin/1.0 (ios)");
+    if (!noRange)
+        request.header("Range-Unit", "items")
+            .header("Range", QByteArray::number(from) + '-' + QByteArray::number(to))
+            .header("Prefer", "count=exact");
+
+    const net::Result result = co_await m_http.send(std::move(request));
+    if (const auto *failure = std::get_if<net::TransportError>(&result)) co_return Error::transport(*failure);
+    const auto &response = std::get<net::Response>(result);
+    if (!response.http) co_return Error::http(0);
+    if (response.status < 200 || response.status > 299) co_return Error::http(response.status);
+
+    QString parseError;
+    auto document = json::parse(response.body, &parseError);
+    if (!document) co_return Error::parse(parseError);
+
+    Page page;
+    page.document = std::make_shared<json::Document>(std::move(*document));
+    page.total = totalFromContentRange(response.header("Content-Range"));
+    json::Array array;
+    if (page.document->root.get(array) == simdjson::SUCCESS) {
+        for (json::Element item : array) {
+            json::Object row;
+            if (item.get(row) != simdjson::SUCCESS) {
+                // One stray element makes the whole body "not an array of objects".
+                page.rows.clear();
+                break;
+            }
+            page.rows.push_back(row);
+        }
+    }
+    co_return page;
+}
+
+QCoro::Task<VaultAPI::Result<qint64>> VaultAPI::pageLoop(QString query,
+                                                         std::function<void(const Page &, qint64)> onPage) {
+    qint64 from = 0;
+    qint64 accumulated = 0;
+    for (;;) {
+        auto result = co_await fetchPage(query, from, from + pageSize - 1);
+        if (!result) co_return result.error();
+        const Page &page = result.value();
+        const auto count = qint64(page.rows.size());
+        accumulated += count;
+        onPage(page, accumulated);
+        if (count == 0 || (page.total >= 0 && accumulated >= page.total) || count < pageSize)
+            co_return accumulated;
+        from += count;
+    }
+}
+
+namespace {
+
+std::optional<qint64> integerOf(const json::Element &value) {
+    switch (value.type()) {
+    case simdjson::dom::element_type::INT64:
+        return qint64(int64_t(value));
+    case simdjson::dom::element_type::UINT64: {
+        const uint64_t n = uint64_t(value);
+        if (n > uint64_t(std::numeric_limits<qint64>::max())) return std::nullopt;
+        return qint64(n);
+    }
+    case simdjson::dom::element_type::DOUBLE: {
+        const double d = std::trunc(double(value));
+        if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18) return std::nullopt;
+        return qint64(d);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QCoro::Task<VaultAPI::Result<QSet<qint64>>> VaultAPI::fetchLyricIds() {
+    QSet<qint64> ids;
+    const auto loop = co_await pageLoop(lyricIdQuery, [&ids](const Page &page, qint64) {
+        for (const json::Object &row : page.rows)
+            if (const auto id = json::field(row, "id"))
+                if (const auto n = integerOf(*id)) ids.insert(*n);
+    });
+    if (!loop) co_return loop.error();
+    co_return ids;
+}
+
+QCoro::Task<VaultAPI::Result<QList<Song>>> VaultAPI::fetchAll(Progress progress) {
+    auto lyricResult = co_await fetchLyricIds();
+    QSet<qint64> lyricIds = lyricResult ? std::move(lyricResult.value()) : QSet<qint64>{};
+    if (m_knownLyricIds) lyricIds.unite(m_knownLyricIds());
+
+    // Rows become songs page by page so only one parsed page is held at a time; the result
+    // is the same as converting the accumulated rows at the end.
+    QList<Song> songs;
+    const auto loop = co_await pageLoop(catalogQuery, [&](const Page &page, qint64 soFar) {
+        songs.reserve(qsizetype(soFar));
+        for (const json::Object &row : page.rows)
+            songs.append(songFromRow(row, lyricIds));
+        if (progress) progress(soFar);
+    });
+    if (!loop) co_return loop.error();
+
+    songs.removeIf([](const Song &song) { return isBlocked(song); });
+    std::stable_sort(songs.begin(), songs.end(), [](const Song &a, const Song &b) {
+        return a.created.value_or(QString()) > b.created.value_or(QString());
+    });
+    co_return songs;
+}
+
+namespace {
+
+// The text is used as written: it is a URL only when it is valid without any escaping.
+bool validURLText(const QString &text) {
+    return QUrl(text, QUrl::StrictMode).isValid();
+}
+
+QString withoutLeadingSlashes(const QString &text) {
+    qsizetype n = 0;
+    while (n < text.size() && text.at(n) == QLatin1Char('/'))
+        ++n;
+    return text.mid(n);
+}
+
+bool startsWithHttp(const QString &text) {
+    return text.startsWith(QLatin1String("http"), Qt::CaseInsensitive);
+}
+
+std::optional<QUrl> urlOf(const std::optional<QString> &text) {
+    if (!text) return std::nullopt;
+    return QUrl(*text, QUrl::StrictMode);
+}
+
+} // namespace
+
+std::optional<QString> VaultAPI::audioAddress(const Song &song) const {
+    const QString text = startsWithHttp(song.path) ? song.path
+                                                   : m_endpoints.mediaBase + QStringLiteral("songs/") +
+                                                         withoutLeadingSlashes(song.path);
+    if (!validURLText(text)) return std::nullopt;
+    return text;
+}
+
+std::optional<QString> VaultAPI::imageAddress(const Song &song) const {
+    if (!song.img || song.img->isEmpty()) return std::nullopt;
+    QString text;
+    if (startsWithHttp(*song.img)) {
+        text = *song.img;
+    } else {
+        QString rest = withoutLeadingSlashes(*song.img);
+        if (!rest.startsWith(QLatin1String("images/")) &&
+            !rest.startsWith(QLatin1String("playlist-covers/")) &&
+            !rest.startsWith(QLatin1String("liked-songs/")))
+            rest.prepend(QStringLiteral("images/"));
+        text = m_endpoints.mediaBase + rest;
+    }
+    if (!validURLText(text)) return std::nullopt;
+    return text;
+}
+
+std::optional<QUrl> VaultAPI::audioURL(const Song &song) const {
+    return urlOf(audioAddress(song));
+}
+
+std::optional<QUrl> VaultAPI::imageURL(const Song &song) const {
+    return urlOf(imageAddress(song));
+}
+
+int VaultAPI::proxyWidth(int width) {
+    for (int size : {64, 96, 128, 256, 640, 750})
+        if (width <= size) return size;
+    return 1080;
+}
+
+std::optional<QUrl> VaultAPI::imageProxyURL(const Song &song, int width) const {
+    const auto address = imageAddress(song);
+    if (!address) return std::nullopt;
+    // Everything but ASCII letters and digits is escaped, the unreserved marks included.
+    const QByteArray encoded = address->toUtf8().toPercentEncoding({}, QByteArrayLiteral("-._~"));
+    return QUrl(m_endpoints.imageProxyBase + QString::fromLatin1(encoded) + QStringLiteral("&w=") +
+                QString::number(proxyWidth(width)) + QStringLiteral("&q=75"));
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+// The client of the archive's track table: builds the REST requests, reads the replies and
+// turns rows into songs. Holds no catalog state; failures come back as values.
+
+#include "catalog/song.h"
+#include "platform/json.h"
+#include "platform/net/http.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+class VaultProfile;
+
+class VaultAPI {
+public:
+    struct Endpoints {
+        QString restBase;       // ends in "/rest/v1/songs?"; a query string is appended
+        QString mediaBase;      // ends in "/"
+        QString imageProxyBase; // ends in "/_next/image?url="
+        QString archiveKey;
+
+        static Endpoints fromProfile(const VaultProfile &profile);
+    };
+
+    // An HTTP status outside 200-299, or 0 when the reply was not HTTP at all.
+    struct HTTPError {
+        int status = 0;
+        QString description() const;
+        friend bool operator==(const HTTPError &, const HTTPError &) = default;
+    };
+
+    // Why a read failed. description is what reaches the screen.
+    struct Error {
+        enum class Kind { Http, Transport, Parse };
+        Kind kind = Kind::Transport;
+        int status = 0; // the HTTP status when kind is Http
+        QString description;
+
+        static Error http(int status);
+        static Error transport(const net::TransportError &error);
+        static Error parse(const QString &why);
+        std::optional<HTTPError> httpError() const;
+    };
+
+    template <typename T> class Result {
+    public:
+        Result(T value) : m_value(std::move(value)) {}
+        Result(Error error) : m_value(std::move(error)) {}
+        bool ok() const { return m_value.index() == 0; }
+        explicit operator bool() const { return ok(); }
+        T &value() { return std::get<0>(m_value); }
+        const T &value() const { return std::get<0>(m_value); }
+        const Error &error() const { return std::get<1>(m_value); }
+
+    private:
+        std::variant<T, Error> m_value;
+    };
+
+    // One reply of the table: the rows in the server's order and the row count the server
+    // reported for the whole query (-1 when it reported none). Rows point into document.
+    struct Page {
+        std::shared_ptr<json::Document> document;
+        std::vector<json::Object> rows;
+        qint64 total = -1;
+    };
+
+    static constexpr qint64 pageSize = 1000;
+    static constexpr double requestTimeoutSeconds = 60;
+    static const QString catalogQuery;
+    static const QString lyricIdQuery;
+
+    using Progress = std::function<void(qint64 rowsSoFar)>;
+    using KnownLyricIds = std::function<QSet<qint64>()>;
+
+    explicit VaultAPI(net::HttpClient &http);
+    VaultAPI(net::HttpClient &http, Endpoints endpoints);
+
+    const Endpoints &endpoints() const { return m_endpoints; }
+
+    // Ids that have lyrics without the archive saying so (the lyrics the user already holds);
+    // added to the archive's own set by fetchAll.
+    void setKnownLyricIds(KnownLyricIds known) { m_knownLyricIds = std::move(known); }
+
+    // One GET of restBase + query; unless noRange, asks for the inclusive item range from..to.
+    QCoro::Task<Result<Page>> fetchPage(QString query, qint64 from, qint64 to, bool noRange = false);
+    QCoro::Task<Result<QSet<qint64>>> fetchLyricIds();
+    // The whole catalog, blocked songs dropped, newest upload first. progress is called with
+    // the rows received so far after each catalog page. A failed lyric-id read is not a failure.
+    QCoro::Task<Result<QList<Song>>> fetchAll(Progress progress = {});
+
+    std::optional<QUrl> audioURL(const Song &song) const;
+    std::optional<QUrl> imageURL(const Song &song) const;
+    std::optional<QUrl> imageProxyURL(const Song &song, int width) const;
+
+    // Reads a Content-Range header: the number after the last "/", or -1.
+    static qint64 totalFromContentRange(QByteArrayView header);
+    // The proxy's nearest size at or above the wanted width.
+    static int proxyWidth(int width);
+
+private:
+    // Fetches pages one after the other until the table says there are no more; onPage sees
+    // each page and the rows accumulated so far. Returns the accumulated row count.
+    QCoro::Task<Result<qint64>> pageLoop(QString query, std::function<void(const Page &, qint64)> onPage);
+
+    // The address texts behind the URL builders, exactly as they are composed.
+    std::optional<QString> audioAddress(const Song &song) const;
+    std::optional<QString> imageAddress(const Song &song) const;
+
+    net::HttpClient &m_http;
+    Endpoints m_endpoints;
+    KnownLyricIds m_knownLyricIds;
+};
