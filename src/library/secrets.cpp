@@ -1,0 +1,101 @@
+#include "library/secrets.h"
+
+#include "platform/files.h"
+#include "platform/json.h"
+#include "platform/secretstore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+using SecretMap = QMap<QString, QString>;
+
+// Missing or undecodable: an empty map. Entries that are not strings are left out.
+std::optional<SecretMap> decode(const std::optional<QByteArray> &bytes) {
+    if (!bytes) return std::nullopt;
+    const auto doc = json::parse(*bytes);
+    if (!doc || !doc->root.is_object()) return std::nullopt;
+    SecretMap map;
+    for (const auto field : json::Object(doc->root)) {
+        std::string_view value;
+        if (field.value.get_string().get(value) == simdjson::SUCCESS)
+            map.insert(json::toQString(field.key), json::toQString(value));
+    }
+    return map;
+}
+
+QByteArray encode(const SecretMap &map) {
+    json::Writer writer;
+    writer.startObject();
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        writer.key(it.key()).string(it.value());
+    writer.endObject();
+    return writer.bytes();
+}
+
+// Whole and atomic like every other file, but owner-only from before the first byte lands,
+// whatever mode an older copy had.
+bool writePrivately(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+std::optional<QString> decodeUtf8(const QByteArray &bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+QString Secrets::service() {
+    return QStringLiteral("com.aurelin.app");
+}
+
+QString Secrets::fallbackPath(const QString &dataFolder) {
+    return QDir(dataFolder).filePath(QStringLiteral("secrets.json"));
+}
+
+Secrets::Secrets(SecretStore &store, QString dataFolder)
+    : m_store(store), m_dataFolder(std::move(dataFolder)) {}
+
+QString Secrets::readSecret(const QString &name) const {
+    const SecretLookup found = m_store.lookup(service(), name);
+    if (found.status == SecretStatus::Ok) {
+        if (auto text = decodeUtf8(found.data)) return *text;
+    }
+    const auto map = decode(files::read(fallbackPath(m_dataFolder)));
+    return map ? map->value(name) : QString();
+}
+
+void Secrets::writeSecret(const QString &name, const QString &value) const {
+    m_store.remove(service(), name);
+    const bool stored = value.isEmpty() || m_store.add(service(), name, value.toUtf8()) == SecretStatus::Ok;
+
+    const QString path = fallbackPath(m_dataFolder);
+    const auto bytes = files::read(path);
+    auto map = decode(bytes);
+    if (!map) {
+        // An unreadable file may still hold the only copy of a secret: keep its bytes.
+        const bool blank = bytes && bytes->trimmed().isEmpty();
+        if (!blank && QFileInfo::exists(path)) files::moveAside(path);
+        map = SecretMap();
+    }
+    if (stored)
+        map->remove(name);
+    else
+        map->insert(name, value);
+    writePrivately(path, encode(*map));
+}
