@@ -2,11 +2,9 @@
 
 namespace net {
 
-QByteArray Response::header(QByteArrayView name) const
-{
+QByteArray Response::header(QByteArrayView name) const {
     for (const auto &[key, value] : headers)
-        if (name.compare(key, Qt::CaseInsensitive) == 0)
-            return value;
+        if (name.compare(key, Qt::CaseInsensitive) == 0) return value;
     return {};
 }
 

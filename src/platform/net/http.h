@@ -25,8 +25,7 @@ struct Request {
     // Seconds; unset means the client's own default.
     std::optional<double> timeoutSeconds;
 
-    Request &header(const QByteArray &name, const QByteArray &value)
-    {
+    Request &header(const QByteArray &name, const QByteArray &value) {
         headers.append({name, value});
         return *this;
     }
