@@ -53,6 +53,7 @@ public:
 
     template <typename T> class Result {
     public:
+        Result() = default;
         Result(T value) : m_value(std::move(value)) {}
         Result(Error error) : m_value(std::move(error)) {}
         bool ok() const { return m_value.index() == 0; }

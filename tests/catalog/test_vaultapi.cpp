@@ -1,0 +1,366 @@
+#include "catalog/vaultapi.h"
+#include "catalog/vaultprofile.h"
+
+#include <QCoroTask>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+const VaultAPI::Endpoints endpoints{
+    QStringLiteral("https://rest.test/rest/v1/songs?"), QStringLiteral("https://media.test/"),
+    QStringLiteral("https://site.test/_next/image?url="), QStringLiteral("k3y")};
+
+net::Response reply(int status, QByteArray body, QByteArray contentRange = {}) {
+    net::Response r;
+    r.status = status;
+    r.body = std::move(body);
+    if (!contentRange.isEmpty()) r.headers.append({"Content-Range", contentRange});
+    return r;
+}
+
+// Serves an in-memory table the way the archive's REST service does: the Range header picks
+// the rows and Content-Range reports the total, or "*" when told not to.
+struct Table {
+    qint64 rows = 0;
+    bool reportTotal = true;
+    std::function<QByteArray(qint64 index)> row = [](qint64 i) {
+        return QByteArrayLiteral("{\"id\":") + QByteArray::number(i + 1) + '}';
+    };
+
+    net::Response serve(const net::Request &request) const {
+        QByteArray range;
+        for (const auto &[name, value] : request.headers)
+            if (name == "Range") range = value;
+        const auto bounds = range.split('-');
+        const qint64 from = bounds.value(0).toLongLong();
+        const qint64 to = std::min(bounds.value(1).toLongLong(), rows - 1);
+        QByteArray body = "[";
+        for (qint64 i = from; i <= to; ++i)
+            body += (i > from ? "," : "") + row(i);
+        body += ']';
+        const QByteArray shown = to >= from ? QByteArray::number(from) + '-' + QByteArray::number(to) : "*";
+        return reply(206, body, shown + '/' + (reportTotal ? QByteArray::number(rows) : "*"));
+    }
+};
+
+class FakeHttp : public net::HttpClient {
+public:
+    std::function<net::Result(const net::Request &)> handler;
+    QList<net::Request> requests;
+
+    QCoro::Task<net::Result> send(net::Request request) override {
+        requests.append(request);
+        co_return handler(request);
+    }
+
+    bool isLyricQuery(const net::Request &r) const {
+        return r.url.query().startsWith(QLatin1String("select=id&"));
+    }
+
+    QList<net::Request> catalogRequests() const {
+        QList<net::Request> out;
+        for (const auto &r : requests)
+            if (!isLyricQuery(r)) out.append(r);
+        return out;
+    }
+};
+
+QByteArray headerOf(const net::Request &request, QByteArrayView name) {
+    for (const auto &[key, value] : request.headers)
+        if (key == name) return value;
+    return {};
+}
+
+Song songWith(const QString &path, std::optional<QString> img = std::nullopt) {
+    Song s;
+    s.path = path;
+    s.img = std::move(img);
+    return s;
+}
+
+} // namespace
+
+class TestVaultAPI : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pagingFollowsTheReportedTotalAndShortPages_data() {
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<bool>("reportTotal");
+        QTest::addColumn<QList<qint64>>("starts");
+        QTest::addColumn<QList<qint64>>("progress");
+        QTest::newRow("1000 without a total")
+            << 1000LL << false << QList<qint64>{0, 1000} << QList<qint64>{1000, 1000};
+        QTest::newRow("1000 with a total") << 1000LL << true << QList<qint64>{0} << QList<qint64>{1000};
+        QTest::newRow("2500 with a total")
+            << 2500LL << true << QList<qint64>{0, 1000, 2000} << QList<qint64>{1000, 2000, 2500};
+        QTest::newRow("2500 without a total")
+            << 2500LL << false << QList<qint64>{0, 1000, 2000} << QList<qint64>{1000, 2000, 2500};
+        QTest::newRow("empty table") << 0LL << true << QList<qint64>{0} << QList<qint64>{0};
+    }
+    void pagingFollowsTheReportedTotalAndShortPages() {
+        QFETCH(qint64, rows);
+        QFETCH(bool, reportTotal);
+        QFETCH(QList<qint64>, starts);
+        QFETCH(QList<qint64>, progress);
+        const Table catalog{rows, reportTotal};
+        FakeHttp http;
+        http.handler = [&](const net::Request &r) -> net::Result {
+            return http.isLyricQuery(r) ? reply(200, "[]", "*/0") : catalog.serve(r);
+        };
+        VaultAPI api(http, endpoints);
+        QList<qint64> reported;
+        auto result = QCoro::waitFor(api.fetchAll([&](qint64 n) { reported.append(n); }));
+        QVERIFY(result);
+        QCOMPARE(result.value().size(), rows);
+        QCOMPARE(reported, progress);
+        QList<qint64> seen;
+        for (const auto &r : http.catalogRequests()) {
+            const auto range = headerOf(r, "Range").split('-');
+            QCOMPARE(range.size(), 2);
+            QCOMPARE(range[1].toLongLong() - range[0].toLongLong() + 1, VaultAPI::pageSize);
+            seen.append(range[0].toLongLong());
+        }
+        QCOMPARE(seen, starts);
+    }
+
+    void requestsCarryTheKeyAndRangeInOrder() {
+        FakeHttp http;
+        http.handler = [](const net::Request &) -> net::Result { return reply(200, "[]"); };
+        VaultAPI api(http, endpoints);
+        QVERIFY(QCoro::waitFor(api.fetchPage(QStringLiteral("select=id&order=id.asc"), 1000, 1999)));
+        QVERIFY(QCoro::waitFor(api.fetchPage(QStringLiteral("select=id&id=eq.7&limit=1"), 0, 0, true)));
+        QCOMPARE(http.requests.size(), 2);
+        const QList<net::Header> common{{"apikey", "k3y"},
+                                        {"Authorization", "Bearer k3y"},
+                                        {"Accept", "application/json"},
+                                        {"User-Agent", "Aurelin/1.0 (ios)"}};
+        const auto &ranged = http.requests[0];
+        QCOMPARE(ranged.method, QByteArray("GET"));
+        QCOMPARE(ranged.url, QUrl(QStringLiteral("https://rest.test/rest/v1/songs?select=id&order=id.asc")));
+        QCOMPARE(ranged.timeoutSeconds, std::optional<double>(60));
+        const QList<net::Header> ranges{
+            {"Range-Unit", "items"}, {"Range", "1000-1999"}, {"Prefer", "count=exact"}};
+        QCOMPARE(ranged.headers, common + ranges);
+        QCOMPARE(http.requests[1].headers, common);
+    }
+
+    void failuresEndTheReadWithTheirDescription_data() {
+        QTest::addColumn<int>("failingCatalogPage");
+        QTest::addColumn<QVariant>("answer"); // an int status, or a transport error description
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<int>("status");
+        QTest::newRow("401 on the first page") << 0 << QVariant(401) << "vault replied 401" << 401;
+        QTest::newRow("500 in the middle") << 1 << QVariant(500) << "vault replied 500" << 500;
+        QTest::newRow("416 range refused") << 2 << QVariant(416) << "vault replied 416" << 416;
+        QTest::newRow("not an http reply") << 1 << QVariant(0) << "vault replied 0" << 0;
+        QTest::newRow("no connection")
+            << 1 << QVariant(QStringLiteral("the network is offline")) << "the network is offline" << -1;
+        QTest::newRow("broken json") << 1 << QVariant(QStringLiteral("json")) << "" << -1;
+    }
+    void failuresEndTheReadWithTheirDescription() {
+        QFETCH(int, failingCatalogPage);
+        QFETCH(QVariant, answer);
+        QFETCH(QString, description);
+        QFETCH(int, status);
+        const Table catalog{2500, true};
+        FakeHttp http;
+        int catalogPage = 0;
+        http.handler = [&](const net::Request &r) -> net::Result {
+            if (http.isLyricQuery(r)) return reply(200, "[]");
+            if (catalogPage++ != failingCatalogPage) return catalog.serve(r);
+            if (answer.typeId() == QMetaType::Int) {
+                net::Response response = reply(answer.toInt(), "[{\"id\":1}]", "0-0/1");
+                response.http = answer.toInt() != 0;
+                return response;
+            }
+            if (answer.toString() == QLatin1String("json")) return reply(200, "[{\"id\":", "0-0/1");
+            return net::TransportError{net::TransportError::Kind::NoConnection, answer.toString()};
+        };
+        VaultAPI api(http, endpoints);
+        QList<qint64> reported;
+        const auto result = QCoro::waitFor(api.fetchAll([&](qint64 n) { reported.append(n); }));
+        QVERIFY(!result);
+        QCOMPARE(catalogPage, failingCatalogPage + 1); // no retry, nothing after the failure
+        QCOMPARE(reported.size(), failingCatalogPage);
+        if (description.isEmpty()) {
+            QCOMPARE(result.error().kind, VaultAPI::Error::Kind::Parse);
+            QVERIFY(result.error().description.startsWith(QLatin1String("invalid json")));
+        } else {
+            QCOMPARE(result.error().description, description);
+        }
+        if (status >= 0)
+            QCOMPARE(result.error().httpError(),
+                     std::optional<VaultAPI::HTTPError>(VaultAPI::HTTPError{status}));
+        else
+            QVERIFY(!result.error().httpError());
+    }
+
+    void lyricIdFailureIsSwallowedAndKnownIdsStillCount() {
+        FakeHttp http;
+        const Table catalog{4, true};
+        http.handler = [&](const net::Request &r) -> net::Result {
+            return http.isLyricQuery(r) ? reply(401, "{\"message\":\"no\"}") : catalog.serve(r);
+        };
+        VaultAPI api(http, endpoints);
+        api.setKnownLyricIds([] { return QSet<qint64>{3}; });
+        const auto result = QCoro::waitFor(api.fetchAll());
+        QVERIFY(result);
+        QCOMPARE(result.value().size(), 4);
+        for (const Song &song : result.value())
+            QCOMPARE(song.lyr, song.id == 3);
+
+        const auto ids = QCoro::waitFor(api.fetchLyricIds());
+        QVERIFY(!ids);
+        QCOMPARE(ids.error().description, QStringLiteral("vault replied 401"));
+    }
+
+    void lyricIdsTakeOnlyNumericIds() {
+        FakeHttp http;
+        Table lyrics{5, false};
+        lyrics.row = [](qint64 i) -> QByteArray {
+            const char *rows[] = {"{\"id\":2}", "{\"id\":\"4\"}", "{\"id\":6.0}", "{\"x\":8}",
+                                  "{\"id\":null}"};
+            return rows[i];
+        };
+        http.handler = [&](const net::Request &r) -> net::Result { return lyrics.serve(r); };
+        VaultAPI api(http, endpoints);
+        const auto ids = QCoro::waitFor(api.fetchLyricIds());
+        QVERIFY(ids);
+        QCOMPARE(ids.value(), (QSet<qint64>{2, 6}));
+        QVERIFY(http.requests[0].url.toString().endsWith(
+            QLatin1String("lyrics=not.is.null&lyrics=neq.&order=id.asc")));
+    }
+
+    void catalogIsNewestFirstWithoutBlockedSongs() {
+        const QString blocked = VaultProfile::active().blockedWord.toUpper();
+        // Server order is by id; created times tie between 2 and 4, and 5 has none.
+        const QList<QByteArray> rows{
+            "{\"id\":1,\"title\":\"a\",\"created_at\":\"2021-01-01T00:00:00\"}",
+            "{\"id\":2,\"title\":\"b\",\"created_at\":\"2023-05-01T00:00:00\"}",
+            "{\"id\":3,\"title\":\"x " + blocked.toUtf8() + "\",\"created_at\":\"2024-01-01T00:00:00\"}",
+            "{\"id\":4,\"title\":\"d\",\"created_at\":\"2023-05-01T00:00:00\"}",
+            "{\"id\":5,\"title\":\"e\"}",
+            "{\"id\":6,\"title\":\"f\",\"created_at\":\"2022-01-01T00:00:00\"}",
+        };
+        Table catalog{rows.size(), true};
+        catalog.row = [&](qint64 i) { return rows[i]; };
+        FakeHttp http;
+        http.handler = [&](const net::Request &r) -> net::Result {
+            return http.isLyricQuery(r) ? reply(200, "[{\"id\":4}]") : catalog.serve(r);
+        };
+        VaultAPI api(http, endpoints);
+        const auto result = QCoro::waitFor(api.fetchAll());
+        QVERIFY(result);
+        QList<qint64> ids;
+        for (const Song &song : result.value())
+            ids.append(song.id);
+        QCOMPARE(ids, (QList<qint64>{2, 4, 6, 1, 5}));
+        QVERIFY(result.value()[1].lyr);
+        QVERIFY(!result.value()[0].lyr);
+    }
+
+    void bodiesThatAreNotArraysOfObjectsGiveNoRows_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("object") << QByteArray("{\"id\":1}") << 0;
+        QTest::newRow("text") << QByteArray("\"rows\"") << 0;
+        QTest::newRow("array of numbers") << QByteArray("[1,2]") << 0;
+        QTest::newRow("one stray element") << QByteArray("[{\"id\":1},2]") << 0;
+        QTest::newRow("objects") << QByteArray("[{\"id\":1},{}]") << 2;
+    }
+    void bodiesThatAreNotArraysOfObjectsGiveNoRows() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, rows);
+        FakeHttp http;
+        http.handler = [&](const net::Request &) -> net::Result { return reply(200, body, "0-0/7"); };
+        VaultAPI api(http, endpoints);
+        const auto page = QCoro::waitFor(api.fetchPage(VaultAPI::catalogQuery, 0, 999));
+        QVERIFY(page);
+        QCOMPARE(int(page.value().rows.size()), rows);
+        QCOMPARE(page.value().total, 7);
+    }
+
+    void contentRangeTotal_data() {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("range and total") << QByteArray("0-999/4521") << 4521LL;
+        QTest::newRow("empty range") << QByteArray("*/0") << 0LL;
+        QTest::newRow("unknown total") << QByteArray("0-999/*") << -1LL;
+        QTest::newRow("no slash") << QByteArray("0-999") << -1LL;
+        QTest::newRow("missing") << QByteArray() << -1LL;
+        QTest::newRow("last slash counts") << QByteArray("a/b/12") << 12LL;
+        QTest::newRow("trailing letters") << QByteArray("0-9/12a") << -1LL;
+        QTest::newRow("nothing after slash") << QByteArray("0-9/") << -1LL;
+    }
+    void contentRangeTotal() {
+        QFETCH(QByteArray, header);
+        QFETCH(qint64, total);
+        QCOMPARE(VaultAPI::totalFromContentRange(header), total);
+    }
+
+    void addressBuilders_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<Song>("song");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("expected"); // empty: no URL
+        // On the wire the unreserved marks "-._~" read the same escaped or not, and the URL
+        // normalises them to the plain form; everything else stays escaped.
+        const auto enc = [](const char *s) { return QString::fromLatin1(QByteArray(s).toPercentEncoding()); };
+        const Song cover = songWith({}, QStringLiteral("a/b.jpg"));
+        const QString proxied = QStringLiteral("https://site.test/_next/image?url=") +
+                                enc("https://media.test/images/a/b.jpg") + QStringLiteral("&w=");
+        QTest::newRow("audio relative")
+            << "audio" << songWith(QStringLiteral("x/1.mp3")) << 0 << "https://media.test/songs/x/1.mp3";
+        QTest::newRow("audio two slashes")
+            << "audio" << songWith(QStringLiteral("//x/1.mp3")) << 0 << "https://media.test/songs/x/1.mp3";
+        QTest::newRow("audio HTTP capitals")
+            << "audio" << songWith(QStringLiteral("HTTPS://cdn.test/a.mp3")) << 0
+            << "https://cdn.test/a.mp3"; // taken as is; only the scheme's case is normalised
+        QTest::newRow("audio with a space")
+            << "audio" << songWith(QStringLiteral("x/my song.mp3")) << 0 << "";
+        QTest::newRow("image absent") << "image" << songWith({}) << 0 << "";
+        QTest::newRow("image empty") << "image" << songWith({}, QString()) << 0 << "";
+        QTest::newRow("image other folder") << "image" << cover << 0 << "https://media.test/images/a/b.jpg";
+        QTest::newRow("image liked-songs") << "image" << songWith({}, QStringLiteral("liked-songs/c.png"))
+                                           << 0 << "https://media.test/liked-songs/c.png";
+        QTest::newRow("image slash playlist-covers")
+            << "image" << songWith({}, QStringLiteral("/playlist-covers/p.png")) << 0
+            << "https://media.test/playlist-covers/p.png";
+        QTest::newRow("image images folder") << "image" << songWith({}, QStringLiteral("images/i.png")) << 0
+                                             << "https://media.test/images/i.png";
+        QTest::newRow("image full url") << "image" << songWith({}, QStringLiteral("http://cdn.test/i.png"))
+                                        << 0 << "http://cdn.test/i.png";
+        QTest::newRow("image with a space") << "image" << songWith({}, QStringLiteral("a b.png")) << 0 << "";
+        QTest::newRow("proxy 0") << "proxy" << cover << 0 << proxied + QStringLiteral("64&q=75");
+        QTest::newRow("proxy 65") << "proxy" << cover << 65 << proxied + QStringLiteral("96&q=75");
+        QTest::newRow("proxy 256") << "proxy" << cover << 256 << proxied + QStringLiteral("256&q=75");
+        QTest::newRow("proxy 750") << "proxy" << cover << 750 << proxied + QStringLiteral("750&q=75");
+        QTest::newRow("proxy 751") << "proxy" << cover << 751 << proxied + QStringLiteral("1080&q=75");
+        QTest::newRow("proxy escapes query marks")
+            << "proxy" << songWith({}, QStringLiteral("c.jpg?v=1&s=2")) << 100
+            << QStringLiteral("https://site.test/_next/image?url=") +
+                   enc("https://media.test/images/c.jpg?v=1&s=2") + QStringLiteral("&w=128&q=75");
+        QTest::newRow("proxy without image") << "proxy" << songWith({}) << 100 << "";
+    }
+    void addressBuilders() {
+        QFETCH(QString, kind);
+        QFETCH(Song, song);
+        QFETCH(int, width);
+        QFETCH(QString, expected);
+        FakeHttp http;
+        const VaultAPI api(http, endpoints);
+        const auto url = kind == QLatin1String("audio")   ? api.audioURL(song)
+                         : kind == QLatin1String("image") ? api.imageURL(song)
+                                                          : api.imageProxyURL(song, width);
+        if (expected.isEmpty()) {
+            QVERIFY2(!url, qPrintable(url ? url->toString() : QString()));
+            return;
+        }
+        QVERIFY(url);
+        QCOMPARE(url->toString(QUrl::FullyEncoded), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVaultAPI)
+#include "test_vaultapi.moc"
