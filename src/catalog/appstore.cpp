@@ -1,0 +1,334 @@
+#include "catalog/appstore.h"
+
+#include "catalog/catalogcache.h"
+#include "catalog/search.h"
+#include "catalog/texts.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QtConcurrent/qtconcurrenttask.h>
+#include <algorithm>
+
+namespace {
+
+// Queue priorities for the shared thread pool: the start-up read is waited on by the user,
+// the cache write is not.
+constexpr int userInitiated = 1;
+constexpr int utility = -1;
+
+void shuffle(QList<Song> &songs) {
+    auto *random = QRandomGenerator::system();
+    for (qsizetype i = songs.size() - 1; i > 0; --i)
+        songs.swapItemsAt(i, qsizetype(random->bounded(quint64(i) + 1)));
+}
+
+std::optional<qint64> decimalKey(const QString &key) {
+    bool ok = false;
+    const qint64 id = key.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return id;
+}
+
+} // namespace
+
+QString AppStore::defaultDataFolder() {
+    static const QString folder = [] {
+        QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                       QStringLiteral("/Aurelin");
+        prepareDataFolder(path);
+        return path;
+    }();
+    return folder;
+}
+
+void AppStore::prepareDataFolder(const QString &folder) {
+    QDir dir;
+    dir.mkpath(folder + QStringLiteral("/details"));
+    dir.mkpath(folder + QStringLiteral("/downloads"));
+}
+
+AppStore::AppStore(VaultAPI &api, Clock &clock, const QString &dataFolder, QObject *parent)
+    : QObject(parent), m_api(api), m_clock(clock), m_dataFolder(dataFolder),
+      m_libraryFile(dataFolder + QStringLiteral("/library.json")),
+      m_settingsFile(dataFolder + QStringLiteral("/settings.json")) {
+    prepareDataFolder(m_dataFolder);
+    // The lyrics status, the download manager and the Last.fm and Discord clients are created
+    // here, before the files are read, once they exist.
+    m_lib = m_libraryFile.load();
+    m_settings = m_settingsFile.load();
+    // Here the download manager gets its weak reference to the store, and the two integration
+    // clients are configured from the settings and the secret store.
+    dropVanishedDownloads();
+}
+
+AppStore::~AppStore() = default;
+
+QString AppStore::catalogPath() const {
+    return m_dataFolder + QStringLiteral("/catalog.json");
+}
+
+void AppStore::dropVanishedDownloads() {
+    const QDir folder(m_dataFolder);
+    bool removed = false;
+    for (auto it = m_lib.downloads.begin(); it != m_lib.downloads.end();) {
+        if (QFileInfo::exists(folder.filePath(it->rel))) {
+            ++it;
+        } else {
+            it = m_lib.downloads.erase(it);
+            removed = true;
+        }
+    }
+    if (removed) saveLibrary();
+}
+
+QCoro::Task<> AppStore::start() {
+    QPointer<AppStore> self(this);
+    const QString path = catalogPath();
+    auto cache = co_await QtConcurrent::task([path] { return readCatalogCache(path); })
+                     .withPriority(userInitiated)
+                     .spawn();
+    if (!self) co_return;
+    if (cache) {
+        applyCatalog(cache->songs, cache->fetched);
+        if (m_clock.now() - cache->fetched > staleCatalogSeconds) co_await syncCatalog(true);
+    } else {
+        co_await syncCatalog(false);
+    }
+}
+
+QCoro::Task<> AppStore::syncCatalog(bool silent) {
+    if (m_loading) co_return;
+    QPointer<AppStore> self(this);
+    const quint64 generation = ++m_syncGeneration;
+    setLoading(true);
+    setLoadError(std::nullopt);
+    setLoadProgress(0);
+
+    auto result = co_await m_api.fetchAll([self, generation](qint64 rows) {
+        // Progress may arrive on the fetching task; the value is applied on the main thread,
+        // and only while this sync is still the current one.
+        QMetaObject::invokeMethod(
+            self,
+            [self, generation, rows] {
+                if (self && self->m_syncGeneration == generation && self->m_loading)
+                    self->setLoadProgress(int(std::min<qint64>(rows, INT_MAX)));
+            },
+            Qt::QueuedConnection);
+    });
+    if (!self) co_return;
+
+    if (result) {
+        const double now = m_clock.now();
+        applyCatalog(result.value(), now);
+        const QString path = catalogPath();
+        // Fire and forget: a failed write leaves the catalog in memory authoritative.
+        QtConcurrent::task([path, cache = CatalogCache{now, m_songs}] { writeCatalogCache(path, cache); })
+            .withPriority(utility)
+            .spawn(QtConcurrent::FutureResult::Ignore);
+        if (!silent) showToast(QStringLiteral("synced with the vault"), QStringLiteral("ok"));
+    } else {
+        setLoadError(result.error().description);
+        if (!silent || m_songs.isEmpty())
+            showToast(m_songs.isEmpty() ? QStringLiteral("could not reach the vault")
+                                        : QStringLiteral("offline, showing the saved catalog"),
+                      QStringLiteral("err"));
+    }
+    setLoading(false);
+}
+
+void AppStore::applyCatalog(const QList<Song> &songs, double fetchedAt) {
+    QList<Song> kept;
+    kept.reserve(songs.size());
+    for (const Song &song : songs)
+        if (!isBlocked(song)) kept.append(song);
+
+    const bool songsDiffer = kept.size() != m_songs.size() ||
+                             !std::equal(kept.cbegin(), kept.cend(), m_songs.cbegin(),
+                                         [](const Song &a, const Song &b) { return a.sameFields(b); });
+    m_songs = std::move(kept);
+    setFetchedAt(fetchedAt);
+
+    QHash<qint64, Song> byId;
+    byId.reserve(m_songs.size());
+    QHash<QString, EraInfo> eras;
+    for (const Song &song : m_songs) {
+        byId.insert(song.id, song); // a later duplicate replaces the earlier one
+        if (!song.eraKey) continue;
+        auto entry = eras.find(*song.eraKey);
+        if (entry == eras.end()) entry = eras.insert(*song.eraKey, EraInfo{*song.eraKey, 0, {}, {}});
+        entry->count += 1;
+        entry->songs.append(song);
+        if (song.era) entry->raw.insert(*song.era);
+    }
+    for (EraInfo &era : eras)
+        std::stable_sort(era.songs.begin(), era.songs.end(),
+                         [](const Song &a, const Song &b) { return a.plays > b.plays; });
+    m_byId = std::move(byId);
+    m_eras = std::move(eras);
+    m_picks.reset();
+    ++m_catalogVersion;
+    if (songsDiffer) Q_EMIT songsChanged();
+    Q_EMIT catalogVersionChanged();
+}
+
+void AppStore::setLib(const Library &library) {
+    if (m_lib == library) return;
+    m_lib = library;
+    Q_EMIT libChanged();
+}
+
+void AppStore::saveLibrary() {
+    m_libraryFile.save(m_lib);
+}
+
+void AppStore::setSettings(const Settings &settings) {
+    if (m_settings == settings) return;
+    m_settings = settings;
+    Q_EMIT settingsChanged();
+}
+
+void AppStore::saveSettings() {
+    m_settingsFile.save(m_settings);
+}
+
+ListPrefs AppStore::listPrefs(const QString &key, Sort listDefault) const {
+    const auto it = m_listPrefs.constFind(key);
+    return it != m_listPrefs.cend() ? *it : ListPrefs::fresh(listDefault);
+}
+
+void AppStore::setListPrefs(const QString &key, const ListPrefs &prefs) {
+    const auto it = m_listPrefs.constFind(key);
+    if (it != m_listPrefs.cend() && *it == prefs) return;
+    m_listPrefs.insert(key, prefs);
+    Q_EMIT listPrefsChanged(key);
+}
+
+void AppStore::setDownloadProgress(qint64 id, std::optional<double> fraction) {
+    const auto it = m_downloadProgress.constFind(id);
+    if (!fraction) {
+        if (it == m_downloadProgress.cend()) return;
+        m_downloadProgress.remove(id);
+    } else {
+        if (it != m_downloadProgress.cend() && *it == *fraction) return;
+        m_downloadProgress.insert(id, *fraction);
+    }
+    Q_EMIT downloadProgressChanged();
+}
+
+QList<Song> AppStore::playableSongs() const {
+    if (!m_settings.offlineOnly) return m_songs;
+    QList<Song> result;
+    for (const Song &song : m_songs)
+        if (m_lib.downloads.contains(songKey(song.id))) result.append(song);
+    return result;
+}
+
+const AppStore::Picks &AppStore::pickLists() {
+    if (!m_picks) {
+        const QList<Song> playable = playableSongs();
+        Picks picks;
+        for (const Song &song : playable) {
+            if (song.lyr && song.wt) picks.lyr.append(song);
+            if (song.cat == QLatin1String("unreleased") && song.dur > 0 && song.dur < 75)
+                picks.snippets.append(song);
+        }
+        picks.random = playable;
+        shuffle(picks.lyr);
+        shuffle(picks.snippets);
+        shuffle(picks.random);
+        m_picks = std::move(picks);
+    }
+    return *m_picks;
+}
+
+QList<Song> AppStore::recentSongs() const {
+    QList<Song> result;
+    QSet<qint64> met;
+    for (auto it = m_lib.history.crbegin(); it != m_lib.history.crend(); ++it) {
+        const auto song = m_byId.constFind(it->id);
+        if (song == m_byId.cend() || met.contains(it->id)) continue;
+        met.insert(it->id);
+        result.append(*song);
+    }
+    return result;
+}
+
+QList<Song> AppStore::downloadedSongs() const {
+    QList<QPair<double, Song>> found;
+    for (auto it = m_lib.downloads.cbegin(); it != m_lib.downloads.cend(); ++it)
+        if (const auto id = decimalKey(it.key()))
+            if (const auto song = m_byId.constFind(*id); song != m_byId.cend()) found.append({it->at, *song});
+    // The map has no order of its own; the id settles ties so the list does not flicker.
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second.id < b.second.id;
+    });
+    QList<Song> result;
+    result.reserve(found.size());
+    for (const auto &entry : found)
+        result.append(entry.second);
+    return result;
+}
+
+QList<QPair<Song, qint64>> AppStore::mostPlayed() const {
+    QList<QPair<Song, qint64>> result;
+    for (auto it = m_lib.playCounts.cbegin(); it != m_lib.playCounts.cend(); ++it)
+        if (const auto id = decimalKey(it.key()))
+            if (const auto song = m_byId.constFind(*id); song != m_byId.cend())
+                result.append({*song, it.value()});
+    std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second > b.second : a.first.id < b.first.id;
+    });
+    return result;
+}
+
+QList<Song> AppStore::likedOrder(const QList<Song> &songs) const {
+    QList<Song> result = songs;
+    std::stable_sort(result.begin(), result.end(), [this](const Song &a, const Song &b) {
+        return m_lib.likedAt.value(songKey(a.id), 0) > m_lib.likedAt.value(songKey(b.id), 0);
+    });
+    return result;
+}
+
+QList<Song> AppStore::search(const QString &text) const {
+    return rankSearch(playableSongs(), text);
+}
+
+void AppStore::showToast(const QString &text, const QString &kind) {
+    setToast(Toast{text, kind});
+    // Replacing the handle cancels the previous banner's timer.
+    m_toastTask = m_clock.singleShot(toastSeconds, [this] { setToast(std::nullopt); });
+}
+
+void AppStore::setLoading(bool loading) {
+    if (m_loading == loading) return;
+    m_loading = loading;
+    Q_EMIT loadingChanged();
+}
+
+void AppStore::setLoadProgress(int progress) {
+    if (m_loadProgress == progress) return;
+    m_loadProgress = progress;
+    Q_EMIT loadProgressChanged();
+}
+
+void AppStore::setLoadError(const std::optional<QString> &error) {
+    if (m_loadError == error) return;
+    m_loadError = error;
+    Q_EMIT loadErrorChanged();
+}
+
+void AppStore::setFetchedAt(double fetchedAt) {
+    if (m_fetchedAt == fetchedAt) return;
+    m_fetchedAt = fetchedAt;
+    Q_EMIT fetchedAtChanged();
+}
+
+void AppStore::setToast(const std::optional<Toast> &toast) {
+    if (m_toast == toast) return;
+    m_toast = toast;
+    Q_EMIT toastChanged();
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+// The application's central state: the catalog and its indexes, the user's library and
+// settings, and the transient state screens read (sync progress, toasts, list preferences).
+// Lives on the main thread for the whole run.
+
+#include "catalog/song.h"
+#include "catalog/vaultapi.h"
+#include "library/library.h"
+#include "library/listprefs.h"
+#include "library/settings.h"
+#include "library/userfiles.h"
+#include "platform/clock.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+
+class AppStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(int loadProgress READ loadProgress NOTIFY loadProgressChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
+    Q_PROPERTY(int catalogVersion READ catalogVersion NOTIFY catalogVersionChanged)
+    Q_PROPERTY(double fetchedAt READ fetchedAt NOTIFY fetchedAtChanged)
+    Q_PROPERTY(int songCount READ songCount NOTIFY songsChanged)
+    Q_PROPERTY(bool toastVisible READ toastVisible NOTIFY toastChanged)
+    Q_PROPERTY(QString toastText READ toastText NOTIFY toastChanged)
+    Q_PROPERTY(QString toastKind READ toastKind NOTIFY toastChanged)
+
+public:
+    struct Toast {
+        QString text;
+        QString kind; // "ok", "err" or "" (neutral)
+        friend bool operator==(const Toast &, const Toast &) = default;
+    };
+
+    struct Picks {
+        QList<Song> lyr;      // songs with word-timed lyrics
+        QList<Song> snippets; // short unreleased songs
+        QList<Song> random;   // everything playable
+    };
+
+    static constexpr double toastSeconds = 2.2;
+    static constexpr double staleCatalogSeconds = 300;
+
+    // "Aurelin" in the user's data location, created with "details" and "downloads" on first use.
+    static QString defaultDataFolder();
+    // Creates the folder and its subfolders; failures are left for the first write to meet.
+    static void prepareDataFolder(const QString &folder);
+
+    // Reads the library and settings and drops download records whose files are gone.
+    // Never touches the network.
+    AppStore(VaultAPI &api, Clock &clock, const QString &dataFolder = defaultDataFolder(),
+             QObject *parent = nullptr);
+    ~AppStore() override;
+
+    const QString &dataFolder() const { return m_dataFolder; }
+    QString catalogPath() const;
+
+    // Loads the saved catalog and decides whether to sync. Called once, when the first
+    // window shows.
+    QCoro::Task<> start();
+    // One sync at a time: a call while another runs returns at once.
+    QCoro::Task<> syncCatalog(bool silent);
+    Q_INVOKABLE void requestSync(bool silent) { syncCatalog(silent); }
+    void applyCatalog(const QList<Song> &songs, double fetchedAt);
+
+    bool loading() const { return m_loading; }
+    int loadProgress() const { return m_loadProgress; }
+    QString loadError() const { return m_loadError.value_or(QString()); } // empty: none
+    int catalogVersion() const { return m_catalogVersion; }
+    double fetchedAt() const { return m_fetchedAt; }
+    int songCount() const { return int(m_songs.size()); }
+
+    const QList<Song> &songs() const { return m_songs; }
+    const QHash<qint64, Song> &byId() const { return m_byId; }
+    const QHash<QString, EraInfo> &eras() const { return m_eras; }
+
+    const Library &lib() const { return m_lib; }
+    void setLib(const Library &library);
+    void saveLibrary();
+    const Settings &settings() const { return m_settings; }
+    void setSettings(const Settings &settings);
+    void saveSettings();
+
+    // The list's state, or a fresh one with the list's default order.
+    ListPrefs listPrefs(const QString &key, Sort listDefault = {}) const;
+    void setListPrefs(const QString &key, const ListPrefs &prefs);
+
+    const QHash<qint64, double> &downloadProgress() const { return m_downloadProgress; }
+    // A fraction 0-1 for a download in flight; nothing removes the entry.
+    void setDownloadProgress(qint64 id, std::optional<double> fraction);
+
+    // Everything when online; only downloaded songs in offline-only mode. Catalog order.
+    QList<Song> playableSongs() const;
+    // The home screen's random selections, drawn once per catalog and mode.
+    const Picks &pickLists();
+    void resetPicks() { m_picks.reset(); }
+    QList<Song> recentSongs() const;
+    QList<Song> downloadedSongs() const;
+    QList<QPair<Song, qint64>> mostPlayed() const;
+    // Most recently liked first; songs never liked last, in their incoming order.
+    QList<Song> likedOrder(const QList<Song> &songs) const;
+    QList<Song> search(const QString &text) const;
+
+    std::optional<Toast> toast() const { return m_toast; }
+    bool toastVisible() const { return m_toast.has_value(); }
+    QString toastText() const { return m_toast ? m_toast->text : QString(); }
+    QString toastKind() const { return m_toast ? m_toast->kind : QString(); }
+    Q_INVOKABLE void showToast(const QString &text, const QString &kind = {});
+
+Q_SIGNALS:
+    void loadingChanged();
+    void loadProgressChanged();
+    void loadErrorChanged();
+    void catalogVersionChanged();
+    void fetchedAtChanged();
+    void songsChanged();
+    void toastChanged();
+    void libChanged();
+    void settingsChanged();
+    void listPrefsChanged(const QString &key);
+    void downloadProgressChanged();
+
+private:
+    void setLoading(bool loading);
+    void setLoadProgress(int progress);
+    void setLoadError(const std::optional<QString> &error);
+    void setFetchedAt(double fetchedAt);
+    void setToast(const std::optional<Toast> &toast);
+    void dropVanishedDownloads();
+
+    VaultAPI &m_api;
+    Clock &m_clock;
+    QString m_dataFolder;
+    LibraryFile m_libraryFile;
+    SettingsFile m_settingsFile;
+
+    QList<Song> m_songs;
+    QHash<qint64, Song> m_byId;
+    QHash<QString, EraInfo> m_eras;
+    double m_fetchedAt = 0;
+    bool m_loading = false;
+    int m_loadProgress = 0;
+    std::optional<QString> m_loadError;
+    int m_catalogVersion = 0;
+    quint64 m_syncGeneration = 0;
+
+    Library m_lib;
+    Settings m_settings;
+    QHash<QString, ListPrefs> m_listPrefs;
+    QHash<qint64, double> m_downloadProgress;
+
+    std::optional<Toast> m_toast;
+    std::unique_ptr<Clock::Timer> m_toastTask;
+    std::optional<Picks> m_picks;
+};
