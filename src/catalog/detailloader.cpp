@@ -8,6 +8,20 @@
 
 #include <QCoro/QCoroFuture>
 
+namespace {
+
+std::optional<Detail> readDetailFile(const QString &path) {
+    const auto bytes = files::read(path);
+    return bytes ? decodeDetail(*bytes) : std::nullopt;
+}
+
+void writeDetailFile(const QString &path, const QByteArray &bytes) {
+    // A detail that cannot be kept on disk is still good for this run.
+    files::writeAtomically(path, bytes);
+}
+
+} // namespace
+
 DetailLoader::DetailLoader(Fetch fetch, QString dataFolder, Now now, SongById songById, QObject *parent)
     : QObject(parent), m_fetch(std::move(fetch)), m_dataFolder(std::move(dataFolder)), m_now(std::move(now)),
       m_songById(std::move(songById)) {}
@@ -41,11 +55,11 @@ QCoro::Task<std::optional<Detail>> DetailLoader::loadDetail(qint64 id) {
         held != m_detailCache.constEnd() && isFresh(*held, m_now()))
         co_return *held;
 
+    // Temporaries inside a co_await expression are not safe with this compiler: every awaited
+    // value is a named local first.
     const QString path = filePath(id);
-    std::optional<Detail> stale = co_await QtConcurrent::run([path]() -> std::optional<Detail> {
-        const auto bytes = files::read(path);
-        return bytes ? decodeDetail(*bytes) : std::nullopt;
-    });
+    QFuture<std::optional<Detail>> reading = QtConcurrent::run(readDetailFile, path);
+    std::optional<Detail> stale = co_await reading;
     if (!self) co_return std::nullopt;
     if (stale && isFresh(*stale, m_now())) {
         Detail detail = withSaved(std::move(*stale));
@@ -53,15 +67,18 @@ QCoro::Task<std::optional<Detail>> DetailLoader::loadDetail(qint64 id) {
         co_return detail;
     }
 
-    // The callable is copied into this frame so it outlives a loader destroyed mid-fetch.
-    const Fetch fetch = m_fetch;
-    Fetched fetched = fetch ? co_await fetch(id) : Fetched(QStringLiteral("no archive"));
-    if (!self) co_return std::nullopt;
+    Fetched fetched = QStringLiteral("no archive");
+    if (m_fetch) {
+        // The callable is copied into this frame so it outlives a loader destroyed mid-fetch.
+        const Fetch fetch = m_fetch;
+        QCoro::Task<Fetched> fetching = fetch(id);
+        fetched = co_await std::move(fetching);
+        if (!self) co_return std::nullopt;
+    }
 
     if (auto *detail = std::get_if<Detail>(&fetched)) {
-        const QByteArray bytes = encodeDetail(*detail);
-        // A detail that cannot be kept on disk is still good for this run.
-        co_await QtConcurrent::run([path, bytes] { files::writeAtomically(path, bytes); });
+        QFuture<void> writing = QtConcurrent::run(writeDetailFile, path, encodeDetail(*detail));
+        co_await writing;
         if (!self) co_return std::nullopt;
         Detail served = withSaved(std::move(*detail));
         m_detailCache.insert(id, served);
