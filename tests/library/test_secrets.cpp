@@ -192,11 +192,12 @@ private Q_SLOTS:
     void keyringRoundTrip() {
         SecretServiceStore store;
         const QString name = QStringLiteral("test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const SecretLookup probe = store.lookup(Secrets::service(), name);
-        if (probe.status == SecretStatus::Refused)
+        // A keyring that reads but cannot take a write (locked, no prompt possible) is no use here.
+        if (store.add(Secrets::service(), name, "probe") != SecretStatus::Ok)
             QSKIP("no unlocked Secret Service on the session bus; scripts/test runs this inside one");
-        QCOMPARE(probe.status, SecretStatus::NotFound);
+        QCOMPARE(store.remove(Secrets::service(), name), SecretStatus::Ok);
         QCOMPARE(store.remove(Secrets::service(), name), SecretStatus::NotFound);
+        QCOMPARE(store.lookup(Secrets::service(), name).status, SecretStatus::NotFound);
 
         QTemporaryDir dir;
         const Secrets secrets(store, dir.path());
