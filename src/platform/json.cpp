@@ -8,6 +8,11 @@ namespace json {
 
 std::optional<Document> parse(QByteArrayView bytes, QString *error)
 {
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("invalid json: empty input");
+        return std::nullopt;
+    }
     auto parser = std::make_shared<simdjson::dom::parser>();
     Element root;
     const auto code = parser->parse(bytes.data(), size_t(bytes.size())).get(root);
