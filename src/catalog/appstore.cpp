@@ -88,16 +88,18 @@ void AppStore::dropVanishedDownloads() {
 QCoro::Task<> AppStore::start() {
     QPointer<AppStore> self(this);
     const QString path = catalogPath();
-    auto cache = co_await QtConcurrent::task([path] { return readCatalogCache(path); })
-                     .withPriority(userInitiated)
-                     .spawn();
+    // Awaited objects are kept in named variables: temporaries inside a co_await expression
+    // are not reliably handled by the compiler.
+    auto reading =
+        QtConcurrent::task([path] { return readCatalogCache(path); }).withPriority(userInitiated).spawn();
+    auto cache = co_await reading;
     if (!self) co_return;
     if (cache) {
         applyCatalog(cache->songs, cache->fetched);
-        if (m_clock.now() - cache->fetched > staleCatalogSeconds) co_await syncCatalog(true);
-    } else {
-        co_await syncCatalog(false);
+        if (m_clock.now() - cache->fetched <= staleCatalogSeconds) co_return;
     }
+    auto syncing = syncCatalog(cache.has_value());
+    co_await syncing;
 }
 
 QCoro::Task<> AppStore::syncCatalog(bool silent) {
@@ -108,17 +110,20 @@ QCoro::Task<> AppStore::syncCatalog(bool silent) {
     setLoadError(std::nullopt);
     setLoadProgress(0);
 
-    auto result = co_await m_api.fetchAll([self, generation](qint64 rows) {
+    VaultAPI::Progress progress = [self, generation](qint64 rows) {
         // Progress may arrive on the fetching task; the value is applied on the main thread,
         // and only while this sync is still the current one.
+        if (!self) return;
         QMetaObject::invokeMethod(
             self,
             [self, generation, rows] {
-                if (self && self->m_syncGeneration == generation && self->m_loading)
+                if (self && self->m_syncGeneration == generation)
                     self->setLoadProgress(int(std::min<qint64>(rows, INT_MAX)));
             },
             Qt::QueuedConnection);
-    });
+    };
+    auto fetching = m_api.fetchAll(std::move(progress));
+    auto result = co_await fetching;
     if (!self) co_return;
 
     if (result) {

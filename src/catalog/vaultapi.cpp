@@ -76,7 +76,8 @@ QCoro::Task<VaultAPI::Result<VaultAPI::Page>> VaultAPI::fetchPage(QString query,
             .header("Range", QByteArray::number(from) + '-' + QByteArray::number(to))
             .header("Prefer", "count=exact");
 
-    const net::Result result = co_await m_http.send(std::move(request));
+    auto sending = m_http.send(std::move(request));
+    const net::Result result = co_await sending;
     if (const auto *failure = std::get_if<net::TransportError>(&result)) co_return Error::transport(*failure);
     const auto &response = std::get<net::Response>(result);
     if (!response.http) co_return Error::http(0);
@@ -109,7 +110,8 @@ QCoro::Task<VaultAPI::Result<qint64>> VaultAPI::pageLoop(QString query,
     qint64 from = 0;
     qint64 accumulated = 0;
     for (;;) {
-        auto result = co_await fetchPage(query, from, from + pageSize - 1);
+        auto pending = fetchPage(query, from, from + pageSize - 1);
+        auto result = co_await pending;
         if (!result) co_return result.error();
         const Page &page = result.value();
         const auto count = qint64(page.rows.size());
@@ -146,29 +148,34 @@ std::optional<qint64> integerOf(const json::Element &value) {
 
 QCoro::Task<VaultAPI::Result<QSet<qint64>>> VaultAPI::fetchLyricIds() {
     QSet<qint64> ids;
-    const auto loop = co_await pageLoop(lyricIdQuery, [&ids](const Page &page, qint64) {
+    std::function<void(const Page &, qint64)> collect = [&ids](const Page &page, qint64) {
         for (const json::Object &row : page.rows)
             if (const auto id = json::field(row, "id"))
                 if (const auto n = integerOf(*id)) ids.insert(*n);
-    });
+    };
+    auto looping = pageLoop(lyricIdQuery, std::move(collect));
+    const auto loop = co_await looping;
     if (!loop) co_return loop.error();
     co_return ids;
 }
 
 QCoro::Task<VaultAPI::Result<QList<Song>>> VaultAPI::fetchAll(Progress progress) {
-    auto lyricResult = co_await fetchLyricIds();
+    auto lyricFetch = fetchLyricIds();
+    auto lyricResult = co_await lyricFetch;
     QSet<qint64> lyricIds = lyricResult ? std::move(lyricResult.value()) : QSet<qint64>{};
     if (m_knownLyricIds) lyricIds.unite(m_knownLyricIds());
 
     // Rows become songs page by page so only one parsed page is held at a time; the result
     // is the same as converting the accumulated rows at the end.
     QList<Song> songs;
-    const auto loop = co_await pageLoop(catalogQuery, [&](const Page &page, qint64 soFar) {
+    std::function<void(const Page &, qint64)> convert = [&](const Page &page, qint64 soFar) {
         songs.reserve(qsizetype(soFar));
         for (const json::Object &row : page.rows)
             songs.append(songFromRow(row, lyricIds));
         if (progress) progress(soFar);
-    });
+    };
+    auto looping = pageLoop(catalogQuery, std::move(convert));
+    const auto loop = co_await looping;
     if (!loop) co_return loop.error();
 
     songs.removeIf([](const Song &song) { return isBlocked(song); });
