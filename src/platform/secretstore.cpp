@@ -9,7 +9,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a call that was cancelled after its deadline gets to unwind.
+// The tail of the deadline a cancelled call gets to unwind in, so the whole wait stays within it.
 constexpr std::chrono::milliseconds kUnwind(250);
 
 const SecretSchema *schema() {
@@ -75,9 +75,10 @@ struct SecretServiceStore::Impl {
         GCancellable *cancellable = g_cancellable_new();
         g_main_context_push_thread_default(context);
         start(cancellable, onReady, new std::shared_ptr<Call>(call));
-        if (!iterateUntil(context, *call, deadline)) {
+        const auto unwind = std::min(kUnwind, deadline / 4);
+        if (!iterateUntil(context, *call, deadline - unwind)) {
             g_cancellable_cancel(cancellable);
-            iterateUntil(context, *call, kUnwind);
+            iterateUntil(context, *call, unwind);
             call->status = SecretStatus::Refused;
             call->data.clear();
             quietUntil = Clock::now() + quietPeriod;

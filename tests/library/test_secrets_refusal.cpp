@@ -77,7 +77,7 @@ private Q_SLOTS:
 
         QVERIFY(back == kSecret);
         if (timesOut) {
-            QVERIFY2(writeTook >= kDeadline - 50ms, qPrintable(QString::number(writeTook.count())));
+            QVERIFY2(writeTook >= kDeadline * 3 / 4 - 50ms, qPrintable(QString::number(writeTook.count())));
             QVERIFY2(writeTook < kDeadline + kSlack, qPrintable(QString::number(writeTook.count())));
         } else {
             QVERIFY2(writeTook < kDeadline, qPrintable(QString::number(writeTook.count())));
