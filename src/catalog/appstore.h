@@ -17,10 +17,15 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QUrl>
+#include <QVariantMap>
 #include <memory>
 #include <optional>
 
 #include <QCoro/QCoroTask>
+
+class DownloadManager;
+class Secrets;
 
 class AppStore : public QObject {
     Q_OBJECT
@@ -33,6 +38,8 @@ class AppStore : public QObject {
     Q_PROPERTY(bool toastVisible READ toastVisible NOTIFY toastChanged)
     Q_PROPERTY(QString toastText READ toastText NOTIFY toastChanged)
     Q_PROPERTY(QString toastKind READ toastKind NOTIFY toastChanged)
+    // Song id (decimal text) to the fraction 0-1 of each download in flight.
+    Q_PROPERTY(QVariantMap downloadProgress READ downloadProgressMap NOTIFY downloadProgressChanged)
 
 public:
     struct Toast {
@@ -116,6 +123,37 @@ public:
     QString toastKind() const { return m_toast ? m_toast->kind : QString(); }
     Q_INVOKABLE void showToast(const QString &text, const QString &kind = {});
 
+    // Library operations: each changes the library or the settings, saves that file before
+    // returning and shows its banner, if it has one.
+    Q_INVOKABLE void toggleLike(qint64 id);
+    void recordPlay(const Song &song);
+    Playlist createPlaylist(const QString &name, const QList<qint64> &songs);
+    // An unknown playlist id changes, saves and shows nothing.
+    Q_INVOKABLE void renamePlaylist(const QString &id, const QString &name);
+    void addToPlaylist(const QString &id, const QList<qint64> &songs);
+    Q_INVOKABLE void removeFromPlaylist(const QString &id, qint64 songId);
+    Q_INVOKABLE void deletePlaylist(const QString &id);
+    Q_INVOKABLE void setOfflineOnly(bool on);
+    // Empties the library and settings, removes the tokens and every downloaded file. The
+    // catalog, the detail files and transfers in flight stay.
+    Q_INVOKABLE void resetAppData();
+    // Where the user's tokens live; without one the reset has no tokens to remove.
+    void setSecrets(Secrets *secrets) { m_secrets = secrets; }
+
+    // Starts a transfer unless the song is downloaded already or in flight; a song without a
+    // usable audio address is skipped silently.
+    void download(const Song &song);
+    // Outcomes, delivered by the download manager on the main thread.
+    void downloadFinished(qint64 id, const QString &rel, qint64 size);
+    void downloadFailed(qint64 id, const QString &message);
+    // Deletes the file and the record; a transfer in flight for the song carries on.
+    Q_INVOKABLE void removeDownload(qint64 id);
+    // The downloaded file, when its record and the file are both there. Offline-only mode
+    // plays no part here.
+    std::optional<QUrl> localFileURL(const Song &song) const;
+    QVariantMap downloadProgressMap() const;
+    DownloadManager &downloader();
+
 Q_SIGNALS:
     void loadingChanged();
     void loadProgressChanged();
@@ -136,6 +174,8 @@ private:
     void setFetchedAt(double fetchedAt);
     void setToast(const std::optional<Toast> &toast);
     void dropVanishedDownloads();
+    // Forgets the Last.fm and Discord accounts once those clients exist; nothing to do before.
+    void resetIntegrations();
 
     VaultAPI &m_api;
     Clock &m_clock;
@@ -161,4 +201,7 @@ private:
     std::optional<Toast> m_toast;
     std::unique_ptr<Clock::Timer> m_toastTask;
     std::optional<Picks> m_picks;
+
+    Secrets *m_secrets = nullptr;
+    DownloadManager *m_downloader = nullptr; // a child, made on first use
 };
