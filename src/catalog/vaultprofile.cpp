@@ -88,6 +88,13 @@ QString VaultProfile::eraCoverPath(const QString &slug) const
     return folder + QStringLiteral("/covers/") + slug + QStringLiteral(".jpg");
 }
 
+QString VaultProfile::lyricsBundleFolder() const
+{
+    if (folder.isEmpty())
+        return {};
+    return folder + QStringLiteral("/Lyrics");
+}
+
 std::optional<VaultProfile> VaultProfile::load(const QString &folder, QString *error)
 {
     auto report = [error](const QString &message) {

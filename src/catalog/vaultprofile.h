@@ -40,6 +40,9 @@ public:
 
     // Path of the shipped JPEG for a slug; empty when the slug is unknown.
     QString eraCoverPath(const QString &slug) const;
+    // The shipped lyrics bundle, folder + "/Lyrics". It may not exist; readers treat an
+    // absent folder as empty. Empty when the profile has no folder.
+    QString lyricsBundleFolder() const;
 
     // Reads "profile.json" of a folder. On failure returns nothing and puts a message that
     // names the offending field into error.

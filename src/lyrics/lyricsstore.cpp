@@ -1,0 +1,333 @@
+#include "lyrics/lyricsstore.h"
+
+#include "catalog/songrow.h"
+#include "catalog/texts.h"
+#include "catalog/vaultapi.h"
+#include "catalog/vaultprofile.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+#include <QDir>
+#include <QHash>
+#include <QList>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+#include <limits>
+
+#include <QCoro/QCoroFuture>
+
+namespace LyricsStore {
+
+using namespace std::string_view_literals;
+
+namespace {
+
+const QString indexName = QStringLiteral("index.json");
+
+QString trackFileName(qint64 id) {
+    return QString::number(id) + QStringLiteral(".json");
+}
+
+// An optional sign and at least one ASCII digit, fitting in 64 bits.
+std::optional<qint64> decimalInteger(QStringView text) {
+    qsizetype digitsFrom = 0;
+    if (!text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-')))
+        digitsFrom = 1;
+    if (digitsFrom == text.size()) return std::nullopt;
+    for (qsizetype i = digitsFrom; i < text.size(); ++i)
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9')) return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+std::optional<json::Document> readObjectFile(const QString &path) {
+    const auto bytes = files::read(path);
+    if (!bytes) return std::nullopt;
+    auto document = json::parse(*bytes);
+    if (!document || !document->root.is_object()) return std::nullopt;
+    return document;
+}
+
+// A JSON number cut to its whole part; values beyond 64 bits saturate.
+qint64 wholeNumber(const json::Element &value) {
+    switch (value.type()) {
+    case simdjson::dom::element_type::INT64:
+        return int64_t(value);
+    case simdjson::dom::element_type::UINT64:
+        return std::numeric_limits<qint64>::max();
+    case simdjson::dom::element_type::DOUBLE: {
+        const double d = std::trunc(double(value));
+        if (d >= 9223372036854775808.0) return std::numeric_limits<qint64>::max();
+        if (d < -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+        return qint64(d);
+    }
+    default:
+        return 0;
+    }
+}
+
+bool truthOf(const json::Element &value) {
+    switch (value.type()) {
+    case simdjson::dom::element_type::BOOL:
+        return bool(value);
+    case simdjson::dom::element_type::INT64:
+        return int64_t(value) != 0;
+    case simdjson::dom::element_type::UINT64:
+        return uint64_t(value) != 0;
+    case simdjson::dom::element_type::DOUBLE:
+        return double(value) != 0;
+    default:
+        return false;
+    }
+}
+
+QString textOr(const std::optional<json::Element> &value) {
+    std::string_view text;
+    if (value && value->get(text) == simdjson::SUCCESS) return json::toQString(text);
+    return {};
+}
+
+// A word as [s, e, text] or as an object with s/start, e/end and text/word; a key that is
+// present decides, even when its value is unusable.
+std::optional<WordTiming> readWord(const json::Element &element) {
+    json::Array array;
+    if (element.get(array) == simdjson::SUCCESS) {
+        if (array.size() < 3) return std::nullopt;
+        const auto s = json::asDouble(array.at(0).value_unsafe());
+        const auto e = json::asDouble(array.at(1).value_unsafe());
+        if (!s || !e) return std::nullopt;
+        return WordTiming{*s, *e, textOr(array.at(2).value_unsafe())};
+    }
+    json::Object object;
+    if (element.get(object) != simdjson::SUCCESS) return std::nullopt;
+    auto firstPresent = [&object](std::string_view a, std::string_view b) {
+        auto value = json::field(object, a);
+        return value ? value : json::field(object, b);
+    };
+    const auto start = firstPresent("s", "start");
+    const auto end = firstPresent("e", "end");
+    const auto s = start ? json::asDouble(*start) : std::nullopt;
+    const auto e = end ? json::asDouble(*end) : std::nullopt;
+    if (!s || !e) return std::nullopt;
+    return WordTiming{*s, *e, textOr(firstPresent("text", "word"))};
+}
+
+qint64 countTrackFiles(const QString &folder) {
+    if (folder.isEmpty()) return 0;
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    qint64 count = 0;
+    for (const QString &name : names)
+        if (name.endsWith(QLatin1String(".json")) && decimalInteger(QStringView(name).chopped(5))) ++count;
+    return count;
+}
+
+std::optional<double> syncedOf(const QString &folder) {
+    if (folder.isEmpty()) return std::nullopt;
+    const auto index = readObjectFile(QDir(folder).filePath(indexName));
+    if (!index) return std::nullopt;
+    return json::doubleField(index->root.get_object().value_unsafe(), "synced");
+}
+
+// What the new index says about one written track.
+struct IndexEntry {
+    qint64 id = 0;
+    QString title;
+    QString author;
+    std::optional<QString> era;
+    qint64 dur = 0;
+    bool words = false;
+};
+
+QByteArray encodeTrack(const Detail &detail, const IndexEntry &entry, qint64 saved) {
+    json::Writer w;
+    w.startObject();
+    w.key("lyrics"sv).string(*detail.lyrics);
+    w.key("offsetMs"sv).int64(detail.offsetMs);
+    w.key("estimated"sv).boolean(detail.estimated);
+    w.key("id"sv).int64(entry.id);
+    w.key("title"sv).string(entry.title);
+    w.key("author"sv).string(entry.author);
+    w.key("dur"sv).int64(entry.dur);
+    w.key("saved"sv).int64(saved);
+    if (detail.words) {
+        w.key("words"sv).startArray();
+        for (const WordTiming &word : *detail.words)
+            w.startArray().number(word.s).number(word.e).string(word.text).endArray();
+        w.endArray();
+    }
+    if (detail.startSec) w.key("startSec"sv).number(*detail.startSec);
+    if (detail.lyricsSource) w.key("lyricsSource"sv).string(*detail.lyricsSource);
+    if (entry.era) w.key("era"sv).string(*entry.era);
+    w.endObject();
+    return w.bytes();
+}
+
+// Runs on a worker thread: the page's rows are only read, and nothing else touches them.
+QList<IndexEntry> writePage(const QString &folder, const VaultAPI::Page &page, double now,
+                            const QString &defaultAuthor) {
+    QList<IndexEntry> written;
+    const QDir dir(folder);
+    const auto saved = qint64(std::floor(now));
+    for (const json::Object &row : page.rows) {
+        const Detail detail = detailFromRow(row, now);
+        if (!detail.lyrics) continue;
+        IndexEntry entry;
+        entry.id = detail.id;
+        entry.title = trimSpacesAndTabs(json::stringField(row, "title").value_or(QString()));
+        const auto author = json::stringField(row, "author");
+        entry.author = author ? trimSpacesAndTabs(*author) : defaultAuthor;
+        if (auto era = json::stringField(row, "era"); era && !era->isEmpty()) entry.era = std::move(era);
+        entry.dur = intValue(json::field(row, "duration_seconds"));
+        entry.words = detail.words.has_value();
+        // A failed write is ignored: the track still counts and is listed.
+        files::writeAtomically(dir.filePath(trackFileName(entry.id)), encodeTrack(detail, entry, saved));
+        written.append(std::move(entry));
+    }
+    return written;
+}
+
+QByteArray encodeIndex(qint64 synced, qint64 count, const QList<IndexEntry> &entries) {
+    // A track met twice keeps one member, the later row's, at its first place.
+    QList<IndexEntry> songs;
+    QHash<qint64, qsizetype> at;
+    for (const IndexEntry &entry : entries) {
+        if (const auto it = at.constFind(entry.id); it != at.cend()) {
+            songs[*it] = entry;
+        } else {
+            at.insert(entry.id, songs.size());
+            songs.append(entry);
+        }
+    }
+    json::Writer w;
+    w.startObject();
+    w.key("synced"sv).int64(synced);
+    w.key("count"sv).int64(count);
+    w.key("songs"sv).startObject();
+    for (const IndexEntry &entry : songs) {
+        w.key(QString::number(entry.id)).startObject();
+        w.key("t"sv).string(entry.title);
+        w.key("a"sv).string(entry.author);
+        w.key("e"sv);
+        if (entry.era)
+            w.string(*entry.era);
+        else
+            w.null();
+        w.key("d"sv).int64(entry.dur);
+        w.key("w"sv).boolean(entry.words);
+        w.endObject();
+    }
+    w.endObject();
+    w.endObject();
+    return w.bytes();
+}
+
+void writeIndex(const QString &folder, const QByteArray &bytes) {
+    // The new index is a convenience for the next start; the track files are already there.
+    files::writeAtomically(QDir(folder).filePath(indexName), bytes);
+}
+
+} // namespace
+
+Folders Folders::of(const QString &dataFolder, const VaultProfile &profile) {
+    return {QDir(dataFolder).filePath(QStringLiteral("lyrics")), profile.lyricsBundleFolder()};
+}
+
+QString syncQuery() {
+    return QStringLiteral("select=id,title,author,era,duration_seconds,lyrics,source_metadata"
+                          "&lyrics=not.is.null&lyrics=neq.&order=id.asc");
+}
+
+Saved readSaved(const json::Object &object) {
+    Saved saved;
+    if (const auto lyrics = json::stringField(object, "lyrics")) {
+        const QString trimmed = lyrics->trimmed();
+        if (!trimmed.isEmpty()) saved.lyrics = trimmed;
+    }
+    if (const auto words = json::arrayField(object, "words")) {
+        QList<WordTiming> list;
+        for (json::Element element : *words)
+            if (auto word = readWord(element)) list.append(std::move(*word));
+        if (!list.isEmpty()) saved.words = std::move(list);
+    }
+    if (const auto offset = json::field(object, "offsetMs")) saved.offsetMs = wholeNumber(*offset);
+    if (const auto estimated = json::field(object, "estimated")) saved.estimated = truthOf(*estimated);
+    saved.startSec = json::doubleField(object, "startSec");
+    saved.lyricsSource = json::stringField(object, "lyricsSource");
+    return saved;
+}
+
+std::optional<Saved> lookup(const Folders &folders, qint64 id) {
+    for (const QString &folder : {folders.user, folders.shipped}) {
+        if (folder.isEmpty()) continue;
+        const auto document = readObjectFile(QDir(folder).filePath(trackFileName(id)));
+        if (!document) continue;
+        return readSaved(document->root.get_object().value_unsafe());
+    }
+    return std::nullopt;
+}
+
+Detail applySaved(const Folders &folders, Detail detail) {
+    const qint64 id = detail.id;
+    return applySavedLyrics(std::move(detail), lookup(folders, id));
+}
+
+Status readStatus(const Folders &folders) {
+    return {countTrackFiles(folders.user), countTrackFiles(folders.shipped), syncedOf(folders.user),
+            syncedOf(folders.shipped)};
+}
+
+QSet<qint64> knownIds(const Folders &folders) {
+    QSet<qint64> ids;
+    for (const QString &folder : {folders.shipped, folders.user}) {
+        if (folder.isEmpty()) continue;
+        const auto index = readObjectFile(QDir(folder).filePath(indexName));
+        if (!index) continue;
+        const auto songs = json::objectField(index->root.get_object().value_unsafe(), "songs");
+        if (!songs) continue;
+        for (const auto member : *songs)
+            if (const auto id = decimalInteger(json::toQString(member.key))) ids.insert(*id);
+    }
+    return ids;
+}
+
+void clear(const Folders &folders) {
+    if (!folders.user.isEmpty()) QDir(folders.user).removeRecursively();
+}
+
+QCoro::Task<SyncResult> sync(VaultAPI &api, Folders folders, Progress progress, const Clock &clock) {
+    if (folders.user.isEmpty() || !QDir().mkpath(folders.user))
+        co_return SyncResult{0, QStringLiteral("could not create the lyrics folder")};
+    const QString defaultAuthor = VaultProfile::active().defaultArtist;
+
+    QList<IndexEntry> written;
+    qint64 soFar = 0;
+    for (;;) {
+        // Awaited values live in named locals: temporaries inside a co_await expression are
+        // not handled reliably by this compiler.
+        auto fetching = api.fetchPage(syncQuery(), soFar, soFar + syncPageSize - 1);
+        auto fetched = co_await fetching;
+        if (!fetched) co_return SyncResult{qint64(written.size()), fetched.error().description};
+        const VaultAPI::Page page = std::move(fetched.value());
+
+        QFuture<QList<IndexEntry>> writing =
+            QtConcurrent::run(writePage, folders.user, page, clock.now(), defaultAuthor);
+        const QList<IndexEntry> pageWritten = co_await writing;
+        written += pageWritten;
+
+        const auto rows = qint64(page.rows.size());
+        soFar += rows;
+        if (progress) progress(soFar, page.total);
+        if (rows < syncPageSize || (page.total >= 0 && soFar >= page.total)) break;
+    }
+
+    const auto count = qint64(written.size());
+    QFuture<void> indexing = QtConcurrent::run(writeIndex, folders.user,
+                                               encodeIndex(qint64(std::floor(clock.now())), count, written));
+    co_await indexing;
+    co_return SyncResult{count, std::nullopt};
+}
+
+} // namespace LyricsStore
