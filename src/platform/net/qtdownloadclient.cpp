@@ -42,6 +42,8 @@ void QtDownloadClient::begin(DownloadTaskId id, const Request &request) {
     Task &task = *m_tasks.value(id);
     const QString folder =
         m_options.temporaryDirectory.isEmpty() ? QDir::tempPath() : m_options.temporaryDirectory;
+    // Where the system allows it the file has no name until it is finished, so a crash
+    // leaves nothing behind.
     task.file =
         std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("download-XXXXXX.part")));
     if (!task.file->open()) {
@@ -64,7 +66,7 @@ void QtDownloadClient::begin(DownloadTaskId id, const Request &request) {
 }
 
 void QtDownloadClient::drain(Task &task) {
-    if (!task.reply || !task.file) return;
+    if (!task.reply || !task.file || !task.reply->isOpen()) return;
     const QByteArray data = task.reply->readAll();
     if (data.isEmpty() || task.failedToWrite) return;
     if (task.file->write(data) != data.size()) {
@@ -81,7 +83,9 @@ void QtDownloadClient::onProgress(DownloadTaskId id, qint64 total) {
     // Status lines of redirects and the like carry no body worth reporting.
     drain(*task);
     if (task->written == 0 && total <= 0) return;
-    if (m_delegate) m_delegate->downloadProgress(id, task->written, total >= 0 ? total : -1);
+    // The last report gives the received size as the total even when none was announced.
+    const bool announced = total >= 0 && task->reply->hasRawHeader("Content-Length");
+    if (m_delegate) m_delegate->downloadProgress(id, task->written, announced ? total : -1);
 }
 
 void QtDownloadClient::onFinished(DownloadTaskId id) {
