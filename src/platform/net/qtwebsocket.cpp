@@ -141,8 +141,12 @@ QCoro::Task<WebSocketReceive> QtWebSocket::receive() {
 void QtWebSocket::close(int code, const QString &reason) {
     if (m_state == State::Ended) return;
     m_inbox.clear();
+    // Ended before the socket closes: its own disconnect must not read as the peer's doing.
+    m_state = State::Ended;
+    m_error = error(TransportError::Kind::Cancelled, "cancelled");
+    m_handshakeTimer->stop();
     m_socket->close(QWebSocketProtocol::CloseCode(code), reason);
-    end(error(TransportError::Kind::Cancelled, "cancelled"));
+    wakeAll();
 }
 
 void QtWebSocket::end(TransportError error) {
