@@ -3,10 +3,12 @@
 #include "catalog/catalogcache.h"
 #include "catalog/search.h"
 #include "catalog/texts.h"
+#include "catalog/vaultprofile.h"
 
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -33,6 +35,18 @@ std::optional<qint64> decimalKey(const QString &key) {
     return id;
 }
 
+// The loader keeps a plain callable; the coroutine takes its arguments by value so nothing it
+// needs lives in a lambda's captures. Details are stamped with the store's clock so freshness
+// is judged on one time line.
+QCoro::Task<DetailLoader::Fetched> fetchDetailFrom(VaultAPI *api, Clock *clock, qint64 id) {
+    auto fetching = api->fetchDetail(id);
+    auto result = co_await fetching;
+    if (!result) co_return result.error().description;
+    Detail detail = std::move(result.value());
+    detail.fetchedAt = clock->now();
+    co_return detail;
+}
+
 } // namespace
 
 QString AppStore::defaultDataFolder() {
@@ -54,10 +68,24 @@ void AppStore::prepareDataFolder(const QString &folder) {
 AppStore::AppStore(VaultAPI &api, Clock &clock, const QString &dataFolder, QObject *parent)
     : QObject(parent), m_api(api), m_clock(clock), m_dataFolder(dataFolder),
       m_libraryFile(dataFolder + QStringLiteral("/library.json")),
-      m_settingsFile(dataFolder + QStringLiteral("/settings.json")) {
+      m_settingsFile(dataFolder + QStringLiteral("/settings.json")),
+      m_lyricsFolders(LyricsStore::Folders::of(dataFolder, VaultProfile::active())) {
     prepareDataFolder(m_dataFolder);
-    // The lyrics status, the download manager and the Last.fm and Discord clients are created
-    // here, before the files are read, once they exist.
+    m_lyricsStatus = LyricsStore::readStatus(m_lyricsFolders);
+    m_api.setKnownLyricIds([folders = m_lyricsFolders] { return LyricsStore::knownIds(folders); });
+    m_details = new DetailLoader(
+        [api = &m_api, clock = &m_clock](qint64 id) { return fetchDetailFrom(api, clock, id); }, m_dataFolder,
+        [clock = &m_clock] { return clock->now(); },
+        [this](qint64 id) -> std::optional<Song> {
+            const auto song = m_byId.constFind(id);
+            if (song == m_byId.cend()) return std::nullopt;
+            return *song;
+        },
+        this);
+    m_details->setSavedLyrics(
+        [folders = m_lyricsFolders](qint64 id) { return LyricsStore::lookup(folders, id); });
+    // The download manager and the Last.fm and Discord clients are created here, before the
+    // files are read, once they exist.
     m_lib = m_libraryFile.load();
     m_settings = m_settingsFile.load();
     // Here the download manager gets its weak reference to the store, and the two integration
@@ -306,6 +334,83 @@ void AppStore::showToast(const QString &text, const QString &kind) {
     setToast(Toast{text, kind});
     // Replacing the handle cancels the previous banner's timer.
     m_toastTask = m_clock.singleShot(toastSeconds, [this] { setToast(std::nullopt); });
+}
+
+QCoro::Task<std::optional<Detail>> AppStore::loadDetail(qint64 id) {
+    auto loading = m_details->loadDetail(id);
+    co_return co_await loading;
+}
+
+QCoro::Task<> AppStore::refreshLyrics() {
+    if (m_lyricsBusy) co_return;
+    QPointer<AppStore> self(this);
+    setLyricsBusy(true);
+    setLyricsError(std::nullopt);
+    setLyricsProgress({0, 0});
+
+    LyricsStore::Progress progress = [self](qint64 n, qint64 t) {
+        if (self) self->setLyricsProgress({n, t});
+    };
+    auto syncing = LyricsStore::sync(m_api, m_lyricsFolders, std::move(progress), m_clock);
+    const LyricsStore::SyncResult result = co_await syncing;
+    if (!self) co_return;
+
+    if (result.ok()) {
+        // Details held in memory were merged with the old files.
+        m_details->clearCache();
+        showToast(QStringLiteral("lyrics refreshed for ") +
+                      QLocale(QLocale::English, QLocale::UnitedStates).toString(result.written) +
+                      QStringLiteral(" songs"),
+                  QStringLiteral("ok"));
+    } else {
+        const QString message = result.error->toLower();
+        setLyricsError(message);
+        showToast(QStringLiteral("lyrics refresh failed: ") + message, QStringLiteral("err"));
+    }
+    setLyricsStatus(LyricsStore::readStatus(m_lyricsFolders));
+    setLyricsBusy(false);
+}
+
+QVariantMap AppStore::lyricsProgressMap() const {
+    return {{QStringLiteral("n"), m_lyricsProgress.n}, {QStringLiteral("t"), m_lyricsProgress.t}};
+}
+
+QVariantMap AppStore::lyricsStatusMap() const {
+    QVariantMap map{{QStringLiteral("user"), m_lyricsStatus.user},
+                    {QStringLiteral("bundled"), m_lyricsStatus.bundled}};
+    if (m_lyricsStatus.synced) map.insert(QStringLiteral("synced"), *m_lyricsStatus.synced);
+    if (m_lyricsStatus.bundledAt) map.insert(QStringLiteral("bundledAt"), *m_lyricsStatus.bundledAt);
+    return map;
+}
+
+void AppStore::clearLyricsState() {
+    LyricsStore::clear(m_lyricsFolders);
+    m_details->clearCache();
+    setLyricsStatus(LyricsStore::readStatus(m_lyricsFolders));
+}
+
+void AppStore::setLyricsBusy(bool busy) {
+    if (m_lyricsBusy == busy) return;
+    m_lyricsBusy = busy;
+    Q_EMIT lyricsBusyChanged();
+}
+
+void AppStore::setLyricsProgress(LyricsProgress progress) {
+    if (m_lyricsProgress == progress) return;
+    m_lyricsProgress = progress;
+    Q_EMIT lyricsProgressChanged();
+}
+
+void AppStore::setLyricsError(const std::optional<QString> &error) {
+    if (m_lyricsError == error) return;
+    m_lyricsError = error;
+    Q_EMIT lyricsErrorChanged();
+}
+
+void AppStore::setLyricsStatus(const LyricsStore::Status &status) {
+    if (m_lyricsStatus == status) return;
+    m_lyricsStatus = status;
+    Q_EMIT lyricsStatusChanged();
 }
 
 void AppStore::setLoading(bool loading) {

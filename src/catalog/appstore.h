@@ -4,12 +4,15 @@
 // settings, and the transient state screens read (sync progress, toasts, list preferences).
 // Lives on the main thread for the whole run.
 
+#include "catalog/detail.h"
+#include "catalog/detailloader.h"
 #include "catalog/song.h"
 #include "catalog/vaultapi.h"
 #include "library/library.h"
 #include "library/listprefs.h"
 #include "library/settings.h"
 #include "library/userfiles.h"
+#include "lyrics/lyricsstore.h"
 #include "platform/clock.h"
 
 #include <QHash>
@@ -40,12 +43,24 @@ class AppStore : public QObject {
     Q_PROPERTY(QString toastKind READ toastKind NOTIFY toastChanged)
     // Song id (decimal text) to the fraction 0-1 of each download in flight.
     Q_PROPERTY(QVariantMap downloadProgress READ downloadProgressMap NOTIFY downloadProgressChanged)
+    Q_PROPERTY(bool lyricsBusy READ lyricsBusy NOTIFY lyricsBusyChanged)
+    // { n: rows handled, t: the archive's total, negative when it reported none }
+    Q_PROPERTY(QVariantMap lyricsProgress READ lyricsProgressMap NOTIFY lyricsProgressChanged)
+    Q_PROPERTY(QString lyricsError READ lyricsErrorText NOTIFY lyricsErrorChanged)
+    // { user, bundled, synced, bundledAt }; the two times are left out when unknown
+    Q_PROPERTY(QVariantMap lyricsStatus READ lyricsStatusMap NOTIFY lyricsStatusChanged)
 
 public:
     struct Toast {
         QString text;
         QString kind; // "ok", "err" or "" (neutral)
         friend bool operator==(const Toast &, const Toast &) = default;
+    };
+
+    struct LyricsProgress {
+        qint64 n = 0; // rows handled so far
+        qint64 t = 0; // the archive's total; negative when it reported none
+        friend bool operator==(const LyricsProgress &, const LyricsProgress &) = default;
     };
 
     struct Picks {
@@ -154,6 +169,27 @@ public:
     QVariantMap downloadProgressMap() const;
     DownloadManager &downloader();
 
+    // Track details from memory, the track's file, the archive or, offline, the catalog; lyrics
+    // the user holds replace the archive's. Nothing when no source knows the id.
+    QCoro::Task<std::optional<Detail>> loadDetail(qint64 id);
+    const QHash<qint64, Detail> &detailCache() const { return m_details->detailCache(); }
+
+    // Downloads the lyrics of every track into the data folder; a call while one runs is
+    // ignored. Ends with a banner either way.
+    QCoro::Task<> refreshLyrics();
+    Q_INVOKABLE void requestLyricsRefresh() { refreshLyrics(); }
+    const LyricsStore::Folders &lyricsFolders() const { return m_lyricsFolders; }
+    bool lyricsBusy() const { return m_lyricsBusy; }
+    LyricsProgress lyricsProgress() const { return m_lyricsProgress; }
+    const std::optional<QString> &lyricsError() const { return m_lyricsError; }
+    const LyricsStore::Status &lyricsStatus() const { return m_lyricsStatus; }
+    QVariantMap lyricsProgressMap() const;
+    QString lyricsErrorText() const { return m_lyricsError.value_or(QString()); } // empty: none
+    QVariantMap lyricsStatusMap() const;
+    // The lyrics side of resetting the application data: removes the downloaded lyrics,
+    // forgets the details merged with them and reads the status again.
+    void clearLyricsState();
+
 Q_SIGNALS:
     void loadingChanged();
     void loadProgressChanged();
@@ -166,6 +202,10 @@ Q_SIGNALS:
     void settingsChanged();
     void listPrefsChanged(const QString &key);
     void downloadProgressChanged();
+    void lyricsBusyChanged();
+    void lyricsProgressChanged();
+    void lyricsErrorChanged();
+    void lyricsStatusChanged();
 
 private:
     void setLoading(bool loading);
@@ -173,6 +213,10 @@ private:
     void setLoadError(const std::optional<QString> &error);
     void setFetchedAt(double fetchedAt);
     void setToast(const std::optional<Toast> &toast);
+    void setLyricsBusy(bool busy);
+    void setLyricsProgress(LyricsProgress progress);
+    void setLyricsError(const std::optional<QString> &error);
+    void setLyricsStatus(const LyricsStore::Status &status);
     void dropVanishedDownloads();
     // Forgets the Last.fm and Discord accounts once those clients exist; nothing to do before.
     void resetIntegrations();
@@ -204,4 +248,11 @@ private:
 
     Secrets *m_secrets = nullptr;
     DownloadManager *m_downloader = nullptr; // a child, made on first use
+
+    DetailLoader *m_details = nullptr; // a child
+    LyricsStore::Folders m_lyricsFolders;
+    bool m_lyricsBusy = false;
+    LyricsProgress m_lyricsProgress;
+    std::optional<QString> m_lyricsError;
+    LyricsStore::Status m_lyricsStatus;
 };

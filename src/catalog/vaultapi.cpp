@@ -185,6 +185,21 @@ QCoro::Task<VaultAPI::Result<QList<Song>>> VaultAPI::fetchAll(Progress progress)
     co_return songs;
 }
 
+QString VaultAPI::detailQuery(qint64 id) {
+    return QStringLiteral("select=id,title,author,lyrics,source_metadata,weekly_plays,producers,engineers,"
+                          "recording_locations,record_dates,release_date,preview_date,date_leaked,leak_type,"
+                          "uploaded_by,source,created_at,era,source_category&id=eq.") +
+           QString::number(id) + QStringLiteral("&limit=1");
+}
+
+QCoro::Task<VaultAPI::Result<Detail>> VaultAPI::fetchDetail(qint64 id) {
+    auto fetching = fetchPage(detailQuery(id), 0, 0, true);
+    auto result = co_await fetching;
+    if (!result) co_return result.error();
+    if (result.value().rows.empty()) co_return Error::http(404);
+    co_return detailFromRow(result.value().rows.front());
+}
+
 namespace {
 
 // The text is used as written: it is a URL only when it is valid without any escaping.

@@ -3,6 +3,7 @@
 // The client of the archive's track table: builds the REST requests, reads the replies and
 // turns rows into songs. Holds no catalog state; failures come back as values.
 
+#include "catalog/detail.h"
 #include "catalog/song.h"
 #include "platform/json.h"
 #include "platform/net/http.h"
@@ -97,6 +98,9 @@ public:
     // The whole catalog, blocked songs dropped, newest upload first. progress is called with
     // the rows received so far after each catalog page. A failed lyric-id read is not a failure.
     QCoro::Task<Result<QList<Song>>> fetchAll(Progress progress = {});
+    // One track's details row through detailFromRow; status 404 when the archive has no row.
+    QCoro::Task<Result<Detail>> fetchDetail(qint64 id);
+    static QString detailQuery(qint64 id);
 
     std::optional<QUrl> audioURL(const Song &song) const;
     std::optional<QUrl> imageURL(const Song &song) const;
