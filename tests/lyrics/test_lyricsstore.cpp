@@ -1,3 +1,4 @@
+#include "catalog/appstore.h"
 #include "catalog/vaultapi.h"
 #include "catalog/vaultprofile.h"
 #include "fakes/fakehttpclient.h"
@@ -8,8 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <QCoro/QCoroTask>
 
@@ -17,6 +20,7 @@ Q_DECLARE_METATYPE(DetailLyrics)
 Q_DECLARE_METATYPE(std::optional<DetailLyrics>)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(net::Result)
 
 char *toString(const DetailLyrics &saved) {
     QString words;
@@ -121,6 +125,58 @@ SyncRun runSync(const LyricTable &table, const Folders &folders) {
     }
     return run;
 }
+
+// Everything the store asks the archive, routed by query: the lyrics refresh, the lyric-id
+// and catalog reads of a catalog sync, and one track's details.
+struct Archive {
+    LyricTable lyrics;
+    std::optional<net::Result> everything; // when set, every request gets this answer
+    int lyricIdStatus = 200;
+    QByteArray catalogRows = "[]";
+    QHash<qint64, QByteArray> details; // id -> row
+
+    net::Result serve(const net::Request &request) const {
+        if (everything) return *everything;
+        const QString query = request.url.query();
+        if (query == LyricsStore::syncQuery()) return lyrics.serve(request);
+        if (query == VaultAPI::lyricIdQuery)
+            return fakes::FakeHttpClient::response(lyricIdStatus, lyricIdStatus == 200 ? "[]" : "{}");
+        if (query == VaultAPI::catalogQuery) return fakes::FakeHttpClient::response(200, catalogRows);
+        const QString id = QUrlQuery(request.url).queryItemValue(QStringLiteral("id"));
+        if (id.startsWith(QLatin1String("eq.")) && query == VaultAPI::detailQuery(id.mid(3).toLongLong())) {
+            const auto row = details.constFind(id.mid(3).toLongLong());
+            return fakes::FakeHttpClient::response(200, row == details.cend() ? "[]" : "[" + *row + "]");
+        }
+        return fakes::FakeHttpClient::response(400, "{}");
+    }
+};
+
+// A store over a scratch data folder, with the active profile's bundle in a scratch folder too.
+struct StoreRig {
+    QTemporaryDir dir;
+    Archive archive;
+    fakes::FakeHttpClient http{[this](const net::Request &request) { return archive.serve(request); }};
+    VaultAPI api{http, endpoints};
+    ManualClock clock{now};
+
+    StoreRig() {
+        VaultProfile profile = VaultProfile::compiled();
+        profile.folder = dir.filePath(QStringLiteral("profile"));
+        VaultProfile::setActive(profile);
+    }
+    ~StoreRig() { VaultProfile::setActive(VaultProfile::compiled()); }
+
+    QString data() const { return dir.filePath(QStringLiteral("data")); }
+    QString user() const { return dir.filePath(QStringLiteral("data/lyrics")); }
+    QString shipped() const { return dir.filePath(QStringLiteral("profile/Lyrics")); }
+
+    int requestsFor(const QString &query) const {
+        int n = 0;
+        for (const net::Request &request : http.requests())
+            if (request.url.query() == query) ++n;
+        return n;
+    }
+};
 
 } // namespace
 
@@ -517,6 +573,164 @@ private Q_SLOTS:
         QCOMPARE(run.result.error, std::optional(QStringLiteral("could not create the lyrics folder")));
         QVERIFY(run.ranges.isEmpty());
         QVERIFY(run.progress.isEmpty());
+    }
+    void storeRefreshesLyricsAndReportsProgress() {
+        StoreRig rig;
+        put(rig.shipped(), QStringLiteral("1.json"), "{\"lyrics\":\"bundled\"}");
+        put(rig.shipped(), QStringLiteral("2.json"), "{\"lyrics\":\"bundled\"}");
+        put(rig.shipped(), QStringLiteral("index.json"), "{\"synced\":1234,\"count\":2,\"songs\":{}}");
+        rig.archive.lyrics.rows = 650;
+        rig.archive.lyrics.row = sparseRow;
+        rig.archive.details.insert(51, "{\"id\":51,\"lyrics\":\"archive\"}");
+
+        AppStore store(rig.api, rig.clock, rig.data());
+        QCOMPARE(store.lyricsStatus(), (LyricsStore::Status{0, 2, std::nullopt, 1234.0}));
+        QCOMPARE(store.property("lyricsStatus").toMap(),
+                 (QVariantMap{{QStringLiteral("user"), qint64(0)},
+                              {QStringLiteral("bundled"), qint64(2)},
+                              {QStringLiteral("bundledAt"), 1234.0}}));
+        // Details held in memory were merged with the old files; a refresh drops them.
+        QVERIFY(QCoro::waitFor(store.loadDetail(51)));
+        QVERIFY(store.detailCache().contains(51));
+
+        QList<AppStore::LyricsProgress> seen;
+        connect(&store, &AppStore::lyricsProgressChanged, &store,
+                [&seen, &store] { seen.append(store.lyricsProgress()); });
+        QSignalSpy busy(&store, &AppStore::lyricsBusyChanged);
+        QSignalSpy error(&store, &AppStore::lyricsErrorChanged);
+
+        auto refreshing = store.refreshLyrics();
+        QVERIFY(store.lyricsBusy());
+        QCoro::waitFor(store.refreshLyrics()); // ignored while one runs
+        QCoro::waitFor(refreshing);
+
+        QCOMPARE(seen, (QList<AppStore::LyricsProgress>{{300, 650}, {600, 650}, {650, 650}}));
+        QCOMPARE(store.property("lyricsProgress").toMap(),
+                 (QVariantMap{{QStringLiteral("n"), qint64(650)}, {QStringLiteral("t"), qint64(650)}}));
+        QCOMPARE(rig.requestsFor(LyricsStore::syncQuery()), 3);
+        QCOMPARE(busy.count(), 2);
+        QVERIFY(!store.lyricsBusy());
+        QCOMPARE(error.count(), 0);
+        QCOMPARE(store.lyricsStatus(), (LyricsStore::Status{13, 2, std::floor(now), 1234.0}));
+        QCOMPARE(store.toast(), std::optional(AppStore::Toast{QStringLiteral("lyrics refreshed for 13 songs"),
+                                                              QStringLiteral("ok")}));
+        QVERIFY(store.detailCache().isEmpty());
+        // The refreshed file now wins over the archive's text.
+        const auto merged = QCoro::waitFor(store.loadDetail(51));
+        QVERIFY(merged);
+        QCOMPARE(merged->lyrics, std::optional(QStringLiteral("la la")));
+    }
+
+    void storeReportsAFailedRefresh_data() {
+        QTest::addColumn<net::Result>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("status") << net::Result(fakes::FakeHttpClient::response(503, "{}"))
+                                << QStringLiteral("vault replied 503");
+        QTest::newRow("transport") << net::Result(net::TransportError{net::TransportError::Kind::NoConnection,
+                                                                      QStringLiteral("Host Unreachable")})
+                                   << QStringLiteral("host unreachable");
+    }
+
+    void storeReportsAFailedRefresh() {
+        QFETCH(net::Result, answer);
+        QFETCH(QString, message);
+        StoreRig rig;
+        put(rig.user(), QStringLiteral("8.json"), "{\"lyrics\":\"kept\"}");
+        put(rig.user(), QStringLiteral("index.json"), "{\"synced\":99,\"songs\":{\"8\":{}}}");
+        rig.archive.everything = answer;
+        AppStore store(rig.api, rig.clock, rig.data());
+        QSignalSpy status(&store, &AppStore::lyricsStatusChanged);
+
+        QCoro::waitFor(store.refreshLyrics());
+        QCOMPARE(store.lyricsError(), std::optional(message));
+        QCOMPARE(store.property("lyricsError").toString(), message);
+        QCOMPARE(store.toast(),
+                 std::optional(AppStore::Toast{QStringLiteral("lyrics refresh failed: ") + message,
+                                               QStringLiteral("err")}));
+        QVERIFY(!store.lyricsBusy());
+        QCOMPARE(store.lyricsStatus(), (LyricsStore::Status{1, 0, 99.0, std::nullopt}));
+        QCOMPARE(status.count(), 0); // read again, and unchanged
+
+        // The next refresh clears the error as it starts.
+        rig.archive.everything.reset();
+        QCoro::waitFor(store.refreshLyrics());
+        QCOMPARE(store.lyricsError(), std::nullopt);
+        QCOMPARE(store.toast(), std::optional(AppStore::Toast{QStringLiteral("lyrics refreshed for 0 songs"),
+                                                              QStringLiteral("ok")}));
+        QCOMPARE(store.lyricsStatus().synced, std::optional(std::floor(now)));
+    }
+
+    void storeDetailsTakeStoredLyrics() {
+        StoreRig rig;
+        rig.archive.details.insert(5, "{\"id\":5,\"lyrics\":\"archive words\",\"producers\":\"Someone\","
+                                      "\"source_metadata\":{\"lyricsTimingOffsetMs\":300}}");
+        put(rig.user(), QStringLiteral("5.json"), "{\"lyrics\":\"stored words\"}");
+        put(rig.shipped(), QStringLiteral("5.json"), "{\"lyrics\":\"bundled words\"}");
+        put(rig.shipped(), QStringLiteral("6.json"), "{\"lyrics\":\"bundled words\",\"offsetMs\":12}");
+        AppStore store(rig.api, rig.clock, rig.data());
+
+        const auto five = QCoro::waitFor(store.loadDetail(5));
+        QVERIFY(five);
+        QCOMPARE(five->lyrics, std::optional(QStringLiteral("stored words")));
+        QCOMPARE(five->offsetMs, qint64(0));
+        QCOMPARE(five->prod, std::optional(QStringLiteral("Someone")));
+        QCOMPARE(five->fetchedAt, now);
+        QCOMPARE(store.detailCache().value(5), *five);
+        // The track's file keeps what the archive said; stored lyrics are applied on the way out.
+        const auto file = files::read(QDir(rig.data()).filePath(QStringLiteral("details/5.json")));
+        QVERIFY(file);
+        const auto kept = decodeDetail(*file);
+        QVERIFY(kept);
+        QCOMPARE(kept->lyrics, std::optional(QStringLiteral("archive words")));
+        QCOMPARE(kept->offsetMs, qint64(300));
+        // One details request, without any range headers.
+        QCOMPARE(rig.requestsFor(VaultAPI::detailQuery(5)), 1);
+        for (const auto &[name, value] : rig.http.requests().constLast().headers)
+            QVERIFY2(name != "Range" && name != "Range-Unit" && name != "Prefer", name.constData());
+
+        // No row in the archive and no catalog entry: the bundled lyrics alone make a detail.
+        Detail six;
+        six.id = 6;
+        six.lyrics = QStringLiteral("bundled words");
+        six.offsetMs = 12;
+        QCOMPARE(QCoro::waitFor(store.loadDetail(6)), std::optional(six));
+        QVERIFY(!store.detailCache().contains(6));
+        QCOMPARE(QCoro::waitFor(store.loadDetail(7)), std::nullopt);
+    }
+
+    void storeCatalogSyncMarksStoredLyricIds() {
+        StoreRig rig;
+        rig.archive.lyricIdStatus = 401;
+        rig.archive.catalogRows =
+            "[{\"id\":1,\"title\":\"A\"},{\"id\":2,\"title\":\"B\"},{\"id\":3,\"title\":\"C\"}]";
+        put(rig.user(), QStringLiteral("index.json"), "{\"songs\":{\"2\":{}}}");
+        put(rig.shipped(), QStringLiteral("index.json"), "{\"songs\":{\"3\":{}}}");
+        AppStore store(rig.api, rig.clock, rig.data());
+        QCoro::waitFor(store.syncCatalog(true));
+        QCOMPARE(store.loadError(), QString());
+        QCOMPARE(store.byId().size(), 3);
+        QVERIFY(!store.byId().value(1).lyr);
+        QVERIFY(store.byId().value(2).lyr);
+        QVERIFY(store.byId().value(3).lyr);
+    }
+
+    void storeClearsUserLyricsOnReset() {
+        StoreRig rig;
+        put(rig.user(), QStringLiteral("1.json"), "{\"lyrics\":\"mine\"}");
+        put(rig.user(), QStringLiteral("index.json"), "{\"synced\":50,\"songs\":{\"1\":{}}}");
+        put(rig.shipped(), QStringLiteral("1.json"), "{\"lyrics\":\"bundled\"}");
+        rig.archive.details.insert(1, "{\"id\":1,\"lyrics\":\"archive\"}");
+        AppStore store(rig.api, rig.clock, rig.data());
+        QCOMPARE(store.lyricsStatus(), (LyricsStore::Status{1, 1, 50.0, std::nullopt}));
+        QCOMPARE(QCoro::waitFor(store.loadDetail(1))->lyrics, std::optional(QStringLiteral("mine")));
+
+        QSignalSpy status(&store, &AppStore::lyricsStatusChanged);
+        store.clearLyricsState();
+        QVERIFY(!QFileInfo::exists(rig.user()));
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(store.lyricsStatus(), (LyricsStore::Status{0, 1, std::nullopt, std::nullopt}));
+        QVERIFY(store.detailCache().isEmpty());
+        QCOMPARE(QCoro::waitFor(store.loadDetail(1))->lyrics, std::optional(QStringLiteral("bundled")));
     }
 };
 
