@@ -1,5 +1,8 @@
+#include "catalog/texts.h"
 #include "catalog/vaultapi.h"
 #include "catalog/vaultprofile.h"
+#include "fakes/demovaultprocess.h"
+#include "platform/net/qthttpclient.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -359,6 +362,41 @@ private Q_SLOTS:
         }
         QVERIFY(url);
         QCOMPARE(url->toString(QUrl::FullyEncoded), expected);
+    }
+
+    void wholeCatalogFromTheDemoVault() {
+        DemoVaultProcess vault({QStringLiteral("--tracks"), QStringLiteral("2500")});
+        QVERIFY2(vault.isRunning(), qPrintable(vault.error()));
+        net::QtHttpClient http(net::ClientOptions{40, true, {}});
+        VaultAPI api(http, VaultAPI::Endpoints::fromProfile(vault.profile()));
+        QList<qint64> reported;
+        const auto result = QCoro::waitFor(api.fetchAll([&](qint64 n) { reported.append(n); }));
+        QVERIFY2(result, qPrintable(result ? QString() : result.error().description));
+        QCOMPARE(reported, (QList<qint64>{1000, 2000, 2500}));
+
+        const QList<Song> &songs = result.value();
+        QVERIFY(songs.size() > 2000 && songs.size() <= 2500);
+        QSet<qint64> ids;
+        int withLyrics = 0;
+        for (qsizetype i = 0; i < songs.size(); ++i) {
+            const Song &song = songs[i];
+            QVERIFY2(!isBlocked(song), qPrintable(song.title));
+            ids.insert(song.id);
+            withLyrics += song.lyr;
+            if (i > 0) QVERIFY(songs[i - 1].created.value_or(QString()) >= song.created.value_or(QString()));
+        }
+        QCOMPARE(ids.size(), songs.size());
+        QVERIFY(withLyrics > 0 && withLyrics < songs.size());
+
+        const auto lyricIds = QCoro::waitFor(api.fetchLyricIds());
+        QVERIFY(lyricIds);
+        for (const Song &song : songs)
+            QCOMPARE(song.lyr, lyricIds.value().contains(song.id));
+
+        const auto detail = QCoro::waitFor(
+            api.fetchPage(QStringLiteral("select=id&id=eq.%1&limit=1").arg(songs.first().id), 0, 0, true));
+        QVERIFY(detail);
+        QCOMPARE(int(detail.value().rows.size()), 1);
     }
 };
 
