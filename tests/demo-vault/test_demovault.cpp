@@ -5,10 +5,12 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 #include <QtEndian>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -451,6 +453,134 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(stalled.bytesAvailable() > 0, 10000); // the download is under way
         const Reply other = rest(lyricIdQuery, page(0, 999, true));
         QCOMPARE(other.status, 200);
+    }
+
+    // The default catalog carries every category, every era and each row shape a normaliser
+    // has to survive.
+    void defaultCatalogHasEveryShape() {
+        DemoVaultProcess vault;
+        QVERIFY2(vault.isRunning(), qPrintable(vault.error()));
+        const VaultProfile &profile = VaultProfile::compiled();
+        const Reply reply = get(vault.restBase() + QStringLiteral("select=*&order=id.asc"), keyHeaders());
+        QCOMPARE(reply.status, 200);
+        json::Document doc;
+        const QList<json::Element> all = rows(reply, doc);
+        QCOMPARE(all.size(), 150);
+
+        QSet<QString> categories, eras;
+        for (const json::Element &row : all) {
+            const json::Object o = row.get_object();
+            categories << json::stringField(o, "source_category").value_or(QString()).toLower();
+            const QString era = json::stringField(o, "era").value_or(QString()).trimmed().toLower();
+            if (profile.eraAliases.contains(era)) eras << profile.eraAliases.value(era);
+        }
+        for (const char *c : {"unreleased", "released", "recording_session", "remasters", "miscellaneous"})
+            QVERIFY2(categories.contains(QLatin1String(c)), c);
+        for (const QString &era : profile.eraAliases)
+            QVERIFY2(eras.contains(era), qPrintable(era));
+
+        using Check = std::function<bool(const json::Object &)>;
+        auto text = [](const json::Object &o, const char *key) {
+            return json::stringField(o, key).value_or(QString());
+        };
+        auto isNull = [](const json::Object &o, const char *key) {
+            const auto f = json::field(o, key);
+            return f && f->is_null();
+        };
+        auto meta = [](const json::Object &o) { return json::objectField(o, "source_metadata"); };
+        const QRegularExpression multiTag(QStringLiteral("^(\\[\\d{1,2}:\\d{2}(?:[.:]\\d{1,3})?\\]){2,}\\S"),
+                                          QRegularExpression::MultilineOption);
+        const QRegularExpression anyTag(QStringLiteral("\\[\\d{1,2}:\\d{2}"));
+        const QList<QPair<const char *, Check>> shapes = {
+            {"category in odd letter case",
+             [&](const json::Object &o) {
+                 const QString c = text(o, "source_category");
+                 return !c.isEmpty() && c != c.toLower();
+             }},
+            {"no era", [&](const json::Object &o) { return isNull(o, "era"); }},
+            {"blank era",
+             [&](const json::Object &o) {
+                 return !text(o, "era").isEmpty() && text(o, "era").trimmed().isEmpty();
+             }},
+            {"id as text", [&](const json::Object &o) { return !text(o, "id").isEmpty(); }},
+            {"number for a title",
+             [&](const json::Object &o) { return json::int64Field(o, "title").has_value(); }},
+            {"credit with line breaks",
+             [&](const json::Object &o) { return text(o, "producers").contains(QLatin1Char('\n')); }},
+            {"date list with a label",
+             [&](const json::Object &o) { return text(o, "record_dates").contains(QStringLiteral(":\n")); }},
+            {"alternative titles with a null",
+             [&](const json::Object &o) {
+                 const auto m = meta(o);
+                 const auto a = m ? json::arrayField(*m, "alternateTitles") : std::nullopt;
+                 if (a)
+                     for (json::Element e : *a)
+                         if (e.is_null()) return true;
+                 return false;
+             }},
+            {"subcategory Stem",
+             [&](const json::Object &o) {
+                 return meta(o) && text(*meta(o), "subcategory") == QStringLiteral("Stem");
+             }},
+            {"blocked word",
+             [&](const json::Object &o) {
+                 for (const char *key : {"title", "author", "song_path"})
+                     if (text(o, key).contains(profile.blockedWord, Qt::CaseInsensitive)) return true;
+                 return false;
+             }},
+            {"almost every column null",
+             [&](const json::Object &o) {
+                 int nulls = 0;
+                 for (auto field : o)
+                     nulls += field.value.is_null() ? 1 : 0;
+                 return nulls >= 20;
+             }},
+            {"song path with a query",
+             [&](const json::Object &o) { return text(o, "song_path").contains(QLatin1Char('?')); }},
+            {"song path with leading slashes",
+             [&](const json::Object &o) { return text(o, "song_path").startsWith(QStringLiteral("//")); }},
+            {"full image address",
+             [&](const json::Object &o) {
+                 return text(o, "image_path").startsWith(QStringLiteral("http"), Qt::CaseInsensitive);
+             }},
+            {"timed line with several time tags",
+             [&](const json::Object &o) { return multiTag.match(text(o, "lyrics")).hasMatch(); }},
+            {"untimed lyrics",
+             [&](const json::Object &o) {
+                 return !text(o, "lyrics").isEmpty() && !anyTag.match(text(o, "lyrics")).hasMatch();
+             }},
+            {"empty lyrics",
+             [&](const json::Object &o) { return json::stringField(o, "lyrics") == QString(); }},
+            {"estimated timing",
+             [&](const json::Object &o) {
+                 return meta(o) && json::field(*meta(o), "lyricsTimingEstimated");
+             }},
+            {"word timing inside the audio",
+             [&](const json::Object &o) {
+                 const auto m = meta(o);
+                 const auto timing = m ? json::objectField(*m, "lyricsWordTiming") : std::nullopt;
+                 const auto words = timing ? json::arrayField(*timing, "words") : std::nullopt;
+                 const auto seconds = json::int64Field(o, "duration_seconds");
+                 if (!words || words->size() == 0 || !seconds || !json::int64Field(*timing, "version"))
+                     return false;
+                 double previous = 0;
+                 for (json::Element w : *words) {
+                     const auto s = json::doubleField(w.get_object(), "s");
+                     const auto e = json::doubleField(w.get_object(), "e");
+                     if (!s || !e || *s < previous || *e < *s || *e > double(*seconds) ||
+                         text(w.get_object(), "text").isEmpty())
+                         return false;
+                     previous = *s;
+                 }
+                 return true;
+             }},
+        };
+        for (const auto &[name, check] : shapes) {
+            bool found = false;
+            for (const json::Element &row : all)
+                found = found || check(row.get_object());
+            QVERIFY2(found, name);
+        }
     }
 
     void cleanupTestCase() { m_vault.reset(); }
