@@ -119,14 +119,14 @@ void DownloadManager::downloadFinished(net::DownloadTaskId task, const net::Resp
         }
     }
     forget(id);
+    if (message) {
+        reportFailure(id, *message);
+        return;
+    }
     QMetaObject::invokeMethod(
         this,
-        [this, id, rel, size, message] {
-            if (!m_store) return;
-            if (message)
-                m_store->downloadFailed(id, *message);
-            else
-                m_store->downloadFinished(id, rel, size);
+        [this, id, rel, size] {
+            if (m_store) m_store->downloadFinished(id, rel, size);
         },
         Qt::QueuedConnection);
 }

@@ -111,6 +111,7 @@ void AppStore::resetAppData() {
         for (const char *name : {"discord.token", "lastfm.secret", "lastfm.session"})
             m_secrets->writeSecret(QString::fromLatin1(name), QString());
     }
+    clearLyricsState();
     resetIntegrations();
     // Transfers still running are left alone; one that lands later records itself again.
     QDir downloads(QDir(m_dataFolder).filePath(QStringLiteral("downloads")));

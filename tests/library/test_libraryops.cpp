@@ -273,6 +273,8 @@ private Q_SLOTS:
         QVERIFY(files::writeAtomically(h.path(QStringLiteral("details/1.json")), "{}"));
         QVERIFY(files::writeAtomically(h.path(QStringLiteral("downloads/1.mp3")), "audio"));
         QVERIFY(files::writeAtomically(h.path(QStringLiteral("downloads/nested/stray.bin")), "x"));
+        const QString userLyrics = h.store->lyricsFolders().user;
+        QVERIFY(files::writeAtomically(QDir(userLyrics).filePath(QStringLiteral("1.json")), "{}"));
 
         Library lib;
         lib.likes = {1};
@@ -317,6 +319,9 @@ private Q_SLOTS:
         QVERIFY(downloads.exists());
         QVERIFY(downloads.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         QCOMPARE(h.store->localFileURL(catalog.first()), std::nullopt);
+
+        QVERIFY(!QDir(userLyrics).exists());
+        QCOMPARE(h.store->lyricsStatus().user, 0);
 
         // What the reset leaves alone.
         QCOMPARE(files::read(h.store->catalogPath()), std::optional<QByteArray>("{\"kept\":1}"));
