@@ -1,16 +1,20 @@
 #include "catalog/appstore.h"
 #include "catalog/texts.h"
+#include "fakes/demovaultprocess.h"
 #include "fakes/fakehttpclient.h"
 #include "fakes/fakehttpserver.h"
 #include "library/downloadmanager.h"
 #include "library/userfiles.h"
 #include "platform/files.h"
+#include "platform/net/qthttpclient.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QCoro/QCoroTask>
 
 using fakes::FakeHttpServer;
 using fakes::FakeResponse;
@@ -261,6 +265,74 @@ private Q_SLOTS:
         QCOMPARE(files::read(h.path(QStringLiteral("downloads/2.mp3/keep"))),
                  std::optional<QByteArray>("mine"));
         QCOMPARE(h.strayFiles(), QStringList{});
+    }
+
+    // The archive's own path shapes, end to end: each usable one lands under its extension with
+    // the bytes the media host serves; a path the host does not know fails with its status.
+    void downloadsFromTheDemoVault() {
+        DemoVaultProcess vault;
+        QVERIFY2(vault.isRunning(), qPrintable(vault.error()));
+        net::QtHttpClient http(net::ClientOptions{40, true, {}});
+        VaultAPI api(http, VaultAPI::Endpoints::fromProfile(vault.profile()));
+        QTemporaryDir dir;
+        ManualClock clock;
+        AppStore store(api, clock, dir.path());
+        QCoro::waitFor(store.syncCatalog(true));
+        QVERIFY2(store.songCount() > 0, qPrintable(store.loadError()));
+
+        struct Shape {
+            const char *name;
+            std::function<bool(const QString &)> matches;
+            QString extension;
+        };
+        const QList<Shape> shapes{
+            {"plain",
+             [](const QString &p) {
+                 return p.endsWith(QLatin1String(".wav")) && !p.startsWith(QLatin1String("http")) &&
+                        !p.contains(QLatin1Char(' ')) && !p.startsWith(QLatin1Char('/'));
+             },
+             QStringLiteral("wav")},
+            {"upper case with a query",
+             [](const QString &p) { return p.endsWith(QLatin1String(".WAV?dl=1")); }, QStringLiteral("wav")},
+            {"no extension", [](const QString &p) { return !p.contains(QLatin1Char('.')); },
+             QStringLiteral("mp3")},
+            {"full address", [](const QString &p) { return p.startsWith(QLatin1String("HTTP")); },
+             QStringLiteral("wav")},
+        };
+        QList<QPair<Song, QString>> picked;
+        for (const Shape &shape : shapes) {
+            const auto song = std::find_if(store.songs().cbegin(), store.songs().cend(),
+                                           [&](const Song &s) { return shape.matches(s.path); });
+            QVERIFY2(song != store.songs().cend(), shape.name);
+            picked.append({*song, shape.extension});
+            store.download(*song);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(store.downloadProgress().isEmpty(), 60000);
+        QCOMPARE(store.lib().downloads.size(), picked.size());
+        for (const auto &[song, extension] : std::as_const(picked)) {
+            const QString rel = QStringLiteral("downloads/%1.%2").arg(song.id).arg(extension);
+            const DownloadInfo info = store.lib().downloads.value(songKey(song.id));
+            QCOMPARE(info.rel, rel);
+            net::Request request;
+            request.url = *api.audioURL(song);
+            const net::Result served = QCoro::waitFor(http.send(request));
+            QVERIFY(std::holds_alternative<net::Response>(served));
+            const QByteArray body = std::get<net::Response>(served).body;
+            QVERIFY(body.startsWith("RIFF"));
+            QCOMPARE(info.size, body.size());
+            QVERIFY2(files::read(QDir(dir.path()).filePath(rel)) == body, qPrintable(song.path));
+        }
+        Song unknown = picked.first().first;
+        unknown.id = 999'999'999;
+        unknown.path = QStringLiteral("tracks/999999999.wav");
+        store.download(unknown);
+
+        QTRY_VERIFY_WITH_TIMEOUT(store.downloadProgress().isEmpty(), 10000);
+        QCOMPARE(store.toast(),
+                 std::optional(AppStore::Toast{QStringLiteral("download failed: vault replied 404"),
+                                               QStringLiteral("err")}));
+        QVERIFY(!store.lib().downloads.contains(songKey(unknown.id)));
+        QVERIFY(!QFile::exists(QDir(dir.path()).filePath(QStringLiteral("downloads/999999999.wav"))));
     }
 
     void songWithoutAnAudioAddressIsSkippedSilently() {
