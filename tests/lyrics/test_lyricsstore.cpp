@@ -1,10 +1,13 @@
 #include "catalog/appstore.h"
+#include "catalog/songrow.h"
 #include "catalog/vaultapi.h"
 #include "catalog/vaultprofile.h"
+#include "fakes/demovaultprocess.h"
 #include "fakes/fakehttpclient.h"
 #include "lyrics/lyricsstore.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/net/qthttpclient.h"
 
 #include <QDir>
 #include <QFile>
@@ -731,6 +734,77 @@ private Q_SLOTS:
         QCOMPARE(store.lyricsStatus(), (LyricsStore::Status{0, 1, std::nullopt, std::nullopt}));
         QVERIFY(store.detailCache().isEmpty());
         QCOMPARE(QCoro::waitFor(store.loadDetail(1))->lyrics, std::optional(QStringLiteral("bundled")));
+    }
+    void shippedBundleIsComplete() {
+        QTemporaryDir dir;
+        const Folders folders = Folders::of(dir.path(), VaultProfile::compiled());
+        const LyricsStore::Status status = LyricsStore::readStatus(folders);
+        QVERIFY(status.bundled > 0);
+        QVERIFY(status.bundledAt);
+        const auto indexBytes = files::read(QDir(folders.shipped).filePath(QStringLiteral("index.json")));
+        QVERIFY(indexBytes);
+        const json::Document index = parsed(*indexBytes);
+        const json::Object root = index.root.get_object().value_unsafe();
+        QCOMPARE(json::int64Field(root, "count"), std::optional(status.bundled));
+        const QSet<qint64> ids = LyricsStore::knownIds(folders);
+        QCOMPARE(qint64(ids.size()), status.bundled);
+        const auto songs = json::objectField(root, "songs");
+        QVERIFY(songs);
+        for (const auto member : *songs) {
+            const qint64 id = json::toQString(member.key).toLongLong();
+            const auto saved = LyricsStore::lookup(folders, id);
+            QVERIFY2(saved && saved->lyrics, member.key.data());
+            const auto hasWords = json::boolField(member.value.get_object().value_unsafe(), "w");
+            QCOMPARE(hasWords, std::optional(saved->words.has_value()));
+        }
+    }
+
+    void syncAgainstTheDemoVault() {
+        // Enough tracks for two pages of lyric rows.
+        DemoVaultProcess vault({QStringLiteral("--tracks"), QStringLiteral("600")});
+        QVERIFY2(vault.isRunning(), qPrintable(vault.error()));
+        net::QtHttpClient http;
+        VaultAPI api(http, VaultAPI::Endpoints::fromProfile(vault.profile()));
+        QTemporaryDir dir;
+        const Folders folders{dir.filePath(QStringLiteral("lyrics")), QString()};
+
+        QList<QPair<qint64, qint64>> progress;
+        const auto result = QCoro::waitFor(LyricsStore::sync(
+            api, folders,
+            [&progress](qint64 n, qint64 t) {
+                progress.append({n, t});
+            },
+            Clock::system()));
+        QVERIFY2(result.ok(), qPrintable(result.error.value_or(QString())));
+
+        // The refresh covers exactly the rows the archive lists as having lyrics (some of the
+        // demo vault's ids are texts, which the refresh reads as numbers too).
+        auto listing = QCoro::waitFor(api.fetchPage(VaultAPI::lyricIdQuery, 0, 999));
+        QVERIFY(listing);
+        const qint64 rows = listing.value().total;
+        QCOMPARE(qint64(listing.value().rows.size()), rows);
+        QVERIFY2(rows > LyricsStore::syncPageSize && rows <= 2 * LyricsStore::syncPageSize,
+                 "the demo vault should give two pages of lyric rows");
+        QCOMPARE(progress, (QList<QPair<qint64, qint64>>{{LyricsStore::syncPageSize, rows}, {rows, rows}}));
+        QSet<qint64> lyricIds;
+        for (const json::Object &row : listing.value().rows)
+            lyricIds.insert(intValue(json::field(row, "id")));
+
+        const QSet<qint64> written = LyricsStore::knownIds(folders);
+        QCOMPARE(qint64(written.size()), result.written);
+        QCOMPARE(LyricsStore::readStatus(folders).user, result.written);
+        QVERIFY(result.written > 0);
+        // Each stored file reads back as the archive's own detail; a row left out has no usable
+        // lyrics in its detail either.
+        QVERIFY(lyricIds.contains(written));
+        for (const qint64 id : std::as_const(lyricIds)) {
+            auto detail = QCoro::waitFor(api.fetchDetail(id));
+            QVERIFY2(detail, qPrintable(QString::number(id)));
+            if (written.contains(id))
+                QCOMPARE(LyricsStore::lookup(folders, id), std::optional(detail.value().lyricFields()));
+            else
+                QCOMPARE(detail.value().lyrics, std::nullopt);
+        }
     }
 };
 
