@@ -4,6 +4,10 @@ import Aurelin
 
 ApplicationWindow {
     id: window
+
+    // The catalog store, handed over by the composition root.
+    required property QtObject store
+
     width: 430
     height: 932
     visible: true
