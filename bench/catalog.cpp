@@ -7,9 +7,12 @@
 #include "catalog/vaultapi.h"
 #include "fakes/demovaultprocess.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/net/qthttpclient.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QCoro/QCoroTask>
@@ -33,12 +36,13 @@ double peakRssMiB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-bool fetchCatalog(int tracks)
+// Runs in a child process, so the fetch's own memory does not count against the figures below.
+int fetchCatalogTo(int tracks, const QString &path)
 {
     DemoVaultProcess vault({QStringLiteral("--tracks"), QString::number(tracks)}, 120000);
     if (!vault.isRunning()) {
         std::fprintf(stderr, "bench: demo vault did not start: %s\n", qPrintable(vault.error()));
-        return false;
+        return 1;
     }
     net::QtHttpClient http;
     VaultAPI::Endpoints endpoints = VaultAPI::Endpoints::fromProfile(vault.profile());
@@ -47,11 +51,20 @@ bool fetchCatalog(int tracks)
     auto result = QCoro::waitFor(task);
     if (!result) {
         std::fprintf(stderr, "bench: fetch failed: %s\n", qPrintable(result.error().description));
-        return false;
+        return 1;
     }
-    g_songs = result.value();
-    g_catalogBytes = encodeCatalogCache(CatalogCache{1'700'000'000.0, g_songs});
-    return true;
+    return writeCatalogCache(path, CatalogCache{1'700'000'000.0, result.value()}) ? 0 : 1;
+}
+
+double currentRssMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
 void BM_ReferenceParse(benchmark::State &state)
@@ -160,27 +173,63 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int tracks = 50000;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (qstrcmp(argv[i], "--tracks") == 0)
-            tracks = QByteArray(argv[i + 1]).toInt();
+    QString fetchTo;
+    bool search = true;
+    std::vector<char *> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--tracks") == 0 && i + 1 < argc)
+            tracks = QByteArray(argv[++i]).toInt();
+        else if (qstrcmp(argv[i], "--fetch-to") == 0 && i + 1 < argc)
+            fetchTo = QString::fromLocal8Bit(argv[++i]);
+        else if (qstrcmp(argv[i], "--no-search") == 0)
+            search = false;
+        else
+            rest.push_back(argv[i]);
+    }
+    if (!fetchTo.isEmpty())
+        return fetchCatalogTo(tracks, fetchTo);
+
     QTemporaryDir dir;
     g_dir = &dir;
+    const QString file = dir.filePath(QStringLiteral("fetched.json"));
     QElapsedTimer fetchTimer;
     fetchTimer.start();
-    if (!fetchCatalog(tracks))
+    const int fetched = QProcess::execute(QCoreApplication::applicationFilePath(),
+                                          {QStringLiteral("--tracks"), QString::number(tracks),
+                                           QStringLiteral("--fetch-to"), file});
+    if (fetched != 0)
         return 1;
+    g_catalogBytes = files::read(file).value_or(QByteArray());
+    auto cache = decodeCatalogCache(g_catalogBytes);
+    if (!cache) {
+        std::fprintf(stderr, "bench: the fetched catalog does not decode\n");
+        return 1;
+    }
+    g_songs = cache->songs;
     std::printf("catalog: %lld songs, catalog.json %.1f MB (fetched from the demo vault in %.1f s)\n",
-                qlonglong(g_songs.size()), double(g_catalogBytes.size()) / 1e6, double(fetchTimer.elapsed()) / 1000.0);
+                qlonglong(g_songs.size()), double(g_catalogBytes.size()) / 1e6,
+                double(fetchTimer.elapsed()) / 1000.0);
+    {
+        net::QtHttpClient http;
+        VaultAPI api(http);
+        ManualClock clock;
+        AppStore store(api, clock, g_dir->path());
+        store.applyCatalog(g_songs, cache->fetched);
+        cache.reset();
+        std::printf("resident memory with the catalog loaded in a store: %.1f MiB\n", currentRssMiB());
+    }
 
-    benchmark::Initialize(&argc, argv);
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
     benchmark::RegisterBenchmark("reference_parse_simdjson", BM_ReferenceParse)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("decode_catalog_json", BM_DecodeCatalogCache)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("apply_catalog", BM_ApplyCatalog)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("decode_and_apply", BM_DecodeAndApply)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("write_catalog_json", BM_WriteCatalogFile)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
-    searchLatency();
-    std::printf("peak RSS with the catalog loaded: %.1f MiB\n", peakRssMiB());
+    if (search)
+        searchLatency();
+    std::printf("peak resident memory of the benchmark: %.1f MiB\n", peakRssMiB());
     benchmark::Shutdown();
     return 0;
 }
