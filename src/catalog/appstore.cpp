@@ -77,8 +77,8 @@ AppStore::AppStore(VaultAPI &api, Clock &clock, const QString &dataFolder, QObje
         [api = &m_api, clock = &m_clock](qint64 id) { return fetchDetailFrom(api, clock, id); }, m_dataFolder,
         [clock = &m_clock] { return clock->now(); },
         [this](qint64 id) -> std::optional<Song> {
-            const auto song = m_byId.constFind(id);
-            if (song == m_byId.cend()) return std::nullopt;
+            const Song *song = m_byId.find(id);
+            if (!song) return std::nullopt;
             return *song;
         },
         this);
@@ -174,33 +174,46 @@ QCoro::Task<> AppStore::syncCatalog(bool silent) {
 }
 
 void AppStore::applyCatalog(const QList<Song> &songs, double fetchedAt) {
-    QList<Song> kept;
-    kept.reserve(songs.size());
-    for (const Song &song : songs)
-        if (!isBlocked(song)) kept.append(song);
+    // The usual catalog has nothing blocked and is then taken over without copying a song.
+    QList<Song> kept = songs;
+    if (std::any_of(songs.cbegin(), songs.cend(), [](const Song &song) { return isBlocked(song); })) {
+        kept.clear();
+        for (const Song &song : songs)
+            if (!isBlocked(song)) kept.append(song);
+    }
 
+    // Membership and order are what list observers follow; changed fields of the same songs
+    // reach the screens through catalogVersion, which every apply moves on.
     const bool songsDiffer = kept.size() != m_songs.size() ||
                              !std::equal(kept.cbegin(), kept.cend(), m_songs.cbegin(),
-                                         [](const Song &a, const Song &b) { return a.sameFields(b); });
+                                         [](const Song &a, const Song &b) { return a.id == b.id; });
     m_songs = std::move(kept);
     setFetchedAt(fetchedAt);
 
-    QHash<qint64, Song> byId;
-    byId.reserve(m_songs.size());
-    QHash<QString, EraInfo> eras;
-    for (const Song &song : m_songs) {
-        byId.insert(song.id, song); // a later duplicate replaces the earlier one
+    struct EraBuild {
+        int count = 0;
+        QList<qsizetype> positions;
+        QSet<QString> raw;
+    };
+    QHash<QString, EraBuild> building;
+    for (qsizetype i = 0; i < m_songs.size(); ++i) {
+        const Song &song = m_songs.at(i);
         if (!song.eraKey) continue;
-        auto entry = eras.find(*song.eraKey);
-        if (entry == eras.end()) entry = eras.insert(*song.eraKey, EraInfo{*song.eraKey, 0, {}, {}});
-        entry->count += 1;
-        entry->songs.append(song);
-        if (song.era) entry->raw.insert(*song.era);
+        EraBuild &entry = building[*song.eraKey];
+        entry.count += 1;
+        entry.positions.append(i);
+        if (song.era) entry.raw.insert(*song.era);
     }
-    for (EraInfo &era : eras)
-        std::stable_sort(era.songs.begin(), era.songs.end(),
-                         [](const Song &a, const Song &b) { return a.plays > b.plays; });
-    m_byId = std::move(byId);
+    QHash<QString, EraInfo> eras;
+    eras.reserve(building.size());
+    for (auto it = building.begin(); it != building.end(); ++it) {
+        std::stable_sort(it->positions.begin(), it->positions.end(), [this](qsizetype a, qsizetype b) {
+            return m_songs.at(a).plays > m_songs.at(b).plays;
+        });
+        eras.insert(it.key(), EraInfo{it.key(), it->count, SongSlice(m_songs, std::move(it->positions)),
+                                      std::move(it->raw)});
+    }
+    m_byId = SongIndex(m_songs);
     m_eras = std::move(eras);
     m_picks.reset();
     ++m_catalogVersion;
@@ -282,8 +295,8 @@ QList<Song> AppStore::recentSongs() const {
     QList<Song> result;
     QSet<qint64> met;
     for (auto it = m_lib.history.crbegin(); it != m_lib.history.crend(); ++it) {
-        const auto song = m_byId.constFind(it->id);
-        if (song == m_byId.cend() || met.contains(it->id)) continue;
+        const Song *song = m_byId.find(it->id);
+        if (!song || met.contains(it->id)) continue;
         met.insert(it->id);
         result.append(*song);
     }
@@ -294,7 +307,7 @@ QList<Song> AppStore::downloadedSongs() const {
     QList<QPair<double, Song>> found;
     for (auto it = m_lib.downloads.cbegin(); it != m_lib.downloads.cend(); ++it)
         if (const auto id = decimalKey(it.key()))
-            if (const auto song = m_byId.constFind(*id); song != m_byId.cend()) found.append({it->at, *song});
+            if (const Song *song = m_byId.find(*id)) found.append({it->at, *song});
     // The map has no order of its own; the id settles ties so the list does not flicker.
     std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
         return a.first != b.first ? a.first > b.first : a.second.id < b.second.id;
@@ -310,7 +323,7 @@ QList<QPair<Song, qint64>> AppStore::mostPlayed() const {
     QList<QPair<Song, qint64>> result;
     for (auto it = m_lib.playCounts.cbegin(); it != m_lib.playCounts.cend(); ++it)
         if (const auto id = decimalKey(it.key()))
-            if (const auto song = m_byId.constFind(*id); song != m_byId.cend())
+            if (const Song *song = m_byId.find(*id))
                 result.append({*song, it.value()});
     std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
         return a.second != b.second ? a.second > b.second : a.first.id < b.first.id;

@@ -7,6 +7,7 @@
 #include "catalog/detail.h"
 #include "catalog/detailloader.h"
 #include "catalog/song.h"
+#include "catalog/songindex.h"
 #include "catalog/vaultapi.h"
 #include "library/library.h"
 #include "library/listprefs.h"
@@ -102,7 +103,7 @@ public:
     int songCount() const { return int(m_songs.size()); }
 
     const QList<Song> &songs() const { return m_songs; }
-    const QHash<qint64, Song> &byId() const { return m_byId; }
+    const SongIndex &byId() const { return m_byId; }
     const QHash<QString, EraInfo> &eras() const { return m_eras; }
 
     const Library &lib() const { return m_lib; }
@@ -228,7 +229,7 @@ private:
     SettingsFile m_settingsFile;
 
     QList<Song> m_songs;
-    QHash<qint64, Song> m_byId;
+    SongIndex m_byId;
     QHash<QString, EraInfo> m_eras;
     double m_fetchedAt = 0;
     bool m_loading = false;

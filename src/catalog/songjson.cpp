@@ -130,10 +130,15 @@ void writeSong(json::Writer &w, const Song &s) {
 std::optional<Song> readSong(const json::Object &object) {
     Decoder d;
     // One pass over the object; unknown keys are ignored so newer files still load.
+    // Files this program wrote list the keys in table order, so the search starts where the
+    // previous key matched and usually succeeds at once.
+    int next = 0;
     for (auto [key, value] : object) {
-        for (int k = 0; k < KeyCount; ++k) {
+        for (int step = 0; step < KeyCount; ++step) {
+            const int k = (next + step) % KeyCount;
             if (keyNames[k] == key) {
                 if (!d.slots[k]) d.slots[k] = value;
+                next = k + 1;
                 break;
             }
         }

@@ -32,8 +32,8 @@ void AppStore::downloadFinished(qint64 id, const QString &rel, qint64 size) {
     Q_EMIT libChanged();
     saveLibrary();
     // The song may have left the catalog while the file was on its way; the file is kept.
-    const auto song = m_byId.constFind(id);
-    const QString name = song != m_byId.cend() ? song->nm : QStringLiteral("track");
+    const Song *song = m_byId.find(id);
+    const QString name = song ? song->nm : QStringLiteral("track");
     showToast(QStringLiteral("saved \"") + name + QLatin1Char('"'), QStringLiteral("ok"));
 }
 
