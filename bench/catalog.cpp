@@ -11,11 +11,11 @@
 #include "platform/net/qthttpclient.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QCoro/QCoroTask>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -29,16 +29,14 @@ QByteArray g_catalogBytes;
 QList<Song> g_songs;
 QTemporaryDir *g_dir = nullptr;
 
-double peakRssMiB()
-{
+double peakRssMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
 }
 
 // Runs in a child process, so the fetch's own memory does not count against the figures below.
-int fetchCatalogTo(int tracks, const QString &path)
-{
+int fetchCatalogTo(int tracks, const QString &path) {
     DemoVaultProcess vault({QStringLiteral("--tracks"), QString::number(tracks)}, 120000);
     if (!vault.isRunning()) {
         std::fprintf(stderr, "bench: demo vault did not start: %s\n", qPrintable(vault.error()));
@@ -56,42 +54,36 @@ int fetchCatalogTo(int tracks, const QString &path)
     return writeCatalogCache(path, CatalogCache{1'700'000'000.0, result.value()}) ? 0 : 1;
 }
 
-double currentRssMiB()
-{
+double currentRssMiB() {
     QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
+    if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
 }
 
-void BM_ReferenceParse(benchmark::State &state)
-{
+void BM_ReferenceParse(benchmark::State &state) {
     simdjson::dom::parser parser;
     for (auto _ : state) {
         simdjson::dom::element root;
-        if (parser.parse(g_catalogBytes.constData(), size_t(g_catalogBytes.size())).get(root) != simdjson::SUCCESS)
+        if (parser.parse(g_catalogBytes.constData(), size_t(g_catalogBytes.size())).get(root) !=
+            simdjson::SUCCESS)
             state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(root);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * g_catalogBytes.size());
 }
 
-void BM_DecodeCatalogCache(benchmark::State &state)
-{
+void BM_DecodeCatalogCache(benchmark::State &state) {
     for (auto _ : state) {
         auto cache = decodeCatalogCache(g_catalogBytes);
-        if (!cache)
-            state.SkipWithError("decode failed");
+        if (!cache) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(cache);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * g_catalogBytes.size());
 }
 
-void BM_DecodeAndApply(benchmark::State &state)
-{
+void BM_DecodeAndApply(benchmark::State &state) {
     net::QtHttpClient http;
     VaultAPI api(http);
     ManualClock clock;
@@ -103,8 +95,7 @@ void BM_DecodeAndApply(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * g_catalogBytes.size());
 }
 
-void BM_ApplyCatalog(benchmark::State &state)
-{
+void BM_ApplyCatalog(benchmark::State &state) {
     net::QtHttpClient http;
     VaultAPI api(http);
     ManualClock clock;
@@ -113,8 +104,7 @@ void BM_ApplyCatalog(benchmark::State &state)
         store.applyCatalog(g_songs, 1'700'000'000.0);
 }
 
-void BM_WriteCatalogFile(benchmark::State &state)
-{
+void BM_WriteCatalogFile(benchmark::State &state) {
     const QString path = g_dir->filePath(QStringLiteral("catalog.json"));
     for (auto _ : state)
         if (!writeCatalogCache(path, CatalogCache{1'700'000'000.0, g_songs}))
@@ -123,8 +113,7 @@ void BM_WriteCatalogFile(benchmark::State &state)
 
 // Median and 99th percentile over many rounds of typical queries: whole words, two- and
 // three-word phrases and the two- or three-letter prefixes typed on the way.
-void searchLatency()
-{
+void searchLatency() {
     net::QtHttpClient http;
     VaultAPI api(http);
     ManualClock clock;
@@ -136,8 +125,7 @@ void searchLatency()
     for (qsizetype i = 0; i < g_songs.size(); i += stride) {
         const Song &song = g_songs[i];
         const QStringList words = song.q.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.size() < 2)
-            continue;
+        if (words.size() < 2) continue;
         if (queries.size() < 8)
             queries << words.first();
         else if (queries.size() < 12)
@@ -151,26 +139,37 @@ void searchLatency()
         else
             break;
     }
-    std::vector<double> micros;
     QElapsedTimer timer;
+    timer.start();
+    benchmark::DoNotOptimize(store.search(QStringLiteral("warm up")));
+    std::printf("first search after a catalog change (normalises the era/producer/artist keys): %.1f ms\n",
+                double(timer.nsecsElapsed()) / 1e6);
+    std::vector<double> micros;
+    std::vector<std::pair<double, QString>> worst;
     for (int round = 0; round < 25; ++round)
         for (const QString &query : std::as_const(queries)) {
             timer.start();
             const auto found = store.search(query);
             micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
+            if (round == 0)
+                worst.emplace_back(micros.back(), query + QStringLiteral(" (") +
+                                                      QString::number(found.size()) +
+                                                      QStringLiteral(" hits)"));
             benchmark::DoNotOptimize(found);
         }
     std::sort(micros.begin(), micros.end());
     const double median = micros[micros.size() / 2];
     const double p99 = micros[std::min(micros.size() - 1, size_t(double(micros.size()) * 0.99))];
+    std::sort(worst.begin(), worst.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, worst.size()); ++i)
+        std::printf("  slow query: \"%s\" %.3f ms\n", qPrintable(worst[i].second), worst[i].first / 1000.0);
     std::printf("search over %lld songs, %lld queries x 25 rounds: median %.3f ms, p99 %.3f ms\n",
                 qlonglong(g_songs.size()), qlonglong(queries.size()), median / 1000.0, p99 / 1000.0);
 }
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     int tracks = 50000;
     QString fetchTo;
@@ -186,19 +185,17 @@ int main(int argc, char **argv)
         else
             rest.push_back(argv[i]);
     }
-    if (!fetchTo.isEmpty())
-        return fetchCatalogTo(tracks, fetchTo);
+    if (!fetchTo.isEmpty()) return fetchCatalogTo(tracks, fetchTo);
 
     QTemporaryDir dir;
     g_dir = &dir;
     const QString file = dir.filePath(QStringLiteral("fetched.json"));
     QElapsedTimer fetchTimer;
     fetchTimer.start();
-    const int fetched = QProcess::execute(QCoreApplication::applicationFilePath(),
-                                          {QStringLiteral("--tracks"), QString::number(tracks),
-                                           QStringLiteral("--fetch-to"), file});
-    if (fetched != 0)
-        return 1;
+    const int fetched = QProcess::execute(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--tracks"), QString::number(tracks), QStringLiteral("--fetch-to"), file});
+    if (fetched != 0) return 1;
     g_catalogBytes = files::read(file).value_or(QByteArray());
     auto cache = decodeCatalogCache(g_catalogBytes);
     if (!cache) {
@@ -221,14 +218,14 @@ int main(int argc, char **argv)
 
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
-    benchmark::RegisterBenchmark("reference_parse_simdjson", BM_ReferenceParse)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("reference_parse_simdjson", BM_ReferenceParse)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("decode_catalog_json", BM_DecodeCatalogCache)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("apply_catalog", BM_ApplyCatalog)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("decode_and_apply", BM_DecodeAndApply)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("write_catalog_json", BM_WriteCatalogFile)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
-    if (search)
-        searchLatency();
+    if (search) searchLatency();
     std::printf("peak resident memory of the benchmark: %.1f MiB\n", peakRssMiB());
     benchmark::Shutdown();
     return 0;

@@ -214,6 +214,7 @@ void AppStore::applyCatalog(const QList<Song> &songs, double fetchedAt) {
                                       std::move(it->raw)});
     }
     m_byId = SongIndex(m_songs);
+    m_searchKeys.reset();
     m_eras = std::move(eras);
     m_picks.reset();
     ++m_catalogVersion;
@@ -340,7 +341,11 @@ QList<Song> AppStore::likedOrder(const QList<Song> &songs) const {
 }
 
 QList<Song> AppStore::search(const QString &text) const {
-    return rankSearch(playableSongs(), text);
+    if (m_settings.offlineOnly) return rankSearch(playableSongs(), text);
+    // Typing searches the whole catalog once per keystroke; the era, producer and artist keys
+    // are normalised on the first search after each catalog change and kept.
+    if (!m_searchKeys) m_searchKeys = SearchKeys::of(m_songs);
+    return rankSearch(m_songs, text, &*m_searchKeys);
 }
 
 void AppStore::showToast(const QString &text, const QString &kind) {

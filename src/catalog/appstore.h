@@ -7,6 +7,7 @@
 #include "catalog/detail.h"
 #include "catalog/detailloader.h"
 #include "catalog/song.h"
+#include "catalog/search.h"
 #include "catalog/songindex.h"
 #include "catalog/vaultapi.h"
 #include "library/library.h"
@@ -230,6 +231,7 @@ private:
 
     QList<Song> m_songs;
     SongIndex m_byId;
+    mutable std::optional<SearchKeys> m_searchKeys; // of m_songs; built by the first search
     QHash<QString, EraInfo> m_eras;
     double m_fetchedAt = 0;
     bool m_loading = false;

@@ -478,6 +478,30 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QList<qint64>, expected);
         QCOMPARE(idsOf(rankSearch(songs, text)), expected);
+        const SearchKeys keys = SearchKeys::of(songs);
+        QCOMPARE(idsOf(rankSearch(songs, text, &keys)), expected);
+    }
+
+    void storeSearchFollowsTheCatalogAndOfflineMode() {
+        ManualClock clock;
+        FakeVault vault;
+        VaultAPI api(vault, endpoints);
+        AppStore store(api, clock, folder());
+        store.applyCatalog({makeSong({1, QStringLiteral("harbor lights")}), makeSong({2, QStringLiteral("harbor")})},
+                           100);
+        QCOMPARE(idsOf(store.search(QStringLiteral("harbor"))), (QList<qint64>{2, 1}));
+        // The keys prepared by the first search must not outlive the catalog they were made for.
+        store.applyCatalog({makeSong({3, QStringLiteral("tidal")}), makeSong({4, QStringLiteral("harbors")})}, 200);
+        QCOMPARE(idsOf(store.search(QStringLiteral("harbor"))), QList<qint64>{4});
+        QCOMPARE(idsOf(store.search(QStringLiteral("tidal"))), QList<qint64>{3});
+        Library lib = store.lib();
+        lib.downloads.insert(QStringLiteral("3"), DownloadInfo{QStringLiteral("downloads/3.mp3"), 1, 1});
+        store.setLib(lib);
+        Settings settings = store.settings();
+        settings.offlineOnly = true;
+        store.setSettings(settings);
+        QCOMPARE(idsOf(store.search(QStringLiteral("harbor"))), QList<qint64>{});
+        QCOMPARE(idsOf(store.search(QStringLiteral("tidal"))), QList<qint64>{3});
     }
 };
 
