@@ -60,6 +60,8 @@ QList<Song> rankSearch(const QList<Song> &songs, const QString &text, const Sear
         start = end + 1;
     }
 
+    if (keys && keys->size() != std::size_t(songs.size())) keys = nullptr; // not made for this list
+
     struct Scored {
         double score;
         qsizetype index;
