@@ -27,10 +27,11 @@ std::optional<CatalogCache> decodeCatalogCache(QByteArrayView bytes) {
     CatalogCache cache;
     cache.fetched = *fetched;
     cache.songs.reserve(qsizetype(songs->size()));
+    SongTextPool pool;
     for (json::Element item : *songs) {
         json::Object object;
         if (item.get(object) != simdjson::SUCCESS) return std::nullopt;
-        auto song = readSong(object);
+        auto song = readSong(object, &pool);
         if (!song) return std::nullopt;
         cache.songs.append(std::move(*song));
     }

@@ -50,7 +50,22 @@ void optionalText(json::Writer &w, Key key, const std::optional<QString> &value)
 
 struct Decoder {
     std::array<std::optional<json::Element>, KeyCount> slots;
+    SongTextPool *pool = nullptr;
     bool ok = true;
+
+    bool sharedText(Key key, QString &out) {
+        std::string_view s;
+        if (!slots[key] || slots[key]->get(s) != simdjson::SUCCESS) return ok = false;
+        out = pool ? pool->text(s) : json::toQString(s);
+        return true;
+    }
+    bool sharedOptionalText(Key key, std::optional<QString> &out) {
+        if (!slots[key]) return true;
+        std::string_view s;
+        if (slots[key]->get(s) != simdjson::SUCCESS) return ok = false;
+        out = pool ? pool->text(s) : json::toQString(s);
+        return true;
+    }
 
     bool integer(Key key, qint64 &out) {
         int64_t n = 0;
@@ -127,8 +142,16 @@ void writeSong(json::Writer &w, const Song &s) {
     w.endObject();
 }
 
-std::optional<Song> readSong(const json::Object &object) {
+const QString &SongTextPool::text(std::string_view utf8) {
+    const QByteArrayView key(utf8.data(), qsizetype(utf8.size()));
+    auto it = m_texts.find(key);
+    if (it == m_texts.end()) it = m_texts.insert(key, json::toQString(utf8));
+    return *it;
+}
+
+std::optional<Song> readSong(const json::Object &object, SongTextPool *pool) {
     Decoder d;
+    d.pool = pool;
     // One pass over the object; unknown keys are ignored so newer files still load.
     // Files this program wrote list the keys in table order, so the search starts where the
     // previous key matched and usually succeeds at once.
@@ -144,16 +167,16 @@ std::optional<Song> readSong(const json::Object &object) {
         }
     }
     Song s;
-    d.integer(Id, s.id) && d.text(Title, s.title) && d.text(Author, s.author) && d.text(Path, s.path) &&
+    d.integer(Id, s.id) && d.text(Title, s.title) && d.sharedText(Author, s.author) && d.text(Path, s.path) &&
         d.optionalText(Img, s.img) && d.integer(Dur, s.dur) && d.optionalText(Len, s.len) &&
-        d.text(CatKey, s.cat) && d.optionalText(Era, s.era) && d.optionalText(Created, s.created) &&
-        d.integer(Plays, s.plays) && d.optionalText(Prod, s.prod) && d.optionalText(Eng, s.eng) &&
-        d.optionalText(Loc, s.loc) && d.optionalText(Rec, s.rec) && d.optionalText(Rel, s.rel) &&
-        d.optionalText(Prev, s.prev) && d.optionalText(Leaked, s.leaked) &&
-        d.optionalText(LeakType, s.leakType) && d.optionalText(Up, s.up) && d.optionalText(Src, s.src) &&
-        d.list(Alt, s.alt) && d.optionalText(Disp, s.disp) && d.optionalText(Sub, s.sub) &&
-        d.boolean(Lyr, s.lyr) && d.boolean(Wt, s.wt) && d.boolean(Est, s.est) && d.text(Nm, s.nm) &&
-        d.text(Q, s.q) && d.optionalText(EraKey, s.eraKey);
+        d.sharedText(CatKey, s.cat) && d.sharedOptionalText(Era, s.era) &&
+        d.optionalText(Created, s.created) && d.integer(Plays, s.plays) && d.optionalText(Prod, s.prod) &&
+        d.optionalText(Eng, s.eng) && d.optionalText(Loc, s.loc) && d.optionalText(Rec, s.rec) &&
+        d.optionalText(Rel, s.rel) && d.optionalText(Prev, s.prev) && d.optionalText(Leaked, s.leaked) &&
+        d.sharedOptionalText(LeakType, s.leakType) && d.sharedOptionalText(Up, s.up) &&
+        d.optionalText(Src, s.src) && d.list(Alt, s.alt) && d.sharedOptionalText(Disp, s.disp) &&
+        d.sharedOptionalText(Sub, s.sub) && d.boolean(Lyr, s.lyr) && d.boolean(Wt, s.wt) &&
+        d.boolean(Est, s.est) && d.text(Nm, s.nm) && d.text(Q, s.q) && d.sharedOptionalText(EraKey, s.eraKey);
     if (!d.ok) return std::nullopt;
     return s;
 }
