@@ -1,3 +1,4 @@
+#include "catalog/catalogcache.h"
 #include "catalog/songjson.h"
 #include "catalog/songrow.h"
 #include "catalog/texts.h"
@@ -102,6 +103,23 @@ private Q_SLOTS:
         QVERIFY2(back, bytes.constData());
         QVERIFY2(back->sameFields(song), bytes.constData());
         QCOMPARE(written(*back), bytes);
+    }
+
+    // The catalog file decoder shares repeating texts between songs; every song must still
+    // come back with its own values.
+    void catalogFileRoundTripKeepsEverySong() {
+        Song second = everyField();
+        second.id += 1;
+        second.author = QStringLiteral("someone else");
+        second.era = QStringLiteral("another era");
+        second.cat = QStringLiteral("stems");
+        const QList<Song> songs{everyField(), requiredOnly(), second, everyField()};
+        const auto back = decodeCatalogCache(encodeCatalogCache(CatalogCache{42.5, songs}));
+        QVERIFY(back);
+        QCOMPARE(back->fetched, 42.5);
+        QCOMPARE(back->songs.size(), songs.size());
+        for (qsizetype i = 0; i < songs.size(); ++i)
+            QVERIFY2(back->songs.at(i).sameFields(songs.at(i)), qPrintable(QString::number(i)));
     }
 
     void absentOptionalsAreLeftOut() {
