@@ -109,7 +109,7 @@ private Q_SLOTS:
     // come back with its own values.
     void catalogFileRoundTripKeepsEverySong() {
         Song second = everyField();
-        second.id += 1;
+        second.id = 7;
         second.author = QStringLiteral("someone else");
         second.era = QStringLiteral("another era");
         second.cat = QStringLiteral("stems");
