@@ -408,8 +408,6 @@ std::optional<Detail> readDetail(const json::Object &o) {
 }
 
 std::optional<Detail> decodeDetail(QByteArrayView bytes) {
-    if (bytes.isEmpty()) // an empty file: nothing to parse
-        return std::nullopt;
     const auto document = json::parse(bytes);
     if (!document) return std::nullopt;
     json::Object object;

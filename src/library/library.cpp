@@ -1,6 +1,6 @@
 #include "library/library.h"
 
-#include "library/parsejson.h"
+#include "platform/json.h"
 
 #include <algorithm>
 
@@ -212,7 +212,7 @@ QByteArray encodeLibrary(const Library &library) {
 }
 
 std::optional<Library> decodeLibrary(QByteArrayView bytes, QString *error) {
-    const auto document = parseJson(bytes, error);
+    const auto document = json::parse(bytes, error);
     if (!document) return std::nullopt;
     Decoder decoder;
     Library library;

@@ -1,7 +1,7 @@
 #include "library/settings.h"
 
 #include "catalog/vaultprofile.h"
-#include "library/parsejson.h"
+#include "platform/json.h"
 
 using namespace std::string_view_literals;
 
@@ -26,7 +26,7 @@ QByteArray encodeSettings(const Settings &s) {
 }
 
 std::optional<Settings> decodeSettings(QByteArrayView bytes, QString *error) {
-    const auto document = parseJson(bytes, error);
+    const auto document = json::parse(bytes, error);
     if (!document) return std::nullopt;
     json::Object o;
     if (document->root.get(o) != simdjson::SUCCESS) {
