@@ -213,7 +213,8 @@ int main(int argc, char **argv) {
         AppStore store(api, clock, g_dir->path());
         store.applyCatalog(g_songs, cache->fetched);
         cache.reset();
-        std::printf("resident memory with the catalog loaded in a store: %.1f MiB\n", currentRssMiB());
+        std::printf("resident memory with the catalog loaded in a store: %.1f MiB (peak while loading %.1f MiB)\n",
+                    currentRssMiB(), peakRssMiB());
     }
 
     int restCount = int(rest.size());
