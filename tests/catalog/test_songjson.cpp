@@ -2,6 +2,7 @@
 #include "catalog/songjson.h"
 #include "catalog/songrow.h"
 #include "catalog/texts.h"
+#include "rowcolumns.h"
 #include "testprofile.h"
 
 #include <QRandomGenerator>
@@ -194,35 +195,10 @@ private Q_SLOTS:
     // must survive the trip through the catalog copy unchanged.
     void randomAndTruncatedInputNeverCrashes() {
         QRandomGenerator rng(20241213);
-        const QList<QByteArray> keys = {
-            "id",
-            "subc",
-            "subc2",
-            "source_category",
-            "duration_seconds",
-            "length",
-            "era",
-            "title",
-            "author",
-            "song_path",
-            "image_path",
-            "created_at",
-            "weekly_plays",
-            "producers",
-            "engineers",
-            "recording_locations",
-            "record_dates",
-            "release_date",
-            "preview_date",
-            "date_leaked",
-            "leak_type",
-            "uploaded_by",
-            "source",
-            "alt",
-            "alt2",
-            "disp",
-            "wtv",
-            "est",
+        QList<QByteArray> keys;
+        for (const char *column : rowColumns)
+            keys.append(column);
+        keys += {
             "dur",
             "cat",
             "plays",

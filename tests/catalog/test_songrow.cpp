@@ -1,4 +1,5 @@
 #include "catalog/songrow.h"
+#include "rowcolumns.h"
 #include "testprofile.h"
 
 #include <QTest>
@@ -72,36 +73,6 @@ Song emptyRowSong() {
     return s;
 }
 
-const char *const allColumns[] = {
-    "id",
-    "subc",
-    "subc2",
-    "source_category",
-    "duration_seconds",
-    "length",
-    "era",
-    "title",
-    "author",
-    "song_path",
-    "image_path",
-    "created_at",
-    "weekly_plays",
-    "producers",
-    "engineers",
-    "recording_locations",
-    "record_dates",
-    "release_date",
-    "preview_date",
-    "date_leaked",
-    "leak_type",
-    "uploaded_by",
-    "source",
-    "alt",
-    "alt2",
-    "disp",
-    "wtv",
-    "est",
-};
 
 } // namespace
 
@@ -173,7 +144,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, value);
         QFETCH(bool, wt);
         QByteArray row = "{";
-        for (const char *column : allColumns)
+        for (const char *column : rowColumns)
             row += QByteArray("\"") + column + "\":" + value + ",";
         row.back() = '}';
         Song expected = emptyRowSong();

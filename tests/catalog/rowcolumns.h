@@ -1,0 +1,33 @@
+#pragma once
+
+// Every column of the catalog query, as the archive names them (the aliases included).
+inline constexpr const char *rowColumns[] = {
+    "id",
+    "subc",
+    "subc2",
+    "source_category",
+    "duration_seconds",
+    "length",
+    "era",
+    "title",
+    "author",
+    "song_path",
+    "image_path",
+    "created_at",
+    "weekly_plays",
+    "producers",
+    "engineers",
+    "recording_locations",
+    "record_dates",
+    "release_date",
+    "preview_date",
+    "date_leaked",
+    "leak_type",
+    "uploaded_by",
+    "source",
+    "alt",
+    "alt2",
+    "disp",
+    "wtv",
+    "est",
+};
