@@ -8,6 +8,7 @@
 #include "fakes/demovaultprocess.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/json.h"
 #include "platform/net/qthttpclient.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,20 @@ double currentRssMiB() {
 void BM_ReferenceParse(benchmark::State &state) {
     simdjson::dom::parser parser;
     for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(g_catalogBytes.constData(), size_t(g_catalogBytes.size())).get(root) !=
+            simdjson::SUCCESS)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * g_catalogBytes.size());
+}
+
+// The same parse as a one-shot reader does it: a new parser, so its buffers are allocated and
+// first touched every time, as they are when the player reads the file once at start.
+void BM_ReferenceParseFreshParser(benchmark::State &state) {
+    for (auto _ : state) {
+        simdjson::dom::parser parser;
         simdjson::dom::element root;
         if (parser.parse(g_catalogBytes.constData(), size_t(g_catalogBytes.size())).get(root) !=
             simdjson::SUCCESS)
@@ -197,6 +212,7 @@ int main(int argc, char **argv) {
         {QStringLiteral("--tracks"), QString::number(tracks), QStringLiteral("--fetch-to"), file});
     if (fetched != 0) return 1;
     g_catalogBytes = files::read(file).value_or(QByteArray());
+    json::reservePadding(g_catalogBytes); // as the player reads the file
     auto cache = decodeCatalogCache(g_catalogBytes);
     if (!cache) {
         std::fprintf(stderr, "bench: the fetched catalog does not decode\n");
@@ -213,13 +229,16 @@ int main(int argc, char **argv) {
         AppStore store(api, clock, g_dir->path());
         store.applyCatalog(g_songs, cache->fetched);
         cache.reset();
-        std::printf("resident memory with the catalog loaded in a store: %.1f MiB (peak while loading %.1f MiB)\n",
-                    currentRssMiB(), peakRssMiB());
+        std::printf(
+            "resident memory with the catalog loaded in a store: %.1f MiB (peak while loading %.1f MiB)\n",
+            currentRssMiB(), peakRssMiB());
     }
 
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RegisterBenchmark("reference_parse_simdjson", BM_ReferenceParse)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("reference_parse_simdjson_new_parser", BM_ReferenceParseFreshParser)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("decode_catalog_json", BM_DecodeCatalogCache)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("apply_catalog", BM_ApplyCatalog)->Unit(benchmark::kMillisecond);

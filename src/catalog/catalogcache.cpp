@@ -17,7 +17,7 @@ QByteArray encodeCatalogCache(const CatalogCache &cache) {
     return writer.bytes();
 }
 
-std::optional<CatalogCache> decodeCatalogCache(QByteArrayView bytes) {
+std::optional<CatalogCache> decodeCatalogCache(const QByteArray &bytes) {
     const auto document = json::parse(bytes);
     json::Object root;
     if (!document || document->root.get(root) != simdjson::SUCCESS) return std::nullopt;
@@ -39,8 +39,10 @@ std::optional<CatalogCache> decodeCatalogCache(QByteArrayView bytes) {
 }
 
 std::optional<CatalogCache> readCatalogCache(const QString &path) {
-    const auto bytes = files::read(path);
+    auto bytes = files::read(path);
     if (!bytes) return std::nullopt;
+    // Tens of megabytes for a large catalog: let the parser read them without a second copy.
+    json::reservePadding(*bytes);
     auto cache = decodeCatalogCache(*bytes);
     if (!cache || cache->songs.isEmpty()) return std::nullopt;
     return cache;

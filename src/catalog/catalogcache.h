@@ -17,7 +17,7 @@ struct CatalogCache {
 
 QByteArray encodeCatalogCache(const CatalogCache &cache);
 // Nothing when a required key is missing, a key has the wrong type or any song fails to decode.
-std::optional<CatalogCache> decodeCatalogCache(QByteArrayView bytes);
+std::optional<CatalogCache> decodeCatalogCache(const QByteArray &bytes);
 
 // A missing file, one that does not decode and one without songs all count as no copy.
 std::optional<CatalogCache> readCatalogCache(const QString &path);

@@ -26,8 +26,15 @@ struct Document {
 
 // Parses bytes; on failure returns nothing and, when asked, a short lower-case reason.
 std::optional<Document> parse(QByteArrayView bytes, QString *error = nullptr);
+// The same, but reads the bytes where they lie when they have the spare capacity the parser
+// reads past the end (see reservePadding), instead of copying them first. Large files.
+std::optional<Document> parse(const QByteArray &bytes, QString *error = nullptr);
+// Gives bytes that spare capacity.
+void reservePadding(QByteArray &bytes);
 
-inline QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+inline QString toQString(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 // Typed field reads that never throw: a missing key or another type gives nothing.
 std::optional<Element> field(const Object &object, std::string_view key);

@@ -35,6 +35,26 @@ private Q_SLOTS:
         }
     }
 
+    // Large files are parsed where they lie once they have the parser's spare room; the result
+    // must be the same as with a copy, for good and bad input alike.
+    void paddedBytesParseInPlace()
+    {
+        QByteArray bytes("{\"a\":[1,2,3],\"s\":\"x\"}");
+        json::reservePadding(bytes);
+        QVERIFY(bytes.capacity() - bytes.size() >= 64);
+        const auto doc = json::parse(bytes);
+        QVERIFY(doc);
+        json::Object o = doc->root.get_object();
+        QCOMPARE(json::arrayField(o, "a")->size(), size_t(3));
+        QCOMPARE(json::stringField(o, "s"), std::optional<QString>(QStringLiteral("x")));
+        for (QByteArray bad : {QByteArray("{\"a\":[1,2,"), QByteArray()}) {
+            json::reservePadding(bad);
+            QString error;
+            QVERIFY(!json::parse(bad, &error));
+            QVERIFY(error.startsWith(QStringLiteral("invalid json")));
+        }
+    }
+
     void writerRoundTripsEveryKind()
     {
         const QByteArray source = QByteArrayLiteral("{\"k\":[\"\u00e9\\\"\",-3,2.5,false,null,{\"x\":18446744073709551615}]}");
