@@ -211,28 +211,33 @@ int main(int argc, char **argv) {
         QCoreApplication::applicationFilePath(),
         {QStringLiteral("--tracks"), QString::number(tracks), QStringLiteral("--fetch-to"), file});
     if (fetched != 0) return 1;
-    g_catalogBytes = files::read(file).value_or(QByteArray());
-    json::reservePadding(g_catalogBytes); // as the player reads the file
-    auto cache = decodeCatalogCache(g_catalogBytes);
-    if (!cache) {
-        std::fprintf(stderr, "bench: the fetched catalog does not decode\n");
-        return 1;
-    }
-    g_songs = cache->songs;
-    std::printf("catalog: %lld songs, catalog.json %.1f MB (fetched from the demo vault in %.1f s)\n",
-                qlonglong(g_songs.size()), double(g_catalogBytes.size()) / 1e6,
-                double(fetchTimer.elapsed()) / 1000.0);
+    // Load the catalog the way the player does at start (read, decode, apply) and note the
+    // memory; only then keep the file's bytes around for the repeated rounds below.
+    double loadedRss = 0, loadPeak = 0;
     {
+        auto cache = readCatalogCache(file);
+        if (!cache) {
+            std::fprintf(stderr, "bench: the fetched catalog does not decode\n");
+            return 1;
+        }
         net::QtHttpClient http;
         VaultAPI api(http);
         ManualClock clock;
         AppStore store(api, clock, g_dir->path());
-        store.applyCatalog(g_songs, cache->fetched);
+        store.applyCatalog(cache->songs, cache->fetched);
+        g_songs = store.songs();
         cache.reset();
-        std::printf(
-            "resident memory with the catalog loaded in a store: %.1f MiB (peak while loading %.1f MiB)\n",
-            currentRssMiB(), peakRssMiB());
+        loadedRss = currentRssMiB();
+        loadPeak = peakRssMiB();
     }
+    g_catalogBytes = files::read(file).value_or(QByteArray());
+    json::reservePadding(g_catalogBytes);
+    std::printf("catalog: %lld songs, catalog.json %.1f MB (fetched from the demo vault in %.1f s)\n",
+                qlonglong(g_songs.size()), double(g_catalogBytes.size()) / 1e6,
+                double(fetchTimer.elapsed()) / 1000.0);
+    std::printf(
+        "resident memory with the catalog loaded in a store: %.1f MiB (peak while loading %.1f MiB)\n",
+        loadedRss, loadPeak);
 
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
