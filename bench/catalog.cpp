@@ -63,23 +63,15 @@ double currentRssMiB() {
     return 0;
 }
 
+// The reference: a plain parse of the same bytes. Argument 1 reuses one parser between
+// rounds (its buffers stay warm); argument 0 makes a new parser each round, as a one-shot
+// reader does when the player reads the file once at start.
 void BM_ReferenceParse(benchmark::State &state) {
-    simdjson::dom::parser parser;
+    const bool reuse = state.range(0) != 0;
+    simdjson::dom::parser kept;
     for (auto _ : state) {
-        simdjson::dom::element root;
-        if (parser.parse(g_catalogBytes.constData(), size_t(g_catalogBytes.size())).get(root) !=
-            simdjson::SUCCESS)
-            state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(root);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * g_catalogBytes.size());
-}
-
-// The same parse as a one-shot reader does it: a new parser, so its buffers are allocated and
-// first touched every time, as they are when the player reads the file once at start.
-void BM_ReferenceParseFreshParser(benchmark::State &state) {
-    for (auto _ : state) {
-        simdjson::dom::parser parser;
+        simdjson::dom::parser fresh;
+        simdjson::dom::parser &parser = reuse ? kept : fresh;
         simdjson::dom::element root;
         if (parser.parse(g_catalogBytes.constData(), size_t(g_catalogBytes.size())).get(root) !=
             simdjson::SUCCESS)
@@ -241,9 +233,11 @@ int main(int argc, char **argv) {
 
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
-    benchmark::RegisterBenchmark("reference_parse_simdjson", BM_ReferenceParse)
+    benchmark::RegisterBenchmark("reference_parse_simdjson_reused_parser", BM_ReferenceParse)
+        ->Arg(1)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("reference_parse_simdjson_new_parser", BM_ReferenceParseFreshParser)
+    benchmark::RegisterBenchmark("reference_parse_simdjson_new_parser", BM_ReferenceParse)
+        ->Arg(0)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("decode_catalog_json", BM_DecodeCatalogCache)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("apply_catalog", BM_ApplyCatalog)->Unit(benchmark::kMillisecond);
