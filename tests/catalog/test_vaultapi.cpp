@@ -2,6 +2,7 @@
 #include "catalog/vaultapi.h"
 #include "catalog/vaultprofile.h"
 #include "fakes/demovaultprocess.h"
+#include "fakes/pagedtable.h"
 #include "platform/net/qthttpclient.h"
 
 #include <QCoroTask>
@@ -22,30 +23,7 @@ net::Response reply(int status, QByteArray body, QByteArray contentRange = {}) {
     return r;
 }
 
-// Serves an in-memory table the way the archive's REST service does: the Range header picks
-// the rows and Content-Range reports the total, or "*" when told not to.
-struct Table {
-    qint64 rows = 0;
-    bool reportTotal = true;
-    std::function<QByteArray(qint64 index)> row = [](qint64 i) {
-        return QByteArrayLiteral("{\"id\":") + QByteArray::number(i + 1) + '}';
-    };
-
-    net::Response serve(const net::Request &request) const {
-        QByteArray range;
-        for (const auto &[name, value] : request.headers)
-            if (name == "Range") range = value;
-        const auto bounds = range.split('-');
-        const qint64 from = bounds.value(0).toLongLong();
-        const qint64 to = std::min(bounds.value(1).toLongLong(), rows - 1);
-        QByteArray body = "[";
-        for (qint64 i = from; i <= to; ++i)
-            body += (i > from ? "," : "") + row(i);
-        body += ']';
-        const QByteArray shown = to >= from ? QByteArray::number(from) + '-' + QByteArray::number(to) : "*";
-        return reply(206, body, shown + '/' + (reportTotal ? QByteArray::number(rows) : "*"));
-    }
-};
+using Table = fakes::PagedTable;
 
 class FakeHttp : public net::HttpClient {
 public:

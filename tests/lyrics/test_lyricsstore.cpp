@@ -4,6 +4,7 @@
 #include "catalog/vaultprofile.h"
 #include "fakes/demovaultprocess.h"
 #include "fakes/fakehttpclient.h"
+#include "fakes/pagedtable.h"
 #include "lyrics/lyricsstore.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -63,32 +64,13 @@ json::Document parsed(const QByteArray &bytes) {
     return std::move(*document);
 }
 
-// The archive's table of lyric rows as the REST service serves it: the Range header picks
-// the rows, Content-Range reports the total (or "*"), and one page can be made to fail.
-struct LyricTable {
-    qint64 rows = 0;
-    bool reportTotal = true;
-    qint64 failFrom = -1; // the page starting at this row answers 500
-    std::function<QByteArray(qint64 index)> row = [](qint64 i) {
-        return QByteArrayLiteral("{\"id\":") + QByteArray::number(i + 1) +
-               QByteArrayLiteral(",\"title\":\"Song\",\"lyrics\":\"la la\"}");
-    };
-
-    net::Result serve(const net::Request &request) const {
-        QByteArray range;
-        for (const auto &[name, value] : request.headers)
-            if (name == "Range") range = value;
-        const auto bounds = range.split('-');
-        const qint64 from = bounds.value(0).toLongLong();
-        if (from == failFrom) return fakes::FakeHttpClient::response(500);
-        const qint64 to = std::min(bounds.value(1).toLongLong(), rows - 1);
-        QByteArray body = "[";
-        for (qint64 i = from; i <= to; ++i)
-            body += (i > from ? "," : "") + row(i);
-        body += ']';
-        const QByteArray shown = to >= from ? QByteArray::number(from) + '-' + QByteArray::number(to) : "*";
-        return fakes::FakeHttpClient::response(
-            206, body, {{"Content-Range", shown + '/' + (reportTotal ? QByteArray::number(rows) : "*")}});
+// The archive's table of lyric rows, each with a title and lyrics unless a test says otherwise.
+struct LyricTable : fakes::PagedTable {
+    LyricTable() {
+        row = [](qint64 i) {
+            return QByteArrayLiteral("{\"id\":") + QByteArray::number(i + 1) +
+                   QByteArrayLiteral(",\"title\":\"Song\",\"lyrics\":\"la la\"}");
+        };
     }
 };
 
