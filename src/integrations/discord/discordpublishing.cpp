@@ -1,0 +1,96 @@
+// The publishing half of DiscordPresence: the newest activity goes out at most every 1.2 s,
+// with its artwork uploaded once per URL.
+
+#include "integrations/discord/discordpresence.h"
+
+#include "platform/net/http.h"
+
+#include <QPointer>
+#include <algorithm>
+
+void DiscordPresence::setActivity(const std::optional<DiscordActivity> &activity) {
+    m_pending = activity;
+    m_dirty = true;
+    if (!canConnect()) return;
+    connect();
+    scheduleFlush();
+}
+
+void DiscordPresence::scheduleFlush() {
+    // A waiting or running flush picks up the newest activity, or schedules its follower.
+    if (m_flushing) return;
+    m_flushing = true;
+    const quint64 generation = ++m_flushGen;
+    const double delay = std::max(0.0, updateSpacing - (m_clock.now() - m_lastSent));
+    m_flushTimer = m_clock.singleShot(delay, [this, generation] { runFlush(generation); });
+}
+
+void DiscordPresence::cancelFlush() {
+    m_flushTimer.reset();
+    m_flushing = false;
+    ++m_flushGen;
+}
+
+QCoro::Task<> DiscordPresence::runFlush(quint64 flushGeneration) {
+    const QPointer<DiscordPresence> self(this);
+    co_await flush();
+    if (!self || flushGeneration != m_flushGen) co_return;
+    m_flushing = false;
+    if (m_dirty && m_identified) scheduleFlush();
+}
+
+QCoro::Task<> DiscordPresence::flush() {
+    if (!m_identified || !m_dirty || !m_enabled || m_fatal) co_return;
+    m_dirty = false;
+    std::optional<discord::ActivityObject> activity;
+    if (m_pending) {
+        const QPointer<DiscordPresence> self(this);
+        const quint64 flushGeneration = m_flushGen;
+        activity = co_await buildActivity(*m_pending);
+        // Signed off or stopped while the artwork was uploading.
+        if (!self || flushGeneration != m_flushGen) co_return;
+    }
+    m_lastSent = m_clock.now();
+    send(discord::presenceFrame(activity, m_userStatus));
+}
+
+QCoro::Task<discord::ActivityObject> DiscordPresence::buildActivity(DiscordActivity activity) {
+    const QPointer<DiscordPresence> self(this);
+    const QString appId = m_appId;
+    std::optional<QString> assetKey;
+    if (discord::isSnowflake(appId) && activity.image) {
+        assetKey = co_await externalAsset(*activity.image);
+        if (!self) co_return discord::ActivityObject{};
+    }
+    co_return discord::activityObject(activity, appId, assetKey, m_clock.now());
+}
+
+QCoro::Task<std::optional<QString>> DiscordPresence::externalAsset(QUrl url) {
+    const QString key = url.toString(QUrl::FullyEncoded);
+    if (const auto cached = m_assets.constFind(key); cached != m_assets.cend()) {
+        if (cached->isEmpty()) co_return std::nullopt;
+        co_return *cached;
+    }
+
+    const QPointer<DiscordPresence> self(this);
+    const quint64 assetsGeneration = m_assetsGen;
+    QUrl endpoint = m_endpoints.api;
+    endpoint.setPath(QStringLiteral("/api/v10/applications/%1/external-assets").arg(m_appId));
+    std::optional<QString> assetKey;
+    if (endpoint.isValid() && !endpoint.scheme().isEmpty() && !endpoint.host().isEmpty()) {
+        net::Request request;
+        request.url = endpoint;
+        request.method = QByteArrayLiteral("POST");
+        request.header("Authorization", m_token.toUtf8());
+        request.header("Content-Type", "application/json");
+        request.body = discord::assetRequestBody(key);
+        request.timeoutSeconds = assetTimeout;
+        const net::Result result = co_await m_http.send(std::move(request));
+        if (!self) co_return std::nullopt;
+        if (const auto *response = std::get_if<net::Response>(&result))
+            assetKey = discord::assetKeyFrom(response->http ? response->status : 0, response->body);
+    }
+    // An answer for a token or application id that has since changed is not kept.
+    if (assetsGeneration == m_assetsGen) m_assets.insert(key, assetKey.value_or(QString()));
+    co_return assetKey;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// The application's life-cycle as the rest of the system sees it: going to the background,
+// coming back, and the end of the run. Tests drive a subclass by hand.
+
+#include <QObject>
+
+class AppLifecycle : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Active, Inactive, Background };
+
+    using QObject::QObject;
+
+    virtual State state() const = 0;
+    bool inBackground() const { return state() == State::Background; }
+
+Q_SIGNALS:
+    void enteredBackground();
+    void becameActive();
+    // Emitted once, while the event loop still runs.
+    void aboutToTerminate();
+};
+
+// Follows the running QGuiApplication.
+class GuiAppLifecycle : public AppLifecycle {
+    Q_OBJECT
+public:
+    explicit GuiAppLifecycle(QObject *parent = nullptr);
+
+    State state() const override { return m_state; }
+
+private:
+    State m_state = State::Active;
+};
