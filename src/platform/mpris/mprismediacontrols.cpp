@@ -1,0 +1,48 @@
+#include "platform/mpris/mprismediacontrols.h"
+
+#include "mprisplayeradaptor.h"
+#include "mprisrootadaptor.h"
+#include "platform/clock.h"
+#include "platform/mpris/mprisservice.h"
+
+namespace {
+const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+}
+
+MprisMediaControls::MprisMediaControls(const QString &nameSuffix, QObject *parent)
+    : MprisMediaControls(nameSuffix, QDBusConnection::sessionBus(), Clock::system(), parent) {}
+
+MprisMediaControls::MprisMediaControls(const QString &nameSuffix, const QDBusConnection &bus, Clock &clock,
+                                       QObject *parent)
+    : MediaControls(parent), m_bus(bus),
+      m_serviceName(QStringLiteral("org.mpris.MediaPlayer2.") + nameSuffix),
+      m_service(new MprisService(this, clock)) {
+    new MprisRootAdaptor(m_service);
+    new MprisPlayerAdaptor(m_service);
+    if (!m_bus.isConnected()) return;
+    if (!m_bus.registerObject(kObjectPath, m_service, QDBusConnection::ExportAdaptors)) return;
+    if (!m_bus.registerService(m_serviceName)) {
+        m_bus.unregisterObject(kObjectPath);
+        return;
+    }
+    m_service->setConnection(m_bus);
+    m_registered = true;
+}
+
+MprisMediaControls::~MprisMediaControls() {
+    if (!m_registered) return;
+    m_bus.unregisterService(m_serviceName);
+    m_bus.unregisterObject(kObjectPath);
+}
+
+void MprisMediaControls::setNowPlaying(const std::optional<NowPlayingInfo> &info) {
+    m_service->publish(info);
+}
+
+std::optional<NowPlayingInfo> MprisMediaControls::nowPlaying() const {
+    return m_service->record();
+}
+
+QString MprisMediaControls::trackId(qint64 songId) {
+    return MprisService::trackPath(songId).path();
+}

@@ -1,0 +1,124 @@
+#include "platform/mpris/mprisservice.h"
+
+#include "platform/clock.h"
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// A new record whose elapsed time is further than this from where the old one would have
+// run to was a jump, not drift between ticks.
+constexpr double kSeekThreshold = 1.0;
+
+qlonglong microseconds(double seconds) {
+    return std::isfinite(seconds) ? qlonglong(std::llround(seconds * 1e6)) : 0;
+}
+
+} // namespace
+
+MprisService::MprisService(MediaControls *controls, Clock &clock)
+    : QObject(controls), m_controls(controls), m_clock(clock) {}
+
+QDBusObjectPath MprisService::trackPath(qint64 songId) {
+    // Path elements allow only [A-Za-z0-9_], so a negative id gets a letter instead of a sign.
+    const QString element = songId < 0 ? QStringLiteral("n%1").arg(-(songId + 1)) : QString::number(songId);
+    return QDBusObjectPath(QStringLiteral("/org/aurelin/track/") + element);
+}
+
+QString MprisService::playbackStatus() const {
+    if (!m_record) return QStringLiteral("Stopped");
+    return m_record->rate > 0 ? QStringLiteral("Playing") : QStringLiteral("Paused");
+}
+
+QVariantMap MprisService::metadata() const {
+    if (!m_record) return {};
+    const NowPlayingInfo &r = *m_record;
+    QVariantMap map;
+    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackPath(r.songId)));
+    map.insert(QStringLiteral("xesam:title"), r.title);
+    map.insert(QStringLiteral("xesam:artist"), QStringList{r.artist});
+    map.insert(QStringLiteral("xesam:album"), r.album);
+    if (r.duration > 0) map.insert(QStringLiteral("mpris:length"), microseconds(r.duration));
+    if (!r.artUrl.isEmpty()) map.insert(QStringLiteral("mpris:artUrl"), r.artUrl.toString());
+    return map;
+}
+
+double MprisService::positionSeconds() const {
+    if (!m_record) return 0;
+    const double since = std::max(0.0, m_clock.now() - m_recordSetAt);
+    double at = std::max(0.0, m_record->elapsed + m_record->rate * since);
+    if (m_record->duration > 0) at = std::min(at, m_record->duration);
+    return at;
+}
+
+qlonglong MprisService::position() const {
+    return microseconds(positionSeconds());
+}
+
+void MprisService::publish(const std::optional<NowPlayingInfo> &info) {
+    const QVariantMap oldMetadata = metadata();
+    const QString oldStatus = playbackStatus();
+    const bool oldCanSeek = canSeek();
+    const bool sameTrack = m_record && info && m_record->songId == info->songId;
+    const double expected = positionSeconds();
+
+    m_record = info;
+    m_recordSetAt = m_clock.now();
+
+    QVariantMap changed;
+    if (const QVariantMap now = metadata(); now != oldMetadata)
+        changed.insert(QStringLiteral("Metadata"), now);
+    if (const QString now = playbackStatus(); now != oldStatus)
+        changed.insert(QStringLiteral("PlaybackStatus"), now);
+    if (const bool now = canSeek(); now != oldCanSeek) changed.insert(QStringLiteral("CanSeek"), now);
+    if (!changed.isEmpty() && m_bus) {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                       QStringLiteral("PropertiesChanged"));
+        signal << kPlayerInterface << changed << QStringList();
+        m_bus->send(signal);
+    }
+    if (sameTrack && std::abs(info->elapsed - expected) > kSeekThreshold) Q_EMIT Seeked(position());
+}
+
+void MprisService::Next() {
+    Q_EMIT m_controls->nextTrackCommand();
+}
+
+void MprisService::Previous() {
+    Q_EMIT m_controls->previousTrackCommand();
+}
+
+void MprisService::Pause() {
+    Q_EMIT m_controls->pauseCommand();
+}
+
+void MprisService::PlayPause() {
+    Q_EMIT m_controls->togglePlayPauseCommand();
+}
+
+// The player has no stopped state of its own; pausing keeps the queue and the position.
+void MprisService::Stop() {
+    Q_EMIT m_controls->pauseCommand();
+}
+
+void MprisService::Play() {
+    Q_EMIT m_controls->playCommand();
+}
+
+void MprisService::Seek(qlonglong offset) {
+    if (!m_record) return;
+    Q_EMIT m_controls->changePlaybackPositionCommand(std::max(0.0, positionSeconds() + double(offset) / 1e6));
+}
+
+// Past the end is left to the player, which clamps to the song's length.
+void MprisService::SetPosition(const QDBusObjectPath &trackId, qlonglong position) {
+    if (!m_record || position < 0 || trackId != trackPath(m_record->songId)) return;
+    Q_EMIT m_controls->changePlaybackPositionCommand(double(position) / 1e6);
+}
