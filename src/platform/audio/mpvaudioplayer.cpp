@@ -1,0 +1,394 @@
+#include "mpvaudioplayer.h"
+
+#include <QFile>
+#include <QPointer>
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+
+#include <mpv/client.h>
+
+namespace {
+
+enum Property : quint64 {
+    CoreIdle = 1,
+    PausedForCache,
+    Seeking,
+    TimePos,
+    Duration,
+    EofReached,
+};
+
+bool flagValue(const void *data, int format, bool fallback) {
+    return format == MPV_FORMAT_FLAG ? *static_cast<const int *>(data) != 0 : fallback;
+}
+
+} // namespace
+
+MpvAudioPlayer::MpvAudioPlayer(const QString &audioOutput, QObject *parent) : AudioPlayer(parent) {
+    m_ticker.setInterval(int(periodicInterval * 1000));
+    m_ticker.setTimerType(Qt::PreciseTimer);
+    connect(&m_ticker, &QTimer::timeout, this, [this] { Q_EMIT periodicTime(m_timePos); });
+
+    // mpv refuses to start under a locale that writes decimal commas.
+    std::setlocale(LC_NUMERIC, "C");
+    m_mpv = mpv_create();
+    if (!m_mpv) return;
+
+    const QByteArray output = audioOutput.toUtf8();
+    const std::pair<const char *, const char *> options[] = {
+        {"config", "no"},
+        {"terminal", "no"},
+        {"msg-level", "all=no"},
+        {"vid", "no"},
+        {"audio-display", "no"},
+        {"idle", "yes"},
+        {"pause", "yes"},
+        // The item stays loaded at its end, as the engine seeks back for a repeat; mpv must
+        // not pause by itself there, since pausing is the engine's word alone.
+        {"keep-open", "yes"},
+        {"keep-open-pause", "no"},
+        {"hr-seek", "yes"},
+        // Built-in scripts would cost start-up time, and the stream helper would try to run an
+        // outside program for every address that fails to open.
+        {"ytdl", "no"},
+        {"load-scripts", "no"},
+        {"osc", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"resume-playback", "no"},
+        {"audio-file-auto", "no"},
+        {"sub-auto", "no"},
+        {"cover-art-auto", "no"},
+        // Without a sound device the player still keeps time instead of failing every item.
+        {"audio-fallback-to-null", "yes"},
+        {"audio-client-name", "aurelin"},
+        {"network-timeout", "15"},
+    };
+    for (const auto &[name, value] : options)
+        mpv_set_option_string(m_mpv, name, value); // an option this mpv lacks is no reason to stop
+    if (!output.isEmpty()) mpv_set_option_string(m_mpv, "ao", output.constData());
+
+    if (mpv_initialize(m_mpv) < 0) {
+        mpv_terminate_destroy(m_mpv);
+        m_mpv = nullptr;
+        return;
+    }
+    mpv_observe_property(m_mpv, CoreIdle, "core-idle", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, Seeking, "seeking", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_set_wakeup_callback(m_mpv, &MpvAudioPlayer::wakeup, this);
+}
+
+MpvAudioPlayer::~MpvAudioPlayer() {
+    if (!m_mpv) return;
+    // Once this returns mpv calls nothing of ours; a drain already posted dies with the object.
+    mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+    mpv_handle *handle = m_mpv;
+    m_mpv = nullptr;
+    mpv_terminate_destroy(handle);
+}
+
+// Runs on any of mpv's threads: posts one drain at a time and touches nothing else.
+void MpvAudioPlayer::wakeup(void *self) {
+    auto *player = static_cast<MpvAudioPlayer *>(self);
+    if (!player->m_wakePosted.exchange(true))
+        QMetaObject::invokeMethod(
+            player, [player] { player->drain(); }, Qt::QueuedConnection);
+}
+
+void MpvAudioPlayer::drain() {
+    m_wakePosted.store(false);
+    // A slot that spins an event loop must not pull events from under the running loop.
+    if (m_draining) return;
+    m_draining = true;
+    QPointer<MpvAudioPlayer> self(this);
+    while (self && m_mpv) {
+        const mpv_event *event = mpv_wait_event(m_mpv, 0);
+        if (event->event_id == MPV_EVENT_NONE) break;
+        handle(*event);
+    }
+    if (self) m_draining = false;
+}
+
+void MpvAudioPlayer::handle(const mpv_event &event) {
+    switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto *property = static_cast<const mpv_event_property *>(event.data);
+        onPropertyChange(event.reply_userdata, property->data, property->format);
+        break;
+    }
+    case MPV_EVENT_COMMAND_REPLY:
+        onCommandReply(event.reply_userdata, event.error,
+                       &static_cast<const mpv_event_command *>(event.data)->result);
+        break;
+    case MPV_EVENT_START_FILE:
+        m_runningEntry = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
+        m_loadedEntry = 0;
+        m_restarted = false;
+        updateStatus();
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        m_loadedEntry = m_runningEntry;
+        if (currentIsLoaded()) {
+            refreshDuration();
+            if (std::any_of(m_seeks.begin(), m_seeks.end(), [](const Seek &s) { return s.reply == 0; }))
+                issueSeek(m_heldSeek);
+        }
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART: {
+        m_restarted = true;
+        if (!currentIsRunning()) break;
+        refreshTime();
+        const QPointer<MpvAudioPlayer> self(this);
+        const bool jumped = settleSeeks([](const Seek &s) { return s.accepted; });
+        if (!self) return;
+        updateStatus();
+        if (jumped) Q_EMIT periodicTime(m_timePos);
+        break;
+    }
+    case MPV_EVENT_END_FILE: {
+        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+        const qint64 entry = end->playlist_entry_id;
+        if (entry == m_runningEntry) {
+            m_runningEntry = 0;
+            m_loadedEntry = 0;
+            m_restarted = false;
+        }
+        const bool current = entry != 0 && entry == m_currentEntry;
+        m_entryItems.remove(entry);
+        if (current && end->reason == MPV_END_FILE_REASON_EOF) {
+            reachedEnd();
+        } else if (current) {
+            // The item failed or was stopped: its seeks have settled where they are.
+            const QPointer<MpvAudioPlayer> self(this);
+            settleSeeks([](const Seek &) { return true; });
+            if (!self) return;
+            updateStatus();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MpvAudioPlayer::onPropertyChange(quint64 id, const void *data, int format) {
+    switch (id) {
+    case CoreIdle:
+        m_coreIdle = flagValue(data, format, true);
+        break;
+    case PausedForCache:
+        m_pausedForCache = flagValue(data, format, false);
+        break;
+    case Seeking:
+        m_seeking = flagValue(data, format, false);
+        break;
+    case TimePos:
+        // Values read between two items may still be the last item's.
+        if (currentIsRunning())
+            m_timePos = format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(data) : unknown;
+        return;
+    case Duration:
+        if (currentIsRunning())
+            m_duration = format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(data) : unknown;
+        return;
+    case EofReached: {
+        const bool eof = flagValue(data, format, false);
+        m_eof = eof;
+        if (!eof) m_endReported = false;
+        if (eof && currentIsRunning()) {
+            reachedEnd();
+            return;
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    updateStatus();
+}
+
+void MpvAudioPlayer::onCommandReply(quint64 reply, int error, const void *result) {
+    if (const auto load = m_loadReplies.constFind(reply); load != m_loadReplies.constEnd()) {
+        const ItemId item = *load;
+        m_loadReplies.erase(load);
+        if (item != m_current) return;
+        const auto *node = static_cast<const mpv_node *>(result);
+        qint64 entry = 0;
+        if (error >= 0 && node->format == MPV_FORMAT_NODE_MAP) {
+            const mpv_node_list *map = node->u.list;
+            for (int i = 0; i < map->num; ++i)
+                if (std::strcmp(map->keys[i], "playlist_entry_id") == 0 &&
+                    map->values[i].format == MPV_FORMAT_INT64)
+                    entry = map->values[i].u.int64;
+        }
+        if (entry == 0) {
+            // Nothing will play; nothing will settle the seeks either.
+            const QPointer<MpvAudioPlayer> self(this);
+            settleSeeks([](const Seek &) { return true; });
+            if (self) updateStatus();
+            return;
+        }
+        // Only the current item and the one still running can have events on their way.
+        for (auto it = m_entryItems.begin(); it != m_entryItems.end();)
+            it = it.key() == m_runningEntry ? std::next(it) : m_entryItems.erase(it);
+        m_entryItems.insert(entry, item);
+        m_currentEntry = entry;
+        if (currentIsRunning()) {
+            refreshTime();
+            refreshDuration();
+        }
+        if (currentIsLoaded() &&
+            std::any_of(m_seeks.begin(), m_seeks.end(), [](const Seek &s) { return s.reply == 0; }))
+            issueSeek(m_heldSeek);
+        updateStatus();
+        return;
+    }
+    for (Seek &seek : m_seeks) {
+        if (seek.reply != reply) continue;
+        if (error < 0) {
+            settleSeeks([reply](const Seek &s) { return s.reply == reply; });
+            return;
+        }
+        seek.accepted = true;
+    }
+}
+
+AudioPlayer::ItemId MpvAudioPlayer::replaceCurrentItem(const QUrl &url) {
+    m_current = ++m_lastItem;
+    m_currentEntry = 0;
+    m_timePos = unknown;
+    m_duration = unknown;
+    m_endReported = false;
+    // The interface lets a replaced item's seeks go unanswered.
+    m_seeks.clear();
+    if (m_mpv) {
+        const QByteArray target = url.isLocalFile() ? QFile::encodeName(url.toLocalFile()) : url.toEncoded();
+        const quint64 reply = ++m_lastReply;
+        const char *args[] = {"loadfile", target.constData(), "replace", nullptr};
+        if (mpv_command_async(m_mpv, reply, args) >= 0) m_loadReplies.insert(reply, m_current);
+    }
+    updateStatus();
+    return m_current;
+}
+
+void MpvAudioPlayer::play() {
+    m_playRequested = true;
+    sendPause(false);
+    updateStatus();
+}
+
+void MpvAudioPlayer::pause() {
+    m_playRequested = false;
+    sendPause(true);
+    updateStatus();
+}
+
+void MpvAudioPlayer::seek(double seconds, std::function<void()> completion) {
+    if (!m_mpv || m_current == 0) {
+        if (completion) QMetaObject::invokeMethod(this, std::move(completion), Qt::QueuedConnection);
+        return;
+    }
+    const double target = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
+    m_seeks.push_back({0, false, std::move(completion)});
+    m_endReported = false;
+    // mpv cannot seek an item that has not loaded yet: the latest target waits for it.
+    if (currentIsLoaded())
+        issueSeek(target);
+    else
+        m_heldSeek = target;
+    updateStatus();
+}
+
+bool MpvAudioPlayer::currentIsRunning() const {
+    return m_currentEntry != 0 && m_runningEntry == m_currentEntry;
+}
+
+bool MpvAudioPlayer::currentIsLoaded() const {
+    return currentIsRunning() && m_loadedEntry == m_currentEntry;
+}
+
+void MpvAudioPlayer::sendPause(bool paused) {
+    if (!m_mpv) return;
+    int flag = paused ? 1 : 0;
+    mpv_set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvAudioPlayer::issueSeek(double seconds) {
+    const quint64 reply = ++m_lastReply;
+    const QByteArray target = QByteArray::number(seconds, 'f', 6);
+    const char *args[] = {"seek", target.constData(), "absolute+exact", nullptr};
+    const bool sent = mpv_command_async(m_mpv, reply, args) >= 0;
+    for (Seek &seek : m_seeks)
+        if (seek.reply == 0) seek.reply = reply;
+    if (!sent) settleSeeks([reply](const Seek &s) { return s.reply == reply; });
+}
+
+bool MpvAudioPlayer::settleSeeks(const std::function<bool(const Seek &)> &which) {
+    std::vector<std::function<void()>> done;
+    for (auto it = m_seeks.begin(); it != m_seeks.end();) {
+        if (which(*it)) {
+            done.push_back(std::move(it->completion));
+            it = m_seeks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const QPointer<MpvAudioPlayer> self(this);
+    for (auto &completion : done) {
+        if (!self) break;
+        if (completion) completion();
+    }
+    return !done.empty();
+}
+
+void MpvAudioPlayer::refreshTime() {
+    double value = 0;
+    if (m_mpv && mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &value) >= 0) m_timePos = value;
+}
+
+void MpvAudioPlayer::refreshDuration() {
+    double value = 0;
+    if (m_mpv && mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &value) >= 0) m_duration = value;
+}
+
+void MpvAudioPlayer::reachedEnd() {
+    if (m_endReported) return;
+    m_endReported = true;
+    const ItemId item = m_current;
+    // Like a player whose rate drops to zero at the end: paused, and the item stays in place.
+    m_playRequested = false;
+    sendPause(true);
+    refreshTime();
+    const QPointer<MpvAudioPlayer> self(this);
+    updateStatus();
+    if (self) Q_EMIT itemDidPlayToEnd(item);
+}
+
+void MpvAudioPlayer::updateStatus() {
+    TimeControlStatus status = TimeControlStatus::WaitingToPlay;
+    if (!m_playRequested)
+        status = TimeControlStatus::Paused;
+    else if (currentIsRunning() && m_restarted && m_seeks.empty() && !m_coreIdle && !m_pausedForCache &&
+             !m_seeking && !m_eof)
+        status = TimeControlStatus::Playing;
+    if (status == m_status) return;
+    const bool wasPlaying = m_status == TimeControlStatus::Playing;
+    const bool playing = status == TimeControlStatus::Playing;
+    m_status = status;
+    if (playing)
+        m_ticker.start();
+    else
+        m_ticker.stop();
+    const QPointer<MpvAudioPlayer> self(this);
+    Q_EMIT timeControlStatusChanged(status);
+    if (self && wasPlaying != playing) Q_EMIT periodicTime(m_timePos);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+// The audio player on libmpv. One mpv instance for the life of the object; every mpv event is
+// handled on the main thread, where the wakeup callback posts the drain.
+
+#include "platform/audioplayer.h"
+
+#include <QHash>
+#include <QString>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <limits>
+#include <vector>
+
+struct mpv_handle;
+struct mpv_event;
+
+class MpvAudioPlayer : public AudioPlayer {
+    Q_OBJECT
+public:
+    // audioOutput picks mpv's output driver ("null" in tests and benchmarks); empty keeps
+    // mpv's own choice.
+    explicit MpvAudioPlayer(const QString &audioOutput = {}, QObject *parent = nullptr);
+    ~MpvAudioPlayer() override;
+
+    // False when mpv could not be created; the player then accepts every call and never plays.
+    bool isValid() const { return m_mpv != nullptr; }
+
+    ItemId replaceCurrentItem(const QUrl &url) override;
+    ItemId currentItem() const override { return m_current; }
+    void play() override;
+    void pause() override;
+    TimeControlStatus timeControlStatus() const override { return m_status; }
+    double currentTime() const override { return m_timePos; }
+    double itemDuration() const override { return m_duration; }
+    void seek(double seconds, std::function<void()> completion) override;
+
+private:
+    struct Seek {
+        quint64 reply = 0; // 0 while held back until the item has loaded
+        bool accepted = false;
+        std::function<void()> completion;
+    };
+
+    static void wakeup(void *self);
+    void drain();
+    void handle(const mpv_event &event);
+    void onPropertyChange(quint64 id, const void *data, int format);
+    void onCommandReply(quint64 reply, int error, const void *result);
+
+    bool currentIsRunning() const;
+    bool currentIsLoaded() const;
+    void sendPause(bool paused);
+    void issueSeek(double seconds);
+    // Runs and forgets the completions of the seeks that match; true when there were any.
+    bool settleSeeks(const std::function<bool(const Seek &)> &which);
+    void refreshTime();
+    void refreshDuration();
+    void reachedEnd();
+    void updateStatus();
+
+    mpv_handle *m_mpv = nullptr;
+    std::atomic<bool> m_wakePosted{false};
+    QTimer m_ticker;
+
+    TimeControlStatus m_status = TimeControlStatus::Paused;
+    bool m_playRequested = false;
+
+    ItemId m_current = 0;
+    ItemId m_lastItem = 0;
+    quint64 m_lastReply = 0;
+    QHash<quint64, ItemId> m_loadReplies; // loadfile reply id -> item
+    QHash<qint64, ItemId> m_entryItems;   // mpv playlist entry id -> item
+    qint64 m_currentEntry = 0;            // entry of m_current, once mpv has said which
+    qint64 m_runningEntry = 0;            // entry mpv started last
+    qint64 m_loadedEntry = 0;             // entry whose file has loaded
+    bool m_restarted = false;             // the running entry has begun to play out
+
+    // Last values mpv reported; never guessed locally, so a change mpv coalesced away is not lost.
+    bool m_coreIdle = true;
+    bool m_pausedForCache = false;
+    bool m_seeking = false;
+    bool m_eof = false;
+
+    static constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+    double m_timePos = unknown;
+    double m_duration = unknown;
+    bool m_endReported = false;
+
+    std::vector<Seek> m_seeks;
+    double m_heldSeek = 0;
+    bool m_draining = false;
+};
