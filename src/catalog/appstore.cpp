@@ -340,7 +340,7 @@ QList<Song> AppStore::likedOrder(const QList<Song> &songs) const {
     return result;
 }
 
-QList<Song> AppStore::search(const QString &text) const {
+SongSlice AppStore::search(const QString &text) const {
     if (m_settings.offlineOnly) return rankSearch(playableSongs(), text);
     // Typing searches the whole catalog once per keystroke; the era, producer and artist keys
     // are normalised on the first search after each catalog change and kept.

@@ -132,7 +132,8 @@ public:
     QList<QPair<Song, qint64>> mostPlayed() const;
     // Most recently liked first; songs never liked last, in their incoming order.
     QList<Song> likedOrder(const QList<Song> &songs) const;
-    QList<Song> search(const QString &text) const;
+    // Ranked; the result shares the catalog's storage.
+    SongSlice search(const QString &text) const;
 
     std::optional<Toast> toast() const { return m_toast; }
     bool toastVisible() const { return m_toast.has_value(); }

@@ -17,8 +17,9 @@ QByteArray encodeCatalogCache(const CatalogCache &cache) {
     return writer.bytes();
 }
 
-std::optional<CatalogCache> decodeCatalogCache(const QByteArray &bytes) {
+std::optional<CatalogCache> decodeCatalogCache(QByteArray bytes) {
     const auto document = json::parse(bytes);
+    bytes = QByteArray(); // the parsed document holds its own copy of every text
     json::Object root;
     if (!document || document->root.get(root) != simdjson::SUCCESS) return std::nullopt;
     const auto fetched = json::doubleField(root, "fetched");
@@ -43,7 +44,7 @@ std::optional<CatalogCache> readCatalogCache(const QString &path) {
     if (!bytes) return std::nullopt;
     // Tens of megabytes for a large catalog: let the parser read them without a second copy.
     json::reservePadding(*bytes);
-    auto cache = decodeCatalogCache(*bytes);
+    auto cache = decodeCatalogCache(std::move(*bytes));
     if (!cache || cache->songs.isEmpty()) return std::nullopt;
     return cache;
 }

@@ -17,7 +17,9 @@ struct CatalogCache {
 
 QByteArray encodeCatalogCache(const CatalogCache &cache);
 // Nothing when a required key is missing, a key has the wrong type or any song fails to decode.
-std::optional<CatalogCache> decodeCatalogCache(const QByteArray &bytes);
+// Takes the bytes by value and lets go of them once parsed, so a caller that hands its only
+// copy over does not hold the file and the decoded songs at the same time.
+std::optional<CatalogCache> decodeCatalogCache(QByteArray bytes);
 
 // A missing file, one that does not decode and one without songs all count as no copy.
 std::optional<CatalogCache> readCatalogCache(const QString &path);

@@ -3,18 +3,18 @@
 #include "catalog/texts.h"
 
 #include <algorithm>
-#include <string_view>
+#include <optional>
 
 namespace {
 
-std::string utf8(const QString &text) {
+void appendUtf8(std::string &out, const QString &text) {
     const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), std::size_t(bytes.size()));
+    out.append(bytes.constData(), std::size_t(bytes.size()));
 }
 
-std::string hayKey(const Song &song) {
-    return utf8(searchKey(song.era.value_or(QString()) + QLatin1Char(' ') + song.prod.value_or(QString()) +
-                          QLatin1Char(' ') + song.author));
+QString hayText(const Song &song) {
+    return searchKey(song.era.value_or(QString()) + QLatin1Char(' ') + song.prod.value_or(QString()) +
+                     QLatin1Char(' ') + song.author);
 }
 
 bool containsAll(std::string_view haystack, const std::vector<std::string_view> &tokens) {
@@ -22,8 +22,8 @@ bool containsAll(std::string_view haystack, const std::vector<std::string_view> 
                        [&](std::string_view t) { return haystack.find(t) != std::string_view::npos; });
 }
 
-double baseScore(std::string_view q, std::string_view hay, std::string_view key,
-                 const std::vector<std::string_view> &tokens) {
+int baseScore(std::string_view q, std::string_view hay, std::string_view key,
+              const std::vector<std::string_view> &tokens) {
     if (q == key) return 100;
     if (q.starts_with(key)) return 60;
     if (q.find(key) != std::string_view::npos) return 40;
@@ -41,17 +41,24 @@ double baseScore(std::string_view q, std::string_view hay, std::string_view key,
 
 SearchKeys SearchKeys::of(const QList<Song> &songs) {
     SearchKeys keys;
-    keys.q.reserve(std::size_t(songs.size()));
-    keys.hay.reserve(std::size_t(songs.size()));
+    keys.m_spans.reserve(std::size_t(songs.size()));
+    keys.m_text.reserve(std::size_t(songs.size()) * 64);
     for (const Song &song : songs) {
-        keys.q.push_back(utf8(song.q));
-        keys.hay.push_back(hayKey(song));
+        Span span{};
+        span.q = std::uint32_t(keys.m_text.size());
+        appendUtf8(keys.m_text, song.q);
+        span.qLength = std::uint32_t(keys.m_text.size() - span.q);
+        span.hay = std::uint32_t(keys.m_text.size());
+        appendUtf8(keys.m_text, hayText(song));
+        span.hayLength = std::uint32_t(keys.m_text.size() - span.hay);
+        keys.m_spans.push_back(span);
     }
     return keys;
 }
 
-QList<Song> rankSearch(const QList<Song> &songs, const QString &text, const SearchKeys *keys) {
-    const std::string key = utf8(searchKey(text));
+SongSlice rankSearch(const QList<Song> &songs, const QString &text, const SearchKeys *keys) {
+    const QByteArray keyBytes = searchKey(text).toUtf8();
+    const std::string_view key(keyBytes.constData(), std::size_t(keyBytes.size()));
     if (key.empty()) return {};
     std::vector<std::string_view> tokens;
     for (std::size_t start = 0; start < key.size();) {
@@ -60,32 +67,31 @@ QList<Song> rankSearch(const QList<Song> &songs, const QString &text, const Sear
         start = end + 1;
     }
 
-    if (keys && keys->size() != std::size_t(songs.size())) keys = nullptr; // not made for this list
+    std::optional<SearchKeys> ownKeys;
+    if (!keys || keys->size() != std::size_t(songs.size())) keys = &ownKeys.emplace(SearchKeys::of(songs));
 
-    struct Scored {
-        double score;
+    // Scores in thousandths, so the popularity bonus (plays / 1000, at most 5) stays exact.
+    // Ties go to the earlier catalog position, which makes a plain sort stable.
+    struct Hit {
+        qint64 score;
         qsizetype index;
     };
-    std::vector<Scored> hits;
+    std::vector<Hit> hits;
     for (qsizetype i = 0; i < songs.size(); ++i) {
-        const Song &song = songs.at(i);
-        double base = 0;
-        if (keys) {
-            base = baseScore(keys->q[std::size_t(i)], keys->hay[std::size_t(i)], key, tokens);
-        } else {
-            const std::string q = utf8(song.q);
-            const std::string hay = hayKey(song);
-            base = baseScore(q, hay, key, tokens);
-        }
+        const int base = baseScore(keys->q(std::size_t(i)), keys->hay(std::size_t(i)), key, tokens);
+        if (base == 0) continue;
         // Popularity can lift a weak match over the next weaker rule, never over a stronger one.
-        if (base > 0) hits.push_back({base + double(std::min<qint64>(song.plays, 5000)) / 1000.0, i});
+        // The lower bound only keeps absurd negative counts from overflowing.
+        const qint64 bonus = std::clamp<qint64>(songs.at(i).plays, -(qint64(1) << 50), 5000);
+        hits.push_back({qint64(base) * 1000 + bonus, i});
     }
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const Scored &a, const Scored &b) { return a.score > b.score; });
+    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
+        return a.score != b.score ? a.score > b.score : a.index < b.index;
+    });
 
-    QList<Song> result;
-    result.reserve(qsizetype(hits.size()));
-    for (const Scored &hit : hits)
-        result.append(songs.at(hit.index));
-    return result;
+    QList<qsizetype> positions;
+    positions.reserve(qsizetype(hits.size()));
+    for (const Hit &hit : hits)
+        positions.append(hit.index);
+    return SongSlice(songs, std::move(positions));
 }

@@ -44,7 +44,8 @@ Song makeSong(const SongSpec &spec) {
     return s;
 }
 
-QList<qint64> idsOf(const QList<Song> &songs) {
+template <typename Songs>
+QList<qint64> idsOf(const Songs &songs) {
     QList<qint64> ids;
     for (const Song &s : songs)
         ids.append(s.id);
