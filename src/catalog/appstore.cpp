@@ -4,6 +4,9 @@
 #include "catalog/search.h"
 #include "catalog/texts.h"
 #include "catalog/vaultprofile.h"
+#include "integrations/lastfm/lastfmclient.h"
+#include "integrations/discord/discordpresence.h"
+#include "library/secrets.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -324,8 +327,7 @@ QList<QPair<Song, qint64>> AppStore::mostPlayed() const {
     QList<QPair<Song, qint64>> result;
     for (auto it = m_lib.playCounts.cbegin(); it != m_lib.playCounts.cend(); ++it)
         if (const auto id = decimalKey(it.key()))
-            if (const Song *song = m_byId.find(*id))
-                result.append({*song, it.value()});
+            if (const Song *song = m_byId.find(*id)) result.append({*song, it.value()});
     std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
         return a.second != b.second ? a.second > b.second : a.first.id < b.first.id;
     });
@@ -459,4 +461,57 @@ void AppStore::setToast(const std::optional<Toast> &toast) {
     if (m_toast == toast) return;
     m_toast = toast;
     Q_EMIT toastChanged();
+}
+
+// Discord presence settings
+
+void AppStore::setDiscord(DiscordPresence *discord) {
+    m_discord = discord;
+    if (!m_discord) return;
+    const QString token = m_secrets ? m_secrets->readSecret(QStringLiteral("discord.token")) : QString();
+    m_discord->configure(token, m_settings.discordAppId, m_settings.discordEnabled);
+}
+
+void AppStore::saveDiscord(const QString &token, const QString &appId, bool enabled) {
+    const QString bareToken = discord::normaliseToken(token);
+    QString digits;
+    for (QChar c : appId)
+        if (c >= u'0' && c <= u'9') digits.append(c);
+    if (m_secrets) m_secrets->writeSecret(QStringLiteral("discord.token"), bareToken);
+    Settings next = m_settings;
+    next.discordAppId = digits.isEmpty() ? Settings::defaultDiscordAppId() : digits;
+    next.discordEnabled = enabled;
+    setSettings(next);
+    saveSettings();
+    if (m_discord) m_discord->configure(bareToken, m_settings.discordAppId, enabled);
+}
+
+// Last.fm account settings
+
+void AppStore::setLastFM(LastFMClient *lastfm) {
+    m_lastfm = lastfm;
+    if (m_lastfm)
+        m_lastfm->configure(m_settings.lastfmApiKey, m_settings.lastfmUser, m_settings.lastfmEnabled);
+}
+
+void AppStore::saveLastFM(const QString &key, const QString &secret, bool enabled) {
+    Settings next = m_settings;
+    if (m_lastfm) {
+        m_lastfm->setCredentials(key, secret, enabled);
+        next.lastfmApiKey = m_lastfm->apiKey();
+        next.lastfmUser = m_lastfm->user();
+    } else {
+        next.lastfmApiKey = key.trimmed();
+    }
+    next.lastfmEnabled = enabled;
+    setSettings(next);
+    saveSettings();
+}
+
+void AppStore::syncLastFMUser() {
+    if (!m_lastfm) return;
+    Settings next = m_settings;
+    next.lastfmUser = m_lastfm->user();
+    setSettings(next);
+    saveSettings();
 }

@@ -6,8 +6,8 @@
 
 #include "catalog/detail.h"
 #include "catalog/detailloader.h"
-#include "catalog/song.h"
 #include "catalog/search.h"
+#include "catalog/song.h"
 #include "catalog/songindex.h"
 #include "catalog/vaultapi.h"
 #include "library/library.h"
@@ -31,6 +31,8 @@
 
 class DownloadManager;
 class Secrets;
+class LastFMClient;
+class DiscordPresence;
 
 class AppStore : public QObject {
     Q_OBJECT
@@ -86,6 +88,7 @@ public:
     ~AppStore() override;
 
     const QString &dataFolder() const { return m_dataFolder; }
+    VaultAPI &api() const { return m_api; }
     QString catalogPath() const;
 
     // Loads the saved catalog and decides whether to sync. Called once, when the first
@@ -157,6 +160,22 @@ public:
     Q_INVOKABLE void resetAppData();
     // Where the user's tokens live; without one the reset has no tokens to remove.
     void setSecrets(Secrets *secrets) { m_secrets = secrets; }
+    // The Last.fm client, handed over once after setSecrets and configured at once from the
+    // saved settings.
+    void setLastFM(LastFMClient *lastfm);
+    LastFMClient *lastfm() const { return m_lastfm; }
+    // Hands the keys to the client, then keeps its key, the switch and its user name in the
+    // settings file.
+    Q_INVOKABLE void saveLastFM(const QString &key, const QString &secret, bool enabled);
+    // Keeps the client's user name in the settings file.
+    Q_INVOKABLE void syncLastFMUser();
+    // The Discord client, handed over once after setSecrets and configured at once from the
+    // saved token and settings.
+    void setDiscord(DiscordPresence *discord);
+    DiscordPresence *discord() const { return m_discord; }
+    // Stores the normalised token and the application id's digits (the default id when none
+    // are left), saves the settings and reconfigures the client.
+    Q_INVOKABLE void saveDiscord(const QString &token, const QString &appId, bool enabled);
 
     // Starts a transfer unless the song is downloaded already or in flight; a song without a
     // usable audio address is skipped silently.
@@ -251,6 +270,8 @@ private:
     std::optional<Picks> m_picks;
 
     Secrets *m_secrets = nullptr;
+    LastFMClient *m_lastfm = nullptr;        // not owned
+    DiscordPresence *m_discord = nullptr;    // not owned
     DownloadManager *m_downloader = nullptr; // a child, made on first use
 
     DetailLoader *m_details = nullptr; // a child

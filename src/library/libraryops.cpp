@@ -2,6 +2,7 @@
 // and its save before returning, so no screen sees a half-done state.
 
 #include "catalog/appstore.h"
+#include "integrations/lastfm/lastfmclient.h"
 #include "library/secrets.h"
 
 #include <QDir>
@@ -120,4 +121,6 @@ void AppStore::resetAppData() {
     showToast(QStringLiteral("app data cleared"), ok);
 }
 
-void AppStore::resetIntegrations() {}
+void AppStore::resetIntegrations() {
+    if (m_lastfm) m_lastfm->configure(QString(), QString(), true);
+}
