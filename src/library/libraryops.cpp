@@ -2,6 +2,7 @@
 // and its save before returning, so no screen sees a half-done state.
 
 #include "catalog/appstore.h"
+#include "integrations/discord/discordpresence.h"
 #include "integrations/lastfm/lastfmclient.h"
 #include "library/secrets.h"
 
@@ -123,4 +124,5 @@ void AppStore::resetAppData() {
 
 void AppStore::resetIntegrations() {
     if (m_lastfm) m_lastfm->configure(QString(), QString(), true);
+    if (m_discord) m_discord->configure(QString(), m_settings.discordAppId, true);
 }

@@ -93,7 +93,8 @@ QString normaliseAppId(const QString &appId) {
 }
 
 bool isSnowflake(const QString &appId) {
-    return !appId.isEmpty() && std::all_of(appId.cbegin(), appId.cend(), [](QChar c) { return c.isDigit(); });
+    return !appId.isEmpty() &&
+           std::all_of(appId.cbegin(), appId.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 ActivityObject activityObject(const DiscordActivity &activity, const QString &appId,
