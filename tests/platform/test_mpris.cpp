@@ -1,0 +1,423 @@
+#include "platform/clock.h"
+#include "platform/mpris/mprismediacontrols.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
+const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+NowPlayingInfo record(qint64 songId, double elapsed, double rate, double duration = 183.5) {
+    NowPlayingInfo info;
+    info.songId = songId;
+    info.title = QStringLiteral("Song %1").arg(songId);
+    info.artist = QStringLiteral("Mara Vell");
+    info.album = QStringLiteral("Tallis player");
+    info.duration = duration;
+    info.elapsed = elapsed;
+    info.rate = rate;
+    return info;
+}
+
+// What another process on the bus sees: PropertiesChanged and Seeked of the player object.
+class BusListener : public QObject {
+    Q_OBJECT
+public:
+    BusListener(QDBusConnection bus, const QString &service) : m_bus(bus) {
+        m_bus.connect(service, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                      QStringLiteral("PropertiesChanged"), this,
+                      SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        m_bus.connect(service, kPath, kPlayer, QStringLiteral("Seeked"), this, SLOT(seeked(qlonglong)));
+    }
+
+    QList<QStringList> changedKeys; // per signal, the changed property names
+    QStringList interfaces;
+    QList<qlonglong> seeks;
+
+public Q_SLOTS:
+    void propertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &) {
+        interfaces << interface;
+        QStringList keys = changed.keys();
+        keys.sort();
+        changedKeys << keys;
+    }
+    void seeked(qlonglong position) { seeks << position; }
+
+private:
+    QDBusConnection m_bus;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(NowPlayingInfo)
+
+class TestMpris : public QObject {
+    Q_OBJECT
+public:
+    TestMpris()
+        : m_suffix(QStringLiteral("aurelin.test%1").arg(QCoreApplication::applicationPid())),
+          m_service(QStringLiteral("org.mpris.MediaPlayer2.") + m_suffix),
+          m_listener(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("listener"))) {
+    }
+
+private:
+    struct Run {
+        int exitCode = -1;
+        QString out;
+    };
+
+    // playerctl runs while this event loop keeps turning, so the service in this process can
+    // answer it.
+    Run playerctl(const QStringList &args) {
+        QProcess process;
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("-p"), m_suffix} + args);
+        if (finished.isEmpty() && !finished.wait(10000)) {
+            process.kill();
+            process.waitForFinished();
+            return {};
+        }
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed()};
+    }
+
+    // A property as another bus client reads it.
+    QVariant busProperty(const QString &interface, const QString &name) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            m_service, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        call << interface << name;
+        const QDBusMessage reply = m_listener.call(call, QDBus::BlockWithGui, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant();
+    }
+
+    std::unique_ptr<MprisMediaControls> makeControls(Clock &clock) {
+        return std::make_unique<MprisMediaControls>(m_suffix, QDBusConnection::sessionBus(), clock);
+    }
+
+    QString m_suffix;
+    QString m_service;
+    QDBusConnection m_listener;
+
+private Q_SLOTS:
+    void init() {
+        if (QLatin1String(QTest::currentTestFunction()) == QLatin1String("worksWithoutBus")) return;
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no D-Bus session bus; run the tests inside dbus-run-session (scripts/test)");
+        if (QStandardPaths::findExecutable(QStringLiteral("playerctl")).isEmpty())
+            QSKIP("playerctl is not installed");
+    }
+
+    void rootAndPlayerProperties_data() {
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("identity") << kRoot << QStringLiteral("Identity")
+                                  << QVariant(QStringLiteral("Aurelin"));
+        QTest::newRow("desktop entry")
+            << kRoot << QStringLiteral("DesktopEntry") << QVariant(QStringLiteral("aurelin"));
+        QTest::newRow("can quit") << kRoot << QStringLiteral("CanQuit") << QVariant(false);
+        QTest::newRow("can raise") << kRoot << QStringLiteral("CanRaise") << QVariant(false);
+        QTest::newRow("track list") << kRoot << QStringLiteral("HasTrackList") << QVariant(false);
+        QTest::newRow("uri schemes") << kRoot << QStringLiteral("SupportedUriSchemes")
+                                     << QVariant(QStringList());
+        QTest::newRow("mime types") << kRoot << QStringLiteral("SupportedMimeTypes")
+                                    << QVariant(QStringList());
+        QTest::newRow("can control") << kPlayer << QStringLiteral("CanControl") << QVariant(true);
+        QTest::newRow("can go next") << kPlayer << QStringLiteral("CanGoNext") << QVariant(true);
+        QTest::newRow("can seek, nothing loaded") << kPlayer << QStringLiteral("CanSeek") << QVariant(false);
+        QTest::newRow("status, nothing loaded")
+            << kPlayer << QStringLiteral("PlaybackStatus") << QVariant(QStringLiteral("Stopped"));
+        QTest::newRow("rate") << kPlayer << QStringLiteral("Rate") << QVariant(1.0);
+    }
+
+    void rootAndPlayerProperties() {
+        QFETCH(QString, interface);
+        QFETCH(QString, name);
+        QFETCH(QVariant, expected);
+        auto controls = makeControls(Clock::system());
+        QVERIFY(controls->isRegistered());
+        QCOMPARE(controls->serviceName(), m_service);
+        QCOMPARE(busProperty(interface, name), expected);
+    }
+
+    void metadataOfPublishedRecord_data() {
+        QTest::addColumn<NowPlayingInfo>("info");
+        QTest::addColumn<QString>("trackId");
+        NowPlayingInfo plain = record(42, 0, 1, 183.5);
+        QTest::newRow("no era, no artwork") << plain << QStringLiteral("/org/aurelin/track/42");
+        NowPlayingInfo full = record(-7, 3, 0, 61.25);
+        full.title = QStringLiteral("Nacht \u00fcber \u00c9den");
+        full.album = QStringLiteral("Glass Harbour");
+        full.artUrl = QUrl(QStringLiteral("file:///tmp/covers/7.jpg"));
+        QTest::newRow("era, artwork, negative id") << full << QStringLiteral("/org/aurelin/track/n6");
+    }
+
+    void metadataOfPublishedRecord() {
+        QFETCH(NowPlayingInfo, info);
+        QFETCH(QString, trackId);
+        auto controls = makeControls(Clock::system());
+        controls->setNowPlaying(info);
+        QCOMPARE(controls->nowPlaying(), std::optional<NowPlayingInfo>(info));
+        QCOMPARE(MprisMediaControls::trackId(info.songId), trackId);
+
+        const Run run = playerctl({QStringLiteral("metadata"), QStringLiteral("--format"),
+                                   QStringLiteral("{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|"
+                                                  "{{mpris:length}}|{{mpris:trackid}}|{{mpris:artUrl}}")});
+        QCOMPARE(run.exitCode, 0);
+        // playerctl prints the track id the way it prints an object path, in quotes.
+        const QString quotedTrackId = QLatin1Char('\'') + trackId + QLatin1Char('\'');
+        const QStringList fields{info.title,    info.artist,
+                                 info.album,    QString::number(qint64(info.duration * 1e6)),
+                                 quotedTrackId, info.artUrl.toString()};
+        const QString expected = fields.join(QLatin1Char('|'));
+        QCOMPARE(run.out, expected);
+
+        // Clients rely on the wire types, not only the printed text.
+        const auto map = qdbus_cast<QVariantMap>(busProperty(kPlayer, QStringLiteral("Metadata")));
+        QCOMPARE(map.value(QStringLiteral("mpris:trackid")).metaType(),
+                 QMetaType::fromType<QDBusObjectPath>());
+        QCOMPARE(map.value(QStringLiteral("mpris:length")).metaType(), QMetaType::fromType<qlonglong>());
+        QCOMPARE(map.value(QStringLiteral("xesam:artist")).toStringList(), QStringList{info.artist});
+        QCOMPARE(map.contains(QStringLiteral("mpris:artUrl")), !info.artUrl.isEmpty());
+    }
+
+    // Each step publishes a record; playerctl reads the status, and the PropertiesChanged
+    // signals seen on the bus name exactly the properties that changed (never Position).
+    void statusAndChangeSignals() {
+        struct Step {
+            const char *what;
+            std::optional<NowPlayingInfo> info;
+            QString status;
+            QStringList changed; // empty: no signal expected
+        };
+        NowPlayingInfo withArt = record(2, 0, 0);
+        withArt.artUrl = QUrl(QStringLiteral("file:///tmp/covers/2.jpg"));
+        const QStringList all{QStringLiteral("CanSeek"), QStringLiteral("Metadata"),
+                              QStringLiteral("PlaybackStatus")};
+        const QList<Step> steps{
+            {"nothing loaded", std::nullopt, QStringLiteral("Stopped"), {}},
+            {"load and play", record(1, 0, 1), QStringLiteral("Playing"), all},
+            {"tick", record(1, 0.25, 1), QStringLiteral("Playing"), {}},
+            {"pause", record(1, 0.3, 0), QStringLiteral("Paused"), {QStringLiteral("PlaybackStatus")}},
+            {"next song, still paused",
+             record(2, 0, 0),
+             QStringLiteral("Paused"),
+             {QStringLiteral("Metadata")}},
+            {"artwork arrives", withArt, QStringLiteral("Paused"), {QStringLiteral("Metadata")}},
+            {"same record again", withArt, QStringLiteral("Paused"), {}},
+            {"resume",
+             [&] {
+                 auto r = withArt;
+                 r.rate = 1;
+                 return r;
+             }(),
+             QStringLiteral("Playing"),
+             {QStringLiteral("PlaybackStatus")}},
+            {"cleared", std::nullopt, QStringLiteral("Stopped"), all},
+        };
+
+        auto controls = makeControls(Clock::system());
+        BusListener listener(m_listener, m_service);
+        QList<QStringList> expectedSignals;
+        for (const Step &step : steps) {
+            controls->setNowPlaying(step.info);
+            if (!step.changed.isEmpty()) expectedSignals << step.changed;
+            const Run run = playerctl({QStringLiteral("status")});
+            QVERIFY2(run.exitCode == 0, step.what);
+            QVERIFY2(run.out == step.status,
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(step.what), run.out)));
+            QTRY_COMPARE(listener.changedKeys.size(), expectedSignals.size());
+        }
+        QCOMPARE(listener.changedKeys, expectedSignals);
+        QCOMPARE(listener.interfaces, QStringList(expectedSignals.size(), kPlayer));
+    }
+
+    // Position runs on from the record by the clock while playing; a record that lands more
+    // than a second away from that is a jump and sends Seeked.
+    void positionRunsOnAndJumpsSendSeeked() {
+        ManualClock clock;
+        auto controls = makeControls(clock);
+        BusListener listener(m_listener, m_service);
+        // playerctl adds its own few microseconds of run time to what it reads.
+        const auto position = [&] {
+            const Run run = playerctl({QStringLiteral("position")});
+            return run.exitCode == 0 ? std::round(run.out.toDouble() * 100) / 100 : -1.0;
+        };
+
+        controls->setNowPlaying(record(1, 10, 1, 200));
+        clock.advance(2.5);
+        QCOMPARE(position(), 12.5);
+        controls->setNowPlaying(record(1, 12.5, 1, 200)); // a tick on time
+        clock.advance(0.25);
+        controls->setNowPlaying(record(1, 12.9, 1, 200)); // small drift
+        controls->setNowPlaying(record(1, 60, 1, 200));   // a scrub
+        QTRY_COMPARE(listener.seeks, QList<qlonglong>{60'000'000});
+        controls->setNowPlaying(record(1, 60, 0, 200));
+        clock.advance(100);
+        QCOMPARE(position(), 60.0);                    // paused: stands still
+        controls->setNowPlaying(record(2, 0, 1, 200)); // a new song is no jump
+        controls->setNowPlaying(record(2, 199, 1, 200));
+        clock.advance(5);
+        QCOMPARE(position(), 200.0); // never past the end
+        QTRY_COMPARE(listener.seeks, (QList<qlonglong>{60'000'000, 199'000'000}));
+        controls->setNowPlaying(std::nullopt);
+        QCOMPARE(position(), 0.0);
+        QCOMPARE(listener.seeks.size(), 2);
+    }
+
+    void commandsArriveAsSignals_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<double>("seconds"); // for the position command
+        const QString position = QStringLiteral("changePlaybackPositionCommand");
+        QTest::newRow("play") << QStringList{QStringLiteral("play")} << QStringLiteral("playCommand") << 0.0;
+        QTest::newRow("pause") << QStringList{QStringLiteral("pause")} << QStringLiteral("pauseCommand")
+                               << 0.0;
+        QTest::newRow("stop pauses") << QStringList{QStringLiteral("stop")} << QStringLiteral("pauseCommand")
+                                     << 0.0;
+        QTest::newRow("play-pause") << QStringList{QStringLiteral("play-pause")}
+                                    << QStringLiteral("togglePlayPauseCommand") << 0.0;
+        QTest::newRow("next") << QStringList{QStringLiteral("next")} << QStringLiteral("nextTrackCommand")
+                              << 0.0;
+        QTest::newRow("previous") << QStringList{QStringLiteral("previous")}
+                                  << QStringLiteral("previousTrackCommand") << 0.0;
+        QTest::newRow("scrub to 95") << QStringList{QStringLiteral("position"), QStringLiteral("95")}
+                                     << position << 95.0;
+        QTest::newRow("scrub past the end")
+            << QStringList{QStringLiteral("position"), QStringLiteral("500")} << position << 500.0;
+        QTest::newRow("forward 5 s") << QStringList{QStringLiteral("position"), QStringLiteral("5+")}
+                                     << position << 15.0;
+        QTest::newRow("back 30 s stops at 0")
+            << QStringList{QStringLiteral("position"), QStringLiteral("30-")} << position << 0.0;
+    }
+
+    void commandsArriveAsSignals() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, signal);
+        QFETCH(double, seconds);
+        ManualClock clock;
+        auto controls = makeControls(clock);
+        controls->setNowPlaying(record(5, 10, 1, 183.5));
+
+        QSignalSpy play(controls.get(), &MediaControls::playCommand);
+        QSignalSpy pause(controls.get(), &MediaControls::pauseCommand);
+        QSignalSpy toggle(controls.get(), &MediaControls::togglePlayPauseCommand);
+        QSignalSpy next(controls.get(), &MediaControls::nextTrackCommand);
+        QSignalSpy previous(controls.get(), &MediaControls::previousTrackCommand);
+        QSignalSpy position(controls.get(), &MediaControls::changePlaybackPositionCommand);
+        const QList<std::pair<QString, QSignalSpy *>> spies{
+            {QStringLiteral("playCommand"), &play},
+            {QStringLiteral("pauseCommand"), &pause},
+            {QStringLiteral("togglePlayPauseCommand"), &toggle},
+            {QStringLiteral("nextTrackCommand"), &next},
+            {QStringLiteral("previousTrackCommand"), &previous},
+            {QStringLiteral("changePlaybackPositionCommand"), &position},
+        };
+
+        QCOMPARE(playerctl(args).exitCode, 0);
+        for (const auto &[name, spy] : spies)
+            QVERIFY2(spy->count() == (name == signal ? 1 : 0), qPrintable(name));
+        if (!position.isEmpty()) QCOMPARE(position.constFirst().constFirst().toDouble(), seconds);
+    }
+
+    // SetPosition names the track it was meant for; a stale or foreign id is ignored.
+    void setPositionChecksTrack_data() {
+        QTest::addColumn<bool>("published");
+        QTest::addColumn<QString>("trackId");
+        QTest::addColumn<qlonglong>("position");
+        QTest::addColumn<bool>("accepted");
+        const QString current = MprisMediaControls::trackId(5);
+        QTest::newRow("current track") << true << current << qlonglong(95'000'000) << true;
+        QTest::newRow("other track") << true << MprisMediaControls::trackId(6) << qlonglong(95'000'000)
+                                     << false;
+        QTest::newRow("negative position") << true << current << qlonglong(-1) << false;
+        QTest::newRow("nothing loaded") << false << current << qlonglong(95'000'000) << false;
+    }
+
+    void setPositionChecksTrack() {
+        QFETCH(bool, published);
+        QFETCH(QString, trackId);
+        QFETCH(qlonglong, position);
+        QFETCH(bool, accepted);
+        auto controls = makeControls(Clock::system());
+        if (published) controls->setNowPlaying(record(5, 10, 0));
+        QSignalSpy spy(controls.get(), &MediaControls::changePlaybackPositionCommand);
+
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(m_service, kPath, kPlayer, QStringLiteral("SetPosition"));
+        call << QVariant::fromValue(QDBusObjectPath(trackId)) << position;
+        const QDBusMessage reply = m_listener.call(call, QDBus::BlockWithGui, 5000);
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(spy.count(), accepted ? 1 : 0);
+        if (accepted) QCOMPARE(spy.constFirst().constFirst().toDouble(), double(position) / 1e6);
+    }
+
+    // A second instance cannot take the name; it keeps working as a display that shows nothing,
+    // the first one keeps answering, and the name is free again once the owner is gone.
+    void nameTakenLeavesSecondInert() {
+        auto first = makeControls(Clock::system());
+        QVERIFY(first->isRegistered());
+        first->setNowPlaying(record(1, 0, 1));
+        {
+            QDBusConnection other =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+            MprisMediaControls second(m_suffix, other, Clock::system());
+            QVERIFY(!second.isRegistered());
+            second.setNowPlaying(record(2, 0, 0));
+            QCOMPARE(second.nowPlaying()->songId, 2);
+            QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Playing"));
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+        first.reset();
+        auto third = makeControls(Clock::system());
+        QVERIFY(third->isRegistered());
+        QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
+    }
+
+    // Without a session bus the default constructor still gives working, silent controls. Runs
+    // in a child process, since this one's bus connection is already made.
+    void worksWithoutBus() {
+        if (qEnvironmentVariableIsSet("AURELIN_MPRIS_CHILD")) {
+            MprisMediaControls controls;
+            QVERIFY(!controls.isRegistered());
+            QCOMPARE(controls.serviceName(), QStringLiteral("org.mpris.MediaPlayer2.aurelin"));
+            controls.setNowPlaying(record(3, 1, 1));
+            QCOMPARE(controls.nowPlaying(), std::optional<NowPlayingInfo>(record(3, 1, 1)));
+            controls.setNowPlaying(std::nullopt);
+            QCOMPARE(controls.nowPlaying(), std::nullopt);
+            return;
+        }
+        QTemporaryDir dir;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("AURELIN_MPRIS_CHILD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("none")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        env.remove(QStringLiteral("DISPLAY"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("worksWithoutBus")});
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray out = child.readAllStandardOutput();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+        QVERIFY(out.contains("PASS   : TestMpris::worksWithoutBus()"));
+        QCOMPARE(child.readAllStandardError(), QByteArray()); // nothing logged
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMpris)
+#include "test_mpris.moc"
