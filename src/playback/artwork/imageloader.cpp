@@ -1,0 +1,126 @@
+#include "playback/artwork/imageloader.h"
+
+#include "catalog/texts.h"
+#include "catalog/vaultprofile.h"
+#include "platform/net/clients.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+const QByteArray ImageLoader::userAgent = QByteArrayLiteral("Mozilla/5.0 (iPhone) Aurelin");
+
+ImageLoader::ImageLoader(net::HttpClient &http, VaultAPI::Endpoints endpoints, QObject *parent)
+    : QObject(parent), m_http(http), m_urls(http, std::move(endpoints)), m_cache(cacheImages, cacheBytes) {}
+
+ImageLoader::~ImageLoader() = default;
+
+ImageLoader &ImageLoader::shared() {
+    static QPointer<ImageLoader> loader;
+    if (!loader)
+        loader =
+            new ImageLoader(net::Clients::shared(), VaultAPI::Endpoints::fromProfile(VaultProfile::active()),
+                            QCoreApplication::instance());
+    return *loader;
+}
+
+QString ImageLoader::keyOf(const QUrl &url) {
+    return url.toString(QUrl::FullyEncoded);
+}
+
+std::optional<QImage> ImageLoader::decode(const QByteArray &body) {
+    QImage image = QImage::fromData(body);
+    if (image.isNull()) return std::nullopt;
+    if (image.width() > largeWidth) {
+        const int height = int(qint64(image.height()) * thumbnailWidth / std::max(image.width(), 1));
+        QImage thumbnail = image.scaled(thumbnailWidth, std::max(height, 1), Qt::IgnoreAspectRatio,
+                                        Qt::SmoothTransformation);
+        if (!thumbnail.isNull()) image = std::move(thumbnail);
+    }
+    return image;
+}
+
+QCoro::Task<std::optional<QImage>> ImageLoader::image(QUrl url) {
+    const QString key = keyOf(url);
+    if (const QImage *hit = m_cache.find(key)) co_return *hit;
+    QFuture<std::optional<QImage>> future;
+    if (const auto running = m_inflight.constFind(key); running != m_inflight.cend()) {
+        future = *running;
+    } else {
+        auto promise = std::make_shared<Promise>();
+        promise->start();
+        future = promise->future();
+        m_inflight.insert(key, future);
+        // May finish, and leave m_inflight, before it returns.
+        fetch(key, url, promise);
+    }
+    co_await future;
+    co_return future.resultCount() > 0 ? future.result() : std::nullopt;
+}
+
+QCoro::Task<> ImageLoader::fetch(QString key, QUrl url, std::shared_ptr<Promise> promise) {
+    QPointer<ImageLoader> self(this);
+    net::Request request;
+    request.url = url;
+    request.header(QByteArrayLiteral("User-Agent"), userAgent);
+    request.timeoutSeconds = timeoutSeconds;
+    const net::Result result = co_await m_http.send(std::move(request));
+
+    std::optional<QImage> image;
+    if (const auto *response = std::get_if<net::Response>(&result))
+        image = co_await QtConcurrent::run(&ImageLoader::decode, response->body);
+
+    if (self) {
+        if (image) {
+            // Cost is the decoded size; an image dearer than the whole cache is handed out but not kept.
+            m_cache.insert(key, *image, qsizetype(image->width()) * image->height() * 4);
+        }
+        m_inflight.remove(key);
+    }
+    promise->addResult(image);
+    promise->finish();
+}
+
+std::optional<QImage> ImageLoader::eraCover(const QString &era) {
+    const VaultProfile &profile = VaultProfile::active();
+    const auto slug = profile.eraSlugs.constFind(era);
+    if (slug == profile.eraSlugs.cend()) return std::nullopt;
+    const QString path = profile.eraCoverPath(*slug);
+    if (path.isEmpty()) return std::nullopt;
+
+    // Keyed by file rather than era, so a profile installed later never gets another's cover.
+    static QMutex mutex;
+    static QHash<QString, QImage> covers;
+    QMutexLocker lock(&mutex);
+    if (const auto it = covers.constFind(path); it != covers.cend()) return *it;
+    QImage cover(path, "JPG");
+    if (cover.isNull()) return std::nullopt;
+    covers.insert(path, cover);
+    return cover;
+}
+
+QCoro::Task<std::optional<QImage>> ImageLoader::loadImage(Song song, int size) {
+    if (const auto era = coverEra(song))
+        if (auto cover = eraCover(*era)) co_return cover;
+    const auto proxied = m_urls.imageProxyURL(song, size);
+    if (!proxied) co_return std::nullopt;
+    QPointer<ImageLoader> self(this);
+    if (auto image = co_await this->image(*proxied)) co_return image;
+    if (!self) co_return std::nullopt;
+    const auto direct = m_urls.imageURL(song);
+    if (!direct) co_return std::nullopt;
+    co_return co_await this->image(*direct);
+}
+
+std::optional<QImage> ImageLoader::cachedImage(const Song &song, int size) const {
+    if (const auto era = coverEra(song))
+        if (auto cover = eraCover(*era)) return cover;
+    const auto proxied = m_urls.imageProxyURL(song, size);
+    if (!proxied) return std::nullopt;
+    if (const QImage *hit = m_cache.find(keyOf(*proxied))) return *hit;
+    return std::nullopt;
+}

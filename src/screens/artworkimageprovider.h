@@ -1,0 +1,30 @@
+#pragma once
+
+// Song artwork for QML: "image://artwork/<songId>/<size>" loads the song's artwork through the
+// shared image loader at that proxy width. A song without artwork (or an unknown id) ends in an
+// error, and the artwork item shows its placeholder note instead.
+
+#include <QPointer>
+#include <QQuickAsyncImageProvider>
+#include <optional>
+
+class AppStore;
+class ImageLoader;
+
+class ArtworkImageProvider : public QQuickAsyncImageProvider {
+public:
+    ArtworkImageProvider(AppStore &store, ImageLoader &loader);
+
+    struct Request {
+        qint64 songId = 0;
+        int size = 0;
+    };
+    // "<songId>/<size>"; without a size the requested width stands in, else 640.
+    static std::optional<Request> parseId(const QString &id, const QSize &requestedSize);
+
+    QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
+
+private:
+    QPointer<AppStore> m_store;
+    QPointer<ImageLoader> m_loader;
+};

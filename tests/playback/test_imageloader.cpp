@@ -1,0 +1,338 @@
+#include "catalog/appstore.h"
+#include "catalog/texts.h"
+#include "catalog/vaultapi.h"
+#include "fakes/fakehttpclient.h"
+#include "platform/clock.h"
+#include "playback/artwork/artworklook.h"
+#include "playback/artwork/imagecache.h"
+#include "playback/artwork/imageloader.h"
+#include "screens/artworkimageprovider.h"
+
+#include <QBuffer>
+#include <QQuickTextureFactory>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+namespace {
+
+const VaultAPI::Endpoints endpoints{
+    QStringLiteral("https://rest.test/rest/v1/songs?"), QStringLiteral("https://media.test/"),
+    QStringLiteral("https://site.test/_next/image?url="), QStringLiteral("k")};
+
+QByteArray png(QSize size, QColor color = Qt::blue) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+const QByteArray htmlPage =
+    QByteArrayLiteral("<!DOCTYPE html><html><body><h1>404</h1>Not found</body></html>");
+
+Song makeSong(qint64 id, std::optional<QString> img, std::optional<QString> era = std::nullopt,
+              QString cat = QStringLiteral("misc")) {
+    Song s;
+    s.id = id;
+    s.title = QStringLiteral("song %1").arg(id);
+    s.nm = s.title;
+    s.cat = std::move(cat);
+    s.img = std::move(img);
+    s.era = era;
+    s.eraKey = eraKeyFor(era);
+    return s;
+}
+
+const QString shippedEra = QStringLiteral("Saltwater Hymns");
+
+QImage shippedCover() {
+    return QImage(QStringLiteral(":/profile/covers/saltwater-hymns.jpg"));
+}
+
+net::Result offline(const net::Request &) {
+    return net::TransportError{net::TransportError::Kind::NoConnection, QStringLiteral("no connection")};
+}
+
+QList<QUrl> urlsOf(const fakes::FakeHttpClient &http) {
+    QList<QUrl> urls;
+    for (const net::Request &r : http.requests())
+        urls.append(r.url);
+    return urls;
+}
+
+} // namespace
+
+class TestImageLoader : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void concurrentRequestsShareOneFetch() {
+        fakes::FakeHttpClient http([](const net::Request &) {
+            return fakes::FakeHttpClient::response(200, png({10, 10}));
+        });
+        http.setDelayMs(20);
+        ImageLoader loader(http, endpoints);
+        const QUrl url(QStringLiteral("https://media.test/images/a.png"));
+
+        auto first = loader.image(url);
+        auto second = loader.image(url);
+        const auto a = QCoro::waitFor(first);
+        const auto b = QCoro::waitFor(second);
+        QVERIFY(a && b);
+        QCOMPARE(a->size(), QSize(10, 10));
+        QCOMPARE(b->size(), QSize(10, 10));
+        QCOMPARE(http.requests().size(), 1);
+
+        const net::Request &request = http.requests().first();
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.url, url);
+        QCOMPARE(request.timeoutSeconds, std::optional<double>(60));
+        QCOMPARE(request.headers, QList<net::Header>({{"User-Agent", "Mozilla/5.0 (iPhone) Aurelin"}}));
+
+        // Later calls come from memory; another URL is another fetch.
+        QVERIFY(QCoro::waitFor(loader.image(url)));
+        QCOMPARE(http.requests().size(), 1);
+        QVERIFY(QCoro::waitFor(loader.image(QUrl(QStringLiteral("https://media.test/images/b.png")))));
+        QCOMPARE(http.requests().size(), 2);
+    }
+
+    void wideImagesAreReduced_data() {
+        QTest::addColumn<QSize>("served");
+        QTest::addColumn<QSize>("kept");
+        QTest::newRow("3000x2000") << QSize(3000, 2000) << QSize(1200, 800);
+        QTest::newRow("1400 wide stays") << QSize(1400, 700) << QSize(1400, 700);
+        QTest::newRow("1401 wide, height rounded down") << QSize(1401, 100) << QSize(1200, 85);
+        QTest::newRow("tall but narrow stays") << QSize(600, 2400) << QSize(600, 2400);
+    }
+
+    void wideImagesAreReduced() {
+        QFETCH(QSize, served);
+        QFETCH(QSize, kept);
+        fakes::FakeHttpClient http(
+            [&](const net::Request &) { return fakes::FakeHttpClient::response(200, png(served)); });
+        ImageLoader loader(http, endpoints);
+        const Song song = makeSong(1, QStringLiteral("images/one.png"));
+
+        QVERIFY(!loader.cachedImage(song, 640));
+        const auto image = QCoro::waitFor(loader.loadImage(song, 640));
+        QVERIFY(image);
+        QCOMPARE(image->size(), kept);
+        const auto cached = loader.cachedImage(song, 640);
+        QVERIFY(cached);
+        QCOMPARE(cached->size(), kept);
+        QCOMPARE(loader.cache().totalCost(), qsizetype(kept.width()) * kept.height() * 4);
+        // Another width is another proxy URL, not yet loaded.
+        QVERIFY(!loader.cachedImage(song, 64));
+    }
+
+    // Whatever the status, the body decides; nothing that fails is remembered.
+    void answersThatAreNotImages_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("transportFails");
+        QTest::addColumn<bool>("image");
+        QTest::newRow("404 with an html page") << 404 << htmlPage << false << false;
+        QTest::newRow("200 with an html page") << 200 << htmlPage << false << false;
+        QTest::newRow("200 empty") << 200 << QByteArray() << false << false;
+        QTest::newRow("truncated png") << 200 << png({20, 20}).left(40) << false << false;
+        QTest::newRow("no connection") << 0 << QByteArray() << true << false;
+        QTest::newRow("404 with an image") << 404 << png({20, 20}) << false << true;
+    }
+
+    void answersThatAreNotImages() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, transportFails);
+        QFETCH(bool, image);
+        fakes::FakeHttpClient http([&](const net::Request &r) -> net::Result {
+            if (transportFails) return offline(r);
+            return fakes::FakeHttpClient::response(status, body, {{"Content-Type", "text/html"}});
+        });
+        ImageLoader loader(http, endpoints);
+        const QUrl url(QStringLiteral("https://media.test/images/x.png"));
+        QCOMPARE(bool(QCoro::waitFor(loader.image(url))), image);
+        QCOMPARE(bool(QCoro::waitFor(loader.image(url))), image);
+        QCOMPARE(http.requests().size(), image ? 1 : 2);
+    }
+
+    void shippedEraCoverNeedsNoNetwork() {
+        fakes::FakeHttpClient http(offline);
+        ImageLoader loader(http, endpoints);
+        const QImage expected = shippedCover();
+        QVERIFY(!expected.isNull());
+
+        // The song's own image path is passed over for the cover.
+        const Song song = makeSong(2, QStringLiteral("images/own.png"), shippedEra);
+        QCOMPARE(loader.cachedImage(song, 128), std::optional<QImage>(expected));
+        QCOMPARE(QCoro::waitFor(loader.loadImage(song, 128)), std::optional<QImage>(expected));
+        // An alias of the era finds the same cover.
+        const Song aliased = makeSong(3, std::nullopt, QStringLiteral("SH (demo)"));
+        QCOMPARE(QCoro::waitFor(loader.loadImage(aliased, 64)), std::optional<QImage>(expected));
+        QVERIFY(http.requests().isEmpty());
+
+        // Released songs keep their own artwork, so they need the network.
+        const Song released =
+            makeSong(4, QStringLiteral("images/own.png"), shippedEra, QStringLiteral("released"));
+        QVERIFY(!loader.cachedImage(released, 128));
+        QVERIFY(!QCoro::waitFor(loader.loadImage(released, 128)));
+        QCOMPARE(http.requests().size(), 2);
+
+        QVERIFY(!ImageLoader::eraCover(QStringLiteral("No Such Era")));
+    }
+
+    void failingProxyFallsBackToDirectImage_data() {
+        QTest::addColumn<int>("proxyStatus");
+        QTest::addColumn<QByteArray>("proxyBody");
+        QTest::addColumn<QByteArray>("directBody");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("image");
+        QTest::newRow("proxy serves") << 200 << png({30, 30}) << QByteArray() << 1 << true;
+        QTest::newRow("proxy error page, direct serves") << 502 << htmlPage << png({30, 30}) << 2 << true;
+        QTest::newRow("both fail") << 502 << htmlPage << htmlPage << 2 << false;
+    }
+
+    void failingProxyFallsBackToDirectImage() {
+        QFETCH(int, proxyStatus);
+        QFETCH(QByteArray, proxyBody);
+        QFETCH(QByteArray, directBody);
+        QFETCH(int, requests);
+        QFETCH(bool, image);
+        const Song song = makeSong(5, QStringLiteral("/images/five.png"));
+        fakes::FakeHttpClient unused;
+        VaultAPI api(unused, endpoints);
+        const QUrl proxied = *api.imageProxyURL(song, 640);
+        const QUrl direct = *api.imageURL(song);
+        fakes::FakeHttpClient http([&](const net::Request &r) {
+            return r.url == proxied ? fakes::FakeHttpClient::response(proxyStatus, proxyBody)
+                                    : fakes::FakeHttpClient::response(200, directBody);
+        });
+        ImageLoader loader(http, endpoints);
+
+        QCOMPARE(bool(QCoro::waitFor(loader.loadImage(song, 640))), image);
+        QCOMPARE(urlsOf(http), (QList<QUrl>{proxied, direct}.mid(0, requests)));
+    }
+
+    void songWithoutImagePathLoadsNothing() {
+        fakes::FakeHttpClient http;
+        ImageLoader loader(http, endpoints);
+        QVERIFY(!QCoro::waitFor(loader.loadImage(makeSong(6, std::nullopt), 640)));
+        QVERIFY(!QCoro::waitFor(loader.loadImage(makeSong(7, QString()), 640)));
+        QVERIFY(http.requests().isEmpty());
+    }
+
+    // A loader destroyed while a fetch is out must leave its waiting callers whole.
+    void loaderGoneMidFetch() {
+        fakes::FakeHttpClient http([](const net::Request &) {
+            return fakes::FakeHttpClient::response(200, png({8, 8}));
+        });
+        http.setDelayMs(20);
+        auto *loader = new ImageLoader(http, endpoints);
+        auto task = loader->loadImage(makeSong(8, QStringLiteral("images/8.png")), 640);
+        delete loader;
+        const auto image = QCoro::waitFor(task);
+        QVERIFY(!image || image->size() == QSize(8, 8));
+        QCOMPARE(http.requests().size(), 1);
+    }
+
+    void cacheBoundsCountAndCost() {
+        ImageCache cache(3, 1000);
+        const QImage img(1, 1, QImage::Format_RGB32);
+        const auto keys = [&] {
+            QString present;
+            for (const QChar k : QStringLiteral("abcdef"))
+                if (cache.contains(QString(k))) present.append(k);
+            return present;
+        };
+        cache.insert(QStringLiteral("a"), img, 100);
+        cache.insert(QStringLiteral("b"), img, 100);
+        cache.insert(QStringLiteral("c"), img, 100);
+        QVERIFY(cache.find(QStringLiteral("a")));
+        cache.insert(QStringLiteral("d"), img, 100); // over the count: b is the least recently used
+        QCOMPARE(keys(), QStringLiteral("acd"));
+        cache.insert(QStringLiteral("e"), img, 800); // count and cost both: c goes, 1000 fits
+        QCOMPARE(keys(), QStringLiteral("ade"));
+        QCOMPARE(cache.totalCost(), qsizetype(1000));
+        cache.insert(QStringLiteral("f"), img, 1001); // dearer than the whole cache: not kept
+        QCOMPARE(keys(), QStringLiteral("ade"));
+        cache.insert(QStringLiteral("e"), img, 10); // replacing an entry replaces its cost
+        QCOMPARE(cache.totalCost(), qsizetype(210));
+        QCOMPARE(cache.count(), qsizetype(3));
+    }
+
+    void prepareArtworkGivesImageAndLook() {
+        fakes::FakeHttpClient http([](const net::Request &) {
+            return fakes::FakeHttpClient::response(200, png({64, 64}, Qt::red));
+        });
+        ImageLoader loader(http, endpoints);
+        const ArtworkResult withImage =
+            QCoro::waitFor(prepareArtwork(loader, makeSong(9, QStringLiteral("images/9.png")), 640));
+        QVERIFY(withImage.image);
+        QCOMPARE(withImage.accent, accentOf(*withImage.image));
+        QVERIFY(withImage.accent != defaultAccent);
+        QVERIFY(withImage.backdrop);
+        QCOMPARE(withImage.backdrop->size(), QSize(320, 320));
+
+        const ArtworkResult without = QCoro::waitFor(prepareArtwork(loader, makeSong(10, std::nullopt), 640));
+        QVERIFY(!without.image);
+        QVERIFY(!without.backdrop);
+        QCOMPARE(without.accent, defaultAccent);
+    }
+
+    void imageProviderLoadsSongsOfTheStore_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("size");     // empty when the item shows its placeholder
+        QTest::addColumn<int>("proxyWidth"); // of the one fetch of song 1; 0 for no fetch
+        QTest::newRow("shipped cover, shrunk to the item")
+            << QStringLiteral("2/128") << QSize(64, 64) << QSize(64, 64) << 0;
+        QTest::newRow("fetched at full size") << QStringLiteral("1/640") << QSize() << QSize(40, 20) << 640;
+        QTest::newRow("width from the item") << QStringLiteral("1") << QSize(96, 48) << QSize(40, 20) << 96;
+        QTest::newRow("no image path") << QStringLiteral("3/640") << QSize() << QSize() << 0;
+        QTest::newRow("unknown song") << QStringLiteral("99/640") << QSize() << QSize() << 0;
+        QTest::newRow("malformed id") << QStringLiteral("one/640") << QSize() << QSize() << 0;
+        QTest::newRow("bad size") << QStringLiteral("1/0") << QSize() << QSize() << 0;
+    }
+
+    void imageProviderLoadsSongsOfTheStore() {
+        QFETCH(QString, id);
+        QFETCH(QSize, requested);
+        QFETCH(QSize, size);
+        QFETCH(int, proxyWidth);
+        QTemporaryDir dir;
+        ManualClock clock;
+        fakes::FakeHttpClient http([](const net::Request &) {
+            return fakes::FakeHttpClient::response(200, png({40, 20}));
+        });
+        VaultAPI api(http, endpoints);
+        AppStore store(api, clock, dir.path());
+        store.applyCatalog({makeSong(1, QStringLiteral("images/1.png")),
+                            makeSong(2, QStringLiteral("images/2.png"), shippedEra),
+                            makeSong(3, std::nullopt)},
+                           clock.now());
+        ImageLoader loader(http, endpoints);
+        ArtworkImageProvider provider(store, loader);
+
+        std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, requested));
+        QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+        QVERIFY(finished.wait(2000));
+        std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+        if (size.isEmpty()) {
+            QVERIFY(!texture);
+            QCOMPARE(response->errorString(), QStringLiteral("no artwork"));
+        } else {
+            QVERIFY(texture);
+            QCOMPARE(texture->image().size(), size);
+            QVERIFY(response->errorString().isEmpty());
+        }
+        const QList<QUrl> fetched =
+            proxyWidth ? QList<QUrl>{*api.imageProxyURL(store.byId().value(1), proxyWidth)} : QList<QUrl>{};
+        QCOMPARE(urlsOf(http), fetched);
+    }
+};
+
+QTEST_MAIN(TestImageLoader)
+#include "test_imageloader.moc"
