@@ -44,7 +44,6 @@ public:
 
     // Sends PropertiesChanged over this connection from now on.
     void setConnection(const QDBusConnection &bus) { m_bus = bus; }
-    void clearConnection() { m_bus.reset(); }
 
     void publish(const std::optional<NowPlayingInfo> &info);
     const std::optional<NowPlayingInfo> &record() const { return m_record; }
