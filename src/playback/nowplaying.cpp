@@ -1,0 +1,44 @@
+#include "platform/mediacontrols.h"
+#include "playback/player.h"
+
+void Player::connectControls() {
+    if (!m_controls) return;
+    connect(m_controls, &MediaControls::playCommand, this, [this] {
+        if (m_current) m_av.play();
+    });
+    connect(m_controls, &MediaControls::pauseCommand, this, [this] { m_av.pause(); });
+    connect(m_controls, &MediaControls::togglePlayPauseCommand, this, [this] { togglePlayPause(); });
+    connect(m_controls, &MediaControls::nextTrackCommand, this, [this] { next(false); });
+    connect(m_controls, &MediaControls::previousTrackCommand, this, [this] { previous(); });
+    connect(m_controls, &MediaControls::changePlaybackPositionCommand, this,
+            [this](double seconds) { seek(seconds); });
+}
+
+void Player::publishNowPlaying() {
+    if (!m_controls) return;
+    if (!m_current) {
+        m_controls->setNowPlaying(std::nullopt);
+        return;
+    }
+    NowPlayingInfo info;
+    info.songId = m_current->id;
+    info.title = m_current->nm;
+    info.artist = m_current->author;
+    info.album = m_current->era && !m_current->era->isEmpty() ? *m_current->era : fallbackAlbum;
+    info.duration = m_duration;
+    info.elapsed = m_currentTime;
+    info.rate = m_state == State::Playing ? 1 : 0;
+    m_controls->setNowPlaying(info);
+}
+
+void Player::refreshNowPlayingProgress() {
+    if (!m_controls || !m_current) return;
+    // Only a record publishNowPlaying made is updated; none is half-created here.
+    std::optional<NowPlayingInfo> info = m_controls->nowPlaying();
+    if (!info) return;
+    const std::optional<NowPlayingInfo> before = info;
+    info->elapsed = m_currentTime;
+    info->duration = m_duration;
+    info->rate = m_state == State::Playing ? 1 : 0;
+    if (info != before) m_controls->setNowPlaying(info);
+}

@@ -1,0 +1,222 @@
+#pragma once
+
+// The one playback controller: mirrors the audio player into observable state, decides which
+// song plays now and next, counts plays and feeds the desktop's media controls. Main thread
+// only; created once and kept for the whole run.
+
+#include "catalog/appstore.h"
+#include "catalog/song.h"
+#include "platform/audioplayer.h"
+#include "platform/clock.h"
+#include "playback/artwork/accent.h"
+#include "playback/scrob.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class MediaControls;
+
+class Player : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap current READ currentMap NOTIFY currentChanged)
+    Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY currentChanged)
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
+    Q_PROPERTY(double currentTime READ currentTime NOTIFY currentTimeChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(QVariantList queue READ queueList NOTIFY queueChanged)
+    Q_PROPERTY(int qIndex READ qIndex NOTIFY qIndexChanged)
+    Q_PROPERTY(QVariantList queueSource READ queueSourceList NOTIFY queueSourceChanged)
+    Q_PROPERTY(int qAt READ qAt NOTIFY qAtChanged)
+    Q_PROPERTY(QString ctxLabel READ ctxLabel NOTIFY ctxLabelChanged)
+    Q_PROPERTY(bool shuffle READ shuffle WRITE setShuffle NOTIFY shuffleChanged)
+    Q_PROPERTY(QString repeatMode READ repeatMode WRITE setRepeatMode NOTIFY repeatModeChanged)
+    Q_PROPERTY(bool autoplay READ autoplay WRITE setAutoplay NOTIFY autoplayChanged)
+    Q_PROPERTY(Accent accent READ accent NOTIFY accentChanged)
+    Q_PROPERTY(QImage artwork READ artwork NOTIFY artworkChanged)
+    Q_PROPERTY(QImage backdrop READ backdrop NOTIFY backdropChanged)
+    Q_PROPERTY(bool isSeeking READ isSeeking NOTIFY isSeekingChanged)
+    Q_PROPERTY(double clockStamp READ clockStamp NOTIFY clockStampChanged)
+    // The neighbours the track pager shows; empty maps when there is none.
+    Q_PROPERTY(QVariantMap prevSong READ prevSongMap NOTIFY neighboursChanged)
+    Q_PROPERTY(QVariantMap nextSong READ nextSongMap NOTIFY neighboursChanged)
+
+public:
+    enum class State { Idle, Loading, Playing, Paused };
+    Q_ENUM(State)
+
+    // Shown as the album where a song has no era.
+    static const QString fallbackAlbum;
+    static constexpr double countAfterSeconds = 5;
+    static constexpr double previousRestartsAfter = 3;
+    static constexpr double seekGuardSeconds = 1.5;
+    static constexpr double seekSettleDistance = 0.75;
+    static constexpr int autoplayPicks = 10;
+    static constexpr int stampEveryTicks = 16;
+
+    // controls may be null: the player then works without a now-playing service.
+    Player(AudioPlayer &av, MediaControls *controls, Clock &clock, QObject *parent = nullptr);
+    ~Player() override;
+
+    void setStore(AppStore *store);
+    AppStore *store() const { return m_store; }
+    // Randomness of shuffle and autoplay, fixed for reproducible runs.
+    void setRandomSeed(quint32 seed) { m_random.seed(seed); }
+
+    const std::optional<Song> &current() const { return m_current; }
+    bool hasCurrent() const { return m_current.has_value(); }
+    QVariantMap currentMap() const;
+    State state() const { return m_state; }
+    double currentTime() const { return m_currentTime; }
+    double duration() const { return m_duration; }
+    // The audio player's position when it knows one, else the last published one.
+    double livePosition() const;
+
+    const QList<qint64> &queue() const { return m_queue; }
+    int qIndex() const { return m_qIndex; }
+    const QList<qint64> &queueSource() const { return m_queueSource; }
+    int qAt() const { return m_qAt; }
+    QString ctxLabel() const { return m_ctxLabel; }
+    bool shuffle() const { return m_shuffle; }
+    QString repeatMode() const { return m_repeatMode; }
+    // Plain assignments, as the shell applies the saved settings: nothing is rebuilt.
+    void setRepeatMode(const QString &mode);
+    void assignShuffle(bool on) { setShuffleFlag(on); }
+    bool autoplay() const { return m_autoplay; }
+    void setAutoplay(bool on);
+    QVariantList queueList() const;
+    QVariantList queueSourceList() const;
+
+    Accent accent() const { return m_accent; }
+    const QImage &artwork() const { return m_artwork; }
+    const QImage &backdrop() const { return m_backdrop; }
+    bool isSeeking() const { return m_isSeeking; }
+    double clockStamp() const { return m_clockStamp; }
+    bool counted() const { return m_counted; }
+    qint64 syncTick() const { return m_syncTick; }
+    const std::optional<Scrob> &scrob() const { return m_scrob; }
+
+    std::optional<Song> prevSong() const;
+    std::optional<Song> nextSong() const;
+    QVariantMap prevSongMap() const;
+    QVariantMap nextSongMap() const;
+
+    // Engine.
+    void loadTrack(qint64 id, bool startPlaying);
+    Q_INVOKABLE void seek(double seconds);
+    Q_INVOKABLE void togglePlayPause();
+    Q_INVOKABLE void play();
+    Q_INVOKABLE void pause();
+
+    // Queue.
+    void play(const QList<Song> &items, int index, const QString &label);
+    Q_INVOKABLE void next(bool trackEnded = false);
+    Q_INVOKABLE void previous();
+    Q_INVOKABLE void stepBack();
+    Q_INVOKABLE void jumpTo(int index);
+    Q_INVOKABLE void removeFromQueue(int index);
+    // List-move semantics: destination is an index of the list before the move.
+    Q_INVOKABLE void moveInQueue(const QList<int> &offsets, int destination);
+    Q_INVOKABLE void playNext(qint64 id);
+    Q_INVOKABLE void addToQueue(qint64 id);
+    Q_INVOKABLE void queueInLine(qint64 id);
+    Q_INVOKABLE void setShuffle(bool on);
+    Q_INVOKABLE void cycleRepeat();
+
+    // Audio-player events; public so the platform glue and tests can drive them.
+    void periodicTick(double seconds);
+    void onTimeControlChange(AudioPlayer::TimeControlStatus status);
+    void onItemEnd(AudioPlayer::ItemId item);
+
+Q_SIGNALS:
+    void currentChanged();
+    void stateChanged();
+    void currentTimeChanged();
+    void durationChanged();
+    void queueChanged();
+    void qIndexChanged();
+    void queueSourceChanged();
+    void qAtChanged();
+    void ctxLabelChanged();
+    void shuffleChanged();
+    void repeatModeChanged();
+    void autoplayChanged();
+    void accentChanged();
+    void artworkChanged();
+    void backdropChanged();
+    void isSeekingChanged();
+    void clockStampChanged();
+    void neighboursChanged();
+
+private:
+    void setCurrent(const Song &song);
+    void setState(State state);
+    void setCurrentTime(double seconds);
+    void setDuration(double seconds);
+    void setQueue(const QList<qint64> &queue);
+    void setQIndex(int index);
+    void setQueueState(const QList<qint64> &queue, int index);
+    void setQueueSource(const QList<qint64> &source);
+    void setQAt(int at);
+    void setCtxLabel(const QString &label);
+    void setShuffleFlag(bool on);
+    void setAccent(const Accent &accent);
+    void setArtwork(const QImage &image);
+    void setBackdrop(const QImage &image);
+    void setIsSeeking(bool seeking);
+    void setClockStamp(double stamp);
+
+    void connectControls();
+    void publishNowPlaying();
+    void refreshNowPlayingProgress();
+
+    // The ids of list, the first occurrence of keep first and every other copy of it dropped,
+    // the rest in random order.
+    QList<qint64> shuffledAround(qint64 keep, const QList<qint64> &list);
+    template <typename T> void shuffleInPlace(QList<T> &list);
+
+    // Seams of the scrobble and presence feed; they do nothing until those clients exist.
+    void schedulePresence(bool immediate);
+    void scrobbleTick(double t);
+    void announceNowPlaying();
+    // Starts the artwork of a new song: clears what the previous one showed.
+    void loadArtwork(const Song &song);
+
+    AudioPlayer &m_av;
+    QPointer<MediaControls> m_controls;
+    Clock &m_clock;
+    QPointer<AppStore> m_store;
+    QRandomGenerator m_random;
+
+    std::optional<Song> m_current;
+    State m_state = State::Idle;
+    double m_currentTime = 0;
+    double m_duration = 0;
+
+    QList<qint64> m_queue;
+    int m_qIndex = -1;
+    QList<qint64> m_queueSource;
+    int m_qAt = -1;
+    QString m_ctxLabel;
+    bool m_shuffle = false;
+    QString m_repeatMode = QStringLiteral("off");
+    bool m_autoplay = false;
+
+    Accent m_accent = defaultAccent;
+    QImage m_artwork;
+    QImage m_backdrop;
+    bool m_isSeeking = false;
+    double m_clockStamp = 0;
+    bool m_counted = false;
+    qint64 m_syncTick = 0;
+    std::optional<Scrob> m_scrob;
+    qint64 m_seekGen = 0;
+    std::unique_ptr<Clock::Timer> m_seekGuard;
+};

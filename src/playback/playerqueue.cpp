@@ -1,0 +1,241 @@
+#include "catalog/appstore.h"
+#include "playback/player.h"
+
+#include <algorithm>
+
+namespace {
+
+bool validIndex(int index, qsizetype count) {
+    return index >= 0 && index < count;
+}
+
+} // namespace
+
+template <typename T> void Player::shuffleInPlace(QList<T> &list) {
+    // Fisher-Yates.
+    for (qsizetype i = list.size() - 1; i > 0; --i)
+        list.swapItemsAt(i, qsizetype(m_random.bounded(quint64(i) + 1)));
+}
+
+QList<qint64> Player::shuffledAround(qint64 keep, const QList<qint64> &list) {
+    QList<qint64> rest;
+    rest.reserve(list.size());
+    for (qint64 id : list)
+        if (id != keep) rest.append(id);
+    shuffleInPlace(rest);
+    rest.prepend(keep);
+    return rest;
+}
+
+void Player::play(const QList<Song> &items, int index, const QString &label) {
+    if (!validIndex(index, items.size())) return;
+    setCtxLabel(label);
+    QList<qint64> source;
+    source.reserve(items.size());
+    for (const Song &song : items)
+        source.append(song.id);
+    setQueueSource(source);
+    setQAt(-1);
+
+    const qint64 c = items.at(index).id;
+    if (m_shuffle)
+        setQueueState(shuffledAround(c, source), 0);
+    else
+        setQueueState(source, index);
+    loadTrack(c, true);
+}
+
+void Player::setShuffle(bool on) {
+    setShuffleFlag(on);
+    if (!validIndex(m_qIndex, m_queue.size())) return;
+    const qint64 c = m_queue.at(m_qIndex);
+    if (on)
+        setQueueState(shuffledAround(c, m_queueSource), 0);
+    else
+        setQueueState(m_queueSource, int(std::max<qsizetype>(m_queueSource.indexOf(c), 0)));
+}
+
+void Player::next(bool trackEnded) {
+    if (m_queue.isEmpty()) return;
+    if (trackEnded && m_repeatMode == QLatin1String("one")) {
+        seek(0);
+        m_av.play();
+        return;
+    }
+
+    int t = m_qIndex + 1;
+    if (t >= m_queue.size()) {
+        QList<Song> playable;
+        if (m_repeatMode != QLatin1String("all") && m_autoplay && m_store)
+            playable = m_store->playableSongs();
+
+        if (m_repeatMode == QLatin1String("all")) {
+            t = 0;
+        } else if (!playable.isEmpty()) {
+            shuffleInPlace(playable);
+            QList<qint64> picks;
+            for (qsizetype i = 0; i < std::min<qsizetype>(playable.size(), autoplayPicks); ++i) {
+                const qint64 id = playable.at(i).id;
+                if (!m_queue.contains(id)) picks.append(id);
+            }
+            if (picks.isEmpty()) {
+                t = 0;
+            } else {
+                setQueue(m_queue + picks);
+                setQueueSource(m_queueSource + picks);
+                setCtxLabel(QStringLiteral("autoplay"));
+            }
+        } else if (trackEnded) {
+            m_av.pause();
+            seek(0);
+            return;
+        } else {
+            t = 0;
+        }
+    }
+    setQIndex(t);
+    loadTrack(m_queue.at(t), true);
+}
+
+void Player::previous() {
+    if (m_currentTime > previousRestartsAfter) {
+        seek(0);
+    } else if (m_qIndex > 0 && m_qIndex - 1 < m_queue.size()) {
+        setQIndex(m_qIndex - 1);
+        loadTrack(m_queue.at(m_qIndex), true);
+    } else {
+        // No wrap to the last entry, whatever the repeat mode.
+        seek(0);
+    }
+}
+
+void Player::stepBack() {
+    if (m_qIndex <= 0 || m_qIndex - 1 >= m_queue.size()) return;
+    setQIndex(m_qIndex - 1);
+    loadTrack(m_queue.at(m_qIndex), true);
+}
+
+void Player::jumpTo(int index) {
+    if (!validIndex(index, m_queue.size())) return;
+    setQIndex(index);
+    loadTrack(m_queue.at(index), true);
+}
+
+void Player::removeFromQueue(int index) {
+    if (!validIndex(index, m_queue.size()) || index == m_qIndex) return;
+    QList<qint64> queue = m_queue;
+    queue.removeAt(index);
+    setQueueState(queue, index < m_qIndex ? m_qIndex - 1 : m_qIndex);
+}
+
+void Player::moveInQueue(const QList<int> &offsets, int destination) {
+    const qsizetype count = m_queue.size();
+    QList<int> from;
+    for (int offset : offsets)
+        if (validIndex(offset, count) && !from.contains(offset)) from.append(offset);
+    if (from.isEmpty()) return;
+    std::sort(from.begin(), from.end());
+    destination = int(std::clamp<qsizetype>(destination, 0, count));
+
+    const std::optional<qint64> c =
+        validIndex(m_qIndex, count) ? std::optional<qint64>(m_queue.at(m_qIndex)) : std::nullopt;
+
+    QList<qint64> moved, kept;
+    int before = 0; // moved entries that sat ahead of the destination
+    for (qsizetype i = 0; i < count; ++i) {
+        if (from.contains(int(i))) {
+            moved.append(m_queue.at(i));
+            if (i < destination) ++before;
+        } else {
+            kept.append(m_queue.at(i));
+        }
+    }
+    QList<qint64> queue = kept;
+    for (qsizetype i = 0; i < moved.size(); ++i)
+        queue.insert(destination - before + i, moved.at(i));
+
+    setQueueState(queue, c ? int(queue.indexOf(*c)) : m_qIndex);
+}
+
+void Player::playNext(qint64 id) {
+    if (m_qIndex < 0) {
+        setQueueState({id}, 0);
+        setQueueSource({id});
+        loadTrack(id, true);
+        return;
+    }
+    QList<qint64> queue = m_queue;
+    queue.insert(std::min<qsizetype>(m_qIndex + 1, queue.size()), id);
+    setQueue(queue);
+    setQueueSource(m_queueSource + QList<qint64>{id});
+    if (m_store) m_store->showToast(QStringLiteral("playing next"), QString());
+}
+
+void Player::addToQueue(qint64 id) {
+    if (m_qIndex < 0) {
+        playNext(id);
+        return;
+    }
+    setQueue(m_queue + QList<qint64>{id});
+    setQueueSource(m_queueSource + QList<qint64>{id});
+    if (m_store) m_store->showToast(QStringLiteral("added to queue"), QString());
+}
+
+void Player::queueInLine(qint64 id) {
+    if (m_qIndex < 0) {
+        playNext(id);
+        return;
+    }
+    int p = m_qAt;
+    if (m_qIndex >= p || p > m_queue.size()) p = m_qIndex + 1;
+    QList<qint64> queue = m_queue;
+    queue.insert(std::min<qsizetype>(p, queue.size()), id);
+    setQueue(queue);
+    setQueueSource(m_queueSource + QList<qint64>{id});
+    setQAt(p + 1);
+    if (m_store) m_store->showToast(QStringLiteral("added to queue"), QString());
+}
+
+void Player::cycleRepeat() {
+    if (m_repeatMode == QLatin1String("off"))
+        setRepeatMode(QStringLiteral("all"));
+    else if (m_repeatMode == QLatin1String("all"))
+        setRepeatMode(QStringLiteral("one"));
+    else
+        setRepeatMode(QStringLiteral("off"));
+}
+
+std::optional<Song> Player::prevSong() const {
+    if (m_qIndex <= 0 || m_qIndex - 1 >= m_queue.size() || !m_store) return std::nullopt;
+    const Song *song = m_store->byId().find(m_queue.at(m_qIndex - 1));
+    return song ? std::optional<Song>(*song) : std::nullopt;
+}
+
+std::optional<Song> Player::nextSong() const {
+    if (!m_store) return std::nullopt;
+    qint64 id;
+    if (m_qIndex >= 0 && m_qIndex + 1 < m_queue.size())
+        id = m_queue.at(m_qIndex + 1);
+    else if (m_repeatMode == QLatin1String("all") && m_queue.size() >= 2)
+        id = m_queue.first();
+    else
+        return std::nullopt;
+    const Song *song = m_store->byId().find(id);
+    return song ? std::optional<Song>(*song) : std::nullopt;
+}
+
+QVariantList Player::queueList() const {
+    QVariantList list;
+    list.reserve(m_queue.size());
+    for (qint64 id : m_queue)
+        list.append(id);
+    return list;
+}
+
+QVariantList Player::queueSourceList() const {
+    QVariantList list;
+    list.reserve(m_queueSource.size());
+    for (qint64 id : m_queueSource)
+        list.append(id);
+    return list;
+}
