@@ -218,6 +218,23 @@ private Q_SLOTS:
         QCOMPARE(seen.ends, QList<AudioPlayer::ItemId>{second});
     }
 
+    // A seek asked for before the item has loaded waits for it and still lands exactly; only the
+    // latest of several such seeks counts, and every completion runs.
+    void seekBeforeTheItemHasLoaded() {
+        MpvAudioPlayer player(QStringLiteral("null"));
+        player.replaceCurrentItem(m_long.stream);
+        int earlier = 0;
+        player.seek(1.0, [&] { ++earlier; });
+        const auto settled = seekAndSettle(player, 2.345);
+        QVERIFY(settled);
+        QCOMPARE(earlier, 1);
+        QVERIFY2(std::abs(*settled - 2.345) < 0.05, qPrintable(QString::number(*settled)));
+        QCOMPARE(player.timeControlStatus(), Status::Paused);
+        player.play();
+        QTRY_COMPARE_WITH_TIMEOUT(player.timeControlStatus(), Status::Playing, 10000);
+        QVERIFY(player.currentTime() >= 2.3);
+    }
+
     void badSourcesNeverPlay_data() {
         QTest::addColumn<QString>("source");
         QTest::newRow("missing on the server") << QStringLiteral("http");
