@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 #include "platform/mpris/mprismediacontrols.h"
+#include "playback/player.h"
+#include "playback/playerfixture.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -12,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <cmath>
 #include <memory>
 
@@ -386,6 +389,41 @@ private Q_SLOTS:
         auto third = makeControls(Clock::system());
         QVERIFY(third->isRegistered());
         QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
+    }
+
+    // The whole way from a lock-screen scrub to the audio player: the scrub past the end of a
+    // 60 s song lands on its end.
+    void scrubThroughPlayerClampsToSongLength() {
+        ManualClock clock;
+        fakes::FakeHttpClient http;
+        VaultAPI api{http, fixture::endpoints};
+        QTemporaryDir dir;
+        auto store = std::make_unique<AppStore>(api, clock, dir.path());
+        const Song song = fixture::song(1, 60);
+        store->applyCatalog({song}, clock.now());
+        fakes::FakeAudioPlayer av;
+        auto controls = makeControls(clock);
+        auto player = std::make_unique<Player>(av, controls.get(), clock);
+        player->setStore(store.get());
+        player->play(QList<Song>{song}, 0, QStringLiteral("list"));
+        av.setItemDuration(60);
+        av.setStatus(AudioPlayer::TimeControlStatus::Playing);
+        av.tick(1);
+        av.clearCalls();
+
+        QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Playing"));
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("--format"),
+                            QStringLiteral("{{xesam:title}}|{{xesam:album}}|{{mpris:length}}")})
+                     .out,
+                 QStringLiteral("song 1|Tallis player|60000000"));
+        QCOMPARE(playerctl({QStringLiteral("position"), QStringLiteral("95")}).exitCode, 0);
+        QCOMPARE(av.calls(), QStringList{QStringLiteral("seek 60")});
+        QCOMPARE(playerctl({QStringLiteral("play-pause")}).exitCode, 0);
+        QCOMPARE(av.calls().last(), QStringLiteral("pause"));
+
+        player.reset();
+        store.reset();
+        QThreadPool::globalInstance()->waitForDone(); // library writes land before the folder goes
     }
 
     // Without a session bus the default constructor still gives working, silent controls. Runs
