@@ -15,6 +15,17 @@ namespace {
 
 constexpr int defaultSize = 640;
 
+// The item's source size, one side alone keeping the aspect ratio. Only ever smaller: the
+// item scales up by itself, and a larger copy would cost memory for nothing.
+QImage shrunk(const QImage &image, QSize wanted) {
+    const int w = wanted.width(), h = wanted.height();
+    if (w > 0 && h > 0 && (image.width() > w || image.height() > h))
+        return image.scaled(wanted, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    if (w > 0 && h <= 0 && image.width() > w) return image.scaledToWidth(w, Qt::SmoothTransformation);
+    if (h > 0 && w <= 0 && image.height() > h) return image.scaledToHeight(h, Qt::SmoothTransformation);
+    return image;
+}
+
 // Lives on the main thread, where the loader and the store are, whichever thread asked for
 // it; the engine reads the result from its own thread once finished is emitted.
 class ArtworkImageResponse : public QQuickImageResponse {
@@ -31,12 +42,7 @@ public:
 
     QQuickTextureFactory *textureFactory() const override {
         QMutexLocker lock(&m_mutex);
-        return m_image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_image);
-    }
-
-    QString errorString() const override {
-        QMutexLocker lock(&m_mutex);
-        return m_error;
+        return QQuickTextureFactory::textureFactoryForImage(m_image);
     }
 
 private:
@@ -49,23 +55,22 @@ private:
                 image = co_await loader->loadImage(*song, request->size);
         }
         if (!self) co_return;
-        // Only shrink: the item scales up itself, and a larger copy would cost memory for nothing.
-        if (image && requestedSize.isValid() && !requestedSize.isEmpty() &&
-            (image->width() > requestedSize.width() || image->height() > requestedSize.height()))
-            image = image->scaled(requestedSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        if (image) image = shrunk(*image, requestedSize);
         {
             QMutexLocker lock(&m_mutex);
-            if (image && !image->isNull())
+            if (image && !image->isNull()) {
                 m_image = *image;
-            else
-                m_error = QStringLiteral("no artwork");
+            } else {
+                // Not an error: the engine would log one for every song without artwork.
+                m_image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+                m_image.fill(Qt::transparent);
+            }
         }
         Q_EMIT finished();
     }
 
     mutable QMutex m_mutex;
     QImage m_image;
-    QString m_error;
 };
 
 } // namespace

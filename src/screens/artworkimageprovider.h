@@ -1,8 +1,9 @@
 #pragma once
 
 // Song artwork for QML: "image://artwork/<songId>/<size>" loads the song's artwork through the
-// shared image loader at that proxy width. A song without artwork (or an unknown id) ends in an
-// error, and the artwork item shows its placeholder note instead.
+// shared image loader at that proxy width, shrunk to the item's source size when one is set.
+// A song without artwork (or an unknown id) gets one transparent pixel, so the artwork item's
+// placeholder note beneath the image shows through, as it does while the image loads.
 
 #include <QPointer>
 #include <QQuickAsyncImageProvider>

@@ -9,7 +9,10 @@
 #include "screens/artworkimageprovider.h"
 
 #include <QBuffer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickTextureFactory>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -319,18 +322,52 @@ private Q_SLOTS:
         std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, requested));
         QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
         QVERIFY(finished.wait(2000));
+        QVERIFY(response->errorString().isEmpty());
         std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+        QVERIFY(texture);
+        const QImage image = texture->image();
         if (size.isEmpty()) {
-            QVERIFY(!texture);
-            QCOMPARE(response->errorString(), QStringLiteral("no artwork"));
+            QCOMPARE(image.size(), QSize(1, 1));
+            QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
         } else {
-            QVERIFY(texture);
-            QCOMPARE(texture->image().size(), size);
-            QVERIFY(response->errorString().isEmpty());
+            QCOMPARE(image.size(), size);
         }
         const QList<QUrl> fetched =
             proxyWidth ? QList<QUrl>{*api.imageProxyURL(store.byId().value(1), proxyWidth)} : QList<QUrl>{};
         QCOMPARE(urlsOf(http), fetched);
+    }
+
+    // Through the engine, which asks from its own loading thread.
+    void qmlImageItemLoadsThroughProvider() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QTemporaryDir dir;
+        ManualClock clock;
+        fakes::FakeHttpClient http(offline);
+        VaultAPI api(http, endpoints);
+        AppStore store(api, clock, dir.path());
+        store.applyCatalog({makeSong(2, std::nullopt, shippedEra), makeSong(3, std::nullopt)}, clock.now());
+        ImageLoader loader(http, endpoints);
+        QQmlEngine engine;
+        engine.addImageProvider(QStringLiteral("artwork"), new ArtworkImageProvider(store, loader));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\n"
+                          "Item {\n"
+                          "  property alias cover: cover\n"
+                          "  property alias none: none\n"
+                          "  Image { id: cover; source: \"image://artwork/2/128\"; sourceSize.width: 64 }\n"
+                          "  Image { id: none; source: \"image://artwork/3/128\" }\n"
+                          "}\n",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *cover = root->property("cover").value<QObject *>();
+        auto *none = root->property("none").value<QObject *>();
+        const int ready = 1;
+        QTRY_COMPARE(cover->property("status").toInt(), ready);
+        QCOMPARE(cover->property("implicitWidth").toDouble(), 64.0);
+        QTRY_COMPARE(none->property("status").toInt(), ready);
+        QCOMPARE(none->property("implicitWidth").toDouble(), 1.0);
+        QVERIFY(http.requests().isEmpty());
     }
 };
 
