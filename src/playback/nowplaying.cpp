@@ -28,6 +28,7 @@ void Player::publishNowPlaying() {
     info.duration = m_duration;
     info.elapsed = m_currentTime;
     info.rate = m_state == State::Playing ? 1 : 0;
+    if (!m_artwork.isNull()) info.artUrl = m_artUrl;
     m_controls->setNowPlaying(info);
 }
 

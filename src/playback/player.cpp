@@ -3,6 +3,8 @@
 #include "catalog/appstore.h"
 #include "platform/mediacontrols.h"
 
+#include <QTemporaryDir>
+
 #include <cmath>
 
 namespace {

@@ -22,7 +22,12 @@
 #include <memory>
 #include <optional>
 
+#include <QCoro/QCoroTask>
+
+class ImageLoader;
+class AppLifecycle;
 class MediaControls;
+class QTemporaryDir;
 
 class Player : public QObject {
     Q_OBJECT
@@ -67,6 +72,10 @@ public:
 
     void setStore(AppStore *store);
     AppStore *store() const { return m_store; }
+    // Decides whether a pause signs the listening card off; null counts as the foreground.
+    void setLifecycle(AppLifecycle *lifecycle);
+    // Where artwork comes from; without a loader every song shows the default look.
+    void setImageLoader(ImageLoader *loader);
     // Randomness of shuffle and autoplay, fixed for reproducible runs.
     void setRandomSeed(quint32 seed) { m_random.seed(seed); }
 
@@ -182,17 +191,24 @@ private:
     QList<qint64> shuffledAround(qint64 keep, const QList<qint64> &list);
     template <typename T> void shuffleInPlace(QList<T> &list);
 
-    // Seams of the scrobble and presence feed; they do nothing until those clients exist.
+    // The scrobble and presence feed.
     void schedulePresence(bool immediate);
+    void publishPresence();
     void scrobbleTick(double t);
     void announceNowPlaying();
-    // Starts the artwork of a new song: clears what the previous one showed.
+    // Starts the artwork of a new song: clears what the previous one showed at once, then
+    // loads the new one, derives its look and republishes the now-playing record.
     void loadArtwork(const Song &song);
+    QCoro::Task<> artworkTask(Song song, quint64 generation);
+    // The desktop's now-playing service wants a URL, so the artwork is also kept as a file.
+    // Empty when no scratch folder can be made.
+    QString artworkFilePath(qint64 songId);
 
     AudioPlayer &m_av;
     QPointer<MediaControls> m_controls;
     Clock &m_clock;
     QPointer<AppStore> m_store;
+    QPointer<AppLifecycle> m_lifecycle;
     QRandomGenerator m_random;
 
     std::optional<Song> m_current;
@@ -219,4 +235,10 @@ private:
     std::optional<Scrob> m_scrob;
     qint64 m_seekGen = 0;
     std::unique_ptr<Clock::Timer> m_seekGuard;
+    std::unique_ptr<Clock::Timer> m_presTask; // the pending presence publication
+
+    QPointer<ImageLoader> m_imageLoader;
+    quint64 m_artGen = 0; // a newer load makes older artwork tasks give up
+    QUrl m_artUrl;        // file of m_artwork for the now-playing record; empty without one
+    std::unique_ptr<QTemporaryDir> m_artDir;
 };

@@ -1,8 +1,69 @@
+#include "playback/artwork/artworklook.h"
+#include "playback/artwork/imageloader.h"
 #include "playback/player.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+namespace {
+
+// The size the player asks the image proxy for: the now-playing page's.
+constexpr int artworkSize = 640;
+
+} // namespace
+
+void Player::setImageLoader(ImageLoader *loader) {
+    m_imageLoader = loader;
+}
+
 void Player::loadArtwork(const Song &song) {
-    Q_UNUSED(song) // the artwork fetch attaches here; the old song's look goes at once
+    const quint64 generation = ++m_artGen;
     setArtwork(QImage());
     setBackdrop(QImage());
     setAccent(defaultAccent);
+    m_artUrl.clear();
+    if (m_imageLoader) artworkTask(song, generation);
+}
+
+QCoro::Task<> Player::artworkTask(Song song, quint64 generation) {
+    QPointer<Player> self(this);
+    QPointer<ImageLoader> loader = m_imageLoader;
+    if (!loader) co_return;
+    auto loading = loader->loadImage(song, artworkSize);
+    const std::optional<QImage> image = co_await loading;
+    if (!self || generation != m_artGen) co_return;
+    if (!m_current || m_current->id != song.id) co_return;
+    if (!image || image->isNull()) {
+        publishNowPlaying();
+        co_return;
+    }
+    setArtwork(*image);
+
+    // The look, and the file the desktop's display reads, are made off the main thread.
+    const QImage picture = *image;
+    const QString path = artworkFilePath(song.id);
+    auto saving = QtConcurrent::run([path, picture] {
+        return !path.isEmpty() && (QFileInfo::exists(path) || picture.save(path, "JPG", 90));
+    });
+    auto looking = lookOf(picture);
+    const ArtworkLook look = co_await looking;
+    const bool saved = co_await saving;
+    if (!self || generation != m_artGen) co_return;
+    if (!m_current || m_current->id != song.id) co_return;
+    setAccent(look.accent);
+    setBackdrop(look.backdrop.value_or(QImage()));
+    if (saved) m_artUrl = QUrl::fromLocalFile(path);
+    publishNowPlaying();
+}
+
+QString Player::artworkFilePath(qint64 songId) {
+    if (!m_artDir)
+        m_artDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/aurelin-art-XXXXXX"));
+    if (!m_artDir->isValid()) return {};
+    // One name per song, so a display that caches by URL does not keep the previous cover.
+    return m_artDir->filePath(QStringLiteral("cover-%1.jpg").arg(songId));
 }
