@@ -2,12 +2,21 @@
 #include "catalog/appstore.h"
 #include "catalog/vaultapi.h"
 #include "catalog/vaultprofile.h"
+#include "integrations/discord/discordpresence.h"
+#include "integrations/lastfm/lastfmclient.h"
 #include "library/secrets.h"
+#include "platform/applifecycle.h"
+#include "platform/audio/mpvaudioplayer.h"
 #include "platform/clock.h"
+#include "platform/mpris/mprismediacontrols.h"
 #include "platform/net/clients.h"
 #include "platform/secretstore.h"
+#include "playback/artwork/imageloader.h"
+#include "playback/player.h"
+#include "screens/artworkimageprovider.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
@@ -15,10 +24,33 @@
 #include <QUrl>
 #include <clocale>
 
+#include <QCoro/QCoroTask>
+
 Q_IMPORT_QML_PLUGIN(AurelinPlugin)
 
-int main(int argc, char *argv[])
-{
+namespace {
+
+// Approving the player in the browser and coming back finishes the Last.fm sign-in without a tap.
+QCoro::Task<> finishPendingLastFM(QPointer<AppStore> store) {
+    if (!store || !store->lastfm() || store->lastfm()->pendingToken().isEmpty()) co_return;
+    auto finishing = store->lastfm()->finishAuth(true);
+    co_await finishing;
+    if (store) store->syncLastFMUser();
+}
+
+QCoro::Task<> launch(QPointer<AppStore> store, QPointer<Player> player) {
+    if (!store || !player) co_return;
+    player->setStore(store);
+    // Plain assignments: the saved modes apply to the next queue, nothing is rebuilt.
+    player->assignShuffle(store->settings().shuffle);
+    player->setRepeatMode(store->settings().repeatMode);
+    auto starting = store->start();
+    co_await starting;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Aurelin"));
     QGuiApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_STRING));
@@ -31,21 +63,41 @@ int main(int argc, char *argv[])
     const QString dataFolder = AppStore::defaultDataFolder();
     SecretServiceStore secretStore;
     Secrets secrets(secretStore, dataFolder);
+    GuiAppLifecycle lifecycle;
     VaultAPI api(net::Clients::catalog());
     AppStore store(api, Clock::system(), dataFolder);
     store.setSecrets(&secrets);
+    LastFMClient lastfm(net::Clients::shared(), secrets);
+    store.setLastFM(&lastfm);
+    // The artwork upload goes through the shared client; the gateway keeps nothing on disk.
+    DiscordPresence discord(net::Clients::presenceSockets(), net::Clients::shared(), Clock::system(),
+                            &lifecycle);
+    store.setDiscord(&discord);
+
+    MpvAudioPlayer audio;
+    MprisMediaControls mediaControls;
+    Player player(audio, &mediaControls, Clock::system());
+    player.setImageLoader(&ImageLoader::shared());
+    player.setLifecycle(&lifecycle);
+
+    QObject::connect(&lifecycle, &AppLifecycle::becameActive, &store, [&store] {
+        if (store.discord()) store.discord()->nudge();
+        finishPendingLastFM(&store);
+    });
 
     QQmlApplicationEngine engine;
-    engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)}});
+    engine.addImageProvider(QStringLiteral("artwork"),
+                            new ArtworkImageProvider(store, ImageLoader::shared()));
+    engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)},
+                                 {QStringLiteral("player"), QVariant::fromValue(&player)}});
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Aurelin/Main.qml")));
-    if (engine.rootObjects().isEmpty())
-        return 1;
+    if (engine.rootObjects().isEmpty()) return 1;
 
     // The window is visible once loading returns; the saved catalog is read, and the archive
     // asked, as soon as the event loop runs.
-    QTimer::singleShot(0, &store, [&store] { store.start(); });
+    QTimer::singleShot(0, &store, [&store, &player] { launch(&store, &player); });
     return app.exec();
 }

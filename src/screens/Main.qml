@@ -7,6 +7,8 @@ ApplicationWindow {
 
     // The catalog store, handed over by the composition root.
     required property QtObject store
+    // The one playback controller.
+    required property QtObject player
 
     width: 430
     height: 932
