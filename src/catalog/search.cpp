@@ -3,13 +3,16 @@
 #include "catalog/texts.h"
 
 #include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
 #include <optional>
 
 namespace {
 
-void appendUtf8(std::string &out, const QString &text) {
+void appendLine(std::string &out, const QString &text) {
     const QByteArray bytes = text.toUtf8();
     out.append(bytes.constData(), std::size_t(bytes.size()));
+    out.push_back('\n');
 }
 
 QString hayText(const Song &song) {
@@ -17,81 +20,187 @@ QString hayText(const Song &song) {
                      QLatin1Char(' ') + song.author);
 }
 
-bool containsAll(std::string_view haystack, const std::vector<std::string_view> &tokens) {
-    return std::all_of(tokens.begin(), tokens.end(),
-                       [&](std::string_view t) { return haystack.find(t) != std::string_view::npos; });
+// The first occurrence of needle in [at, end), or null. Sixteen candidate positions at a time:
+// those whose first and last bytes both match are compared in full. Keys are short and most
+// positions fail the two-byte test, so this runs at close to memory speed.
+const char *findIn(const char *at, const char *end, std::string_view needle) {
+    const std::size_t m = needle.size();
+    if (std::size_t(end - at) < m) return nullptr;
+    const char *limit = end - m + 1; // candidates start before this
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    for (; at + 16 <= limit; at += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + m - 1));
+        auto mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            // First and last bytes already match: that is the whole needle up to two bytes.
+            if (m <= 2 || std::memcmp(at + bit + 1, needle.data() + 1, m - 2) == 0) return at + bit;
+            mask &= mask - 1;
+        }
+    }
+    for (; at < limit; ++at)
+        if (*at == needle.front() && std::memcmp(at, needle.data(), m) == 0) return at;
+    return nullptr;
 }
 
-int baseScore(std::string_view q, std::string_view hay, std::string_view key,
-              const std::vector<std::string_view> &tokens) {
-    if (q == key) return 100;
-    if (q.starts_with(key)) return 60;
-    if (q.find(key) != std::string_view::npos) return 40;
-    const bool manyWords = tokens.size() >= 2;
-    if (manyWords && containsAll(q, tokens)) return 25;
-    if (hay.find(key) != std::string_view::npos) return 12;
-    if (manyWords && std::all_of(tokens.begin(), tokens.end(), [&](std::string_view t) {
-            return hay.find(t) != std::string_view::npos || q.find(t) != std::string_view::npos;
-        }))
-        return 10;
-    return 0;
+// Calls found(song, position) for the leftmost occurrence of needle in each song's text that
+// has one, in catalog order. Matches come in buffer order, so the owning song is found by
+// walking the start table forward rather than searching it.
+template <typename Found>
+void forEachSongContaining(const std::string &buffer, const std::vector<std::uint32_t> &starts,
+                           std::string_view needle, Found found) {
+    const char *begin = buffer.data();
+    const char *end = begin + buffer.size();
+    const char *at = begin;
+    std::size_t song = 0;
+    const std::size_t songs = starts.size() - 1;
+    while (at < end) {
+        const char *hit = findIn(at, end, needle);
+        if (!hit) return;
+        const auto position = std::uint32_t(hit - begin);
+        while (song + 1 < songs && starts[song + 1] <= position)
+            ++song;
+        found(song, position);
+        // One report per song: carry on from the next song's text.
+        at = begin + starts[song + 1];
+    }
 }
+
+enum Mark : std::uint8_t {
+    KeyInQ = 1,
+    KeyStartsQ = 2,
+    KeyIsQ = 4,
+    KeyInHay = 8,
+};
 
 } // namespace
 
 SearchKeys SearchKeys::of(const QList<Song> &songs) {
     SearchKeys keys;
-    keys.m_spans.reserve(std::size_t(songs.size()));
-    keys.m_text.reserve(std::size_t(songs.size()) * 64);
+    keys.m_qStart.reserve(std::size_t(songs.size()) + 1);
+    keys.m_hayStart.reserve(std::size_t(songs.size()) + 1);
+    keys.m_plays.reserve(std::size_t(songs.size()));
+    keys.m_q.reserve(std::size_t(songs.size()) * 32);
+    keys.m_hay.reserve(std::size_t(songs.size()) * 32);
     for (const Song &song : songs) {
-        Span span{};
-        span.q = std::uint32_t(keys.m_text.size());
-        appendUtf8(keys.m_text, song.q);
-        span.qLength = std::uint32_t(keys.m_text.size() - span.q);
-        span.hay = std::uint32_t(keys.m_text.size());
-        appendUtf8(keys.m_text, hayText(song));
-        span.hayLength = std::uint32_t(keys.m_text.size() - span.hay);
-        keys.m_spans.push_back(span);
+        keys.m_qStart.push_back(std::uint32_t(keys.m_q.size()));
+        appendLine(keys.m_q, song.q);
+        keys.m_hayStart.push_back(std::uint32_t(keys.m_hay.size()));
+        appendLine(keys.m_hay, hayText(song));
+        keys.m_plays.push_back(song.plays);
     }
+    keys.m_qStart.push_back(std::uint32_t(keys.m_q.size()));
+    keys.m_hayStart.push_back(std::uint32_t(keys.m_hay.size()));
     return keys;
 }
 
 SongSlice rankSearch(const QList<Song> &songs, const QString &text, const SearchKeys *keys) {
     const QByteArray keyBytes = searchKey(text).toUtf8();
     const std::string_view key(keyBytes.constData(), std::size_t(keyBytes.size()));
-    if (key.empty()) return {};
+    if (key.empty() || songs.isEmpty()) return {};
     std::vector<std::string_view> tokens;
     for (std::size_t start = 0; start < key.size();) {
         const std::size_t end = std::min(key.find(' ', start), key.size());
         if (end > start) tokens.emplace_back(key.data() + start, end - start);
         start = end + 1;
     }
+    const bool manyWords = tokens.size() >= 2;
 
     std::optional<SearchKeys> ownKeys;
     if (!keys || keys->size() != std::size_t(songs.size())) keys = &ownKeys.emplace(SearchKeys::of(songs));
+    const std::size_t count = keys->size();
+
+    std::vector<std::uint8_t> marks(count, 0);
+    forEachSongContaining(keys->qBuffer(), keys->qStarts(), key, [&](std::size_t song, std::uint32_t at) {
+        std::uint8_t mark = KeyInQ;
+        if (at == keys->qStarts()[song]) {
+            mark |= KeyStartsQ;
+            if (keys->q(song).size() == key.size()) mark |= KeyIsQ;
+        }
+        marks[song] = mark;
+    });
+    forEachSongContaining(keys->hayBuffer(), keys->hayStarts(), key,
+                          [&](std::size_t song, std::uint32_t) { marks[song] |= KeyInHay; });
+
+    // For several words: how many of them each song's key holds, and how many its key or its
+    // other texts hold. A word is counted once per song even when both hold it.
+    std::vector<std::uint32_t> inQ, inEither, lastWord;
+    if (manyWords) {
+        inQ.assign(count, 0);
+        inEither.assign(count, 0);
+        lastWord.assign(count, 0);
+        for (std::uint32_t word = 1; word <= tokens.size(); ++word) {
+            const std::string_view token = tokens[word - 1];
+            forEachSongContaining(keys->qBuffer(), keys->qStarts(), token,
+                                  [&](std::size_t song, std::uint32_t) {
+                                      ++inQ[song];
+                                      ++inEither[song];
+                                      lastWord[song] = word;
+                                  });
+            forEachSongContaining(keys->hayBuffer(), keys->hayStarts(), token,
+                                  [&](std::size_t song, std::uint32_t) {
+                                      if (lastWord[song] == word) return;
+                                      ++inEither[song];
+                                      lastWord[song] = word;
+                                  });
+        }
+    }
 
     // Scores in thousandths, so the popularity bonus (plays / 1000, at most 5) stays exact.
-    // Ties go to the earlier catalog position, which makes a plain sort stable.
+    // Ties go to the earlier catalog position. Packed as one number, highest score first and
+    // then catalog order, a plain sort of integers gives the ranking; a catalog with negative
+    // play counts (none seen in practice) takes the slower general sort.
+    constexpr qint64 top = 100'000 + 5'000;
+    std::vector<std::uint64_t> packed;
     struct Hit {
         qint64 score;
         qsizetype index;
     };
     std::vector<Hit> hits;
-    for (qsizetype i = 0; i < songs.size(); ++i) {
-        const int base = baseScore(keys->q(std::size_t(i)), keys->hay(std::size_t(i)), key, tokens);
+    bool negative = false;
+    const auto all = std::uint32_t(tokens.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t mark = marks[i];
+        int base = 0;
+        if (mark & KeyIsQ)
+            base = 100;
+        else if (mark & KeyStartsQ)
+            base = 60;
+        else if (mark & KeyInQ)
+            base = 40;
+        else if (manyWords && inQ[i] == all)
+            base = 25;
+        else if (mark & KeyInHay)
+            base = 12;
+        else if (manyWords && inEither[i] == all)
+            base = 10;
         if (base == 0) continue;
         // Popularity can lift a weak match over the next weaker rule, never over a stronger one.
         // The lower bound only keeps absurd negative counts from overflowing.
-        const qint64 bonus = std::clamp<qint64>(songs.at(i).plays, -(qint64(1) << 50), 5000);
-        hits.push_back({qint64(base) * 1000 + bonus, i});
+        const qint64 bonus = std::clamp<qint64>(keys->plays(i), -(qint64(1) << 50), 5000);
+        const qint64 score = qint64(base) * 1000 + bonus;
+        negative = negative || bonus < 0;
+        hits.push_back({score, qsizetype(i)});
     }
-    std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
-        return a.score != b.score ? a.score > b.score : a.index < b.index;
-    });
 
     QList<qsizetype> positions;
     positions.reserve(qsizetype(hits.size()));
-    for (const Hit &hit : hits)
-        positions.append(hit.index);
+    if (!negative) {
+        packed.reserve(hits.size());
+        for (const Hit &hit : hits)
+            packed.push_back(std::uint64_t(top - hit.score) << 32 | std::uint64_t(hit.index));
+        std::sort(packed.begin(), packed.end());
+        for (const std::uint64_t key : packed)
+            positions.append(qsizetype(key & 0xffff'ffffu));
+    } else {
+        std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
+            return a.score != b.score ? a.score > b.score : a.index < b.index;
+        });
+        for (const Hit &hit : hits)
+            positions.append(hit.index);
+    }
     return SongSlice(songs, std::move(positions));
 }

@@ -11,27 +11,40 @@
 #include <string_view>
 #include <vector>
 
-// The normalised texts a catalog is searched by, in catalog order, packed into one buffer so a
-// search walks memory front to back. Search keys hold only ASCII letters, digits, "&", "'" and
-// spaces, so byte-wise matching on their UTF-8 form is the same as matching the texts.
+// The normalised texts a catalog is searched by, in catalog order: every song's search key in
+// one buffer and its era, producers and artist in another, each text ended by a line break.
+// A search then scans two buffers front to back instead of visiting songs one by one. Search
+// keys hold only ASCII letters, digits, "&", "'" and spaces, so byte-wise matching on their
+// UTF-8 form is the same as matching the texts, and no match can cross a line break.
 class SearchKeys {
 public:
     static SearchKeys of(const QList<Song> &songs);
 
-    std::size_t size() const { return m_spans.size(); }
+    std::size_t size() const { return m_qStart.empty() ? 0 : m_qStart.size() - 1; }
     // The song's search key.
-    std::string_view q(std::size_t i) const { return {m_text.data() + m_spans[i].q, m_spans[i].qLength}; }
+    std::string_view q(std::size_t i) const { return textOf(m_q, m_qStart, i); }
     // Its era, producers and artist, normalised.
-    std::string_view hay(std::size_t i) const {
-        return {m_text.data() + m_spans[i].hay, m_spans[i].hayLength};
-    }
+    std::string_view hay(std::size_t i) const { return textOf(m_hay, m_hayStart, i); }
+
+    // The song's play count, kept beside the texts so ranking thousands of hits does not
+    // visit thousands of song records.
+    qint64 plays(std::size_t i) const { return m_plays[i]; }
+
+    const std::string &qBuffer() const { return m_q; }
+    const std::string &hayBuffer() const { return m_hay; }
+    // Where each song's text starts in its buffer, and one more entry: the buffer's size.
+    const std::vector<std::uint32_t> &qStarts() const { return m_qStart; }
+    const std::vector<std::uint32_t> &hayStarts() const { return m_hayStart; }
 
 private:
-    struct Span {
-        std::uint32_t q, qLength, hay, hayLength;
-    };
-    std::string m_text;
-    std::vector<Span> m_spans;
+    static std::string_view textOf(const std::string &buffer, const std::vector<std::uint32_t> &starts,
+                                   std::size_t i) {
+        return {buffer.data() + starts[i], starts[i + 1] - starts[i] - 1};
+    }
+
+    std::string m_q, m_hay;
+    std::vector<std::uint32_t> m_qStart, m_hayStart;
+    std::vector<qint64> m_plays;
 };
 
 // Scores each song by where the normalised text meets its search key (exact, prefix, inside,

@@ -44,8 +44,7 @@ Song makeSong(const SongSpec &spec) {
     return s;
 }
 
-template <typename Songs>
-QList<qint64> idsOf(const Songs &songs) {
+template <typename Songs> QList<qint64> idsOf(const Songs &songs) {
     QList<qint64> ids;
     for (const Song &s : songs)
         ids.append(s.id);
@@ -467,6 +466,14 @@ private Q_SLOTS:
         QTest::newRow("ties keep catalog order")
             << QList<Song>{s({3, QStringLiteral("echo b")}), s({1, QStringLiteral("echo a")})} << "echo"
             << QList<qint64>{3, 1};
+        QTest::newRow("neighbouring songs, an empty key and the last song")
+            << QList<Song>{s({1, QStringLiteral("ab")}),
+                           s({2, QStringLiteral("?"), QStringLiteral("ab side")}),
+                           s({3, QStringLiteral("ab")}), s({4, QStringLiteral("x ab")})}
+            << "ab" << QList<qint64>{1, 3, 4, 2};
+        QTest::newRow("a repeated word is found once")
+            << QList<Song>{s({1, QStringLiteral("la vie")}), s({2, QStringLiteral("vie")})} << "la la"
+            << QList<qint64>{1};
         QTest::newRow("accents fold")
             << QList<Song>{s({1, QStringLiteral("cafe")})} << QString::fromUtf8("CAFÉ") << QList<qint64>{1};
         QTest::newRow("empty text") << QList<Song>{s({1, QStringLiteral("a")})} << "" << QList<qint64>{};
@@ -488,11 +495,12 @@ private Q_SLOTS:
         FakeVault vault;
         VaultAPI api(vault, endpoints);
         AppStore store(api, clock, folder());
-        store.applyCatalog({makeSong({1, QStringLiteral("harbor lights")}), makeSong({2, QStringLiteral("harbor")})},
-                           100);
+        store.applyCatalog(
+            {makeSong({1, QStringLiteral("harbor lights")}), makeSong({2, QStringLiteral("harbor")})}, 100);
         QCOMPARE(idsOf(store.search(QStringLiteral("harbor"))), (QList<qint64>{2, 1}));
         // The keys prepared by the first search must not outlive the catalog they were made for.
-        store.applyCatalog({makeSong({3, QStringLiteral("tidal")}), makeSong({4, QStringLiteral("harbors")})}, 200);
+        store.applyCatalog({makeSong({3, QStringLiteral("tidal")}), makeSong({4, QStringLiteral("harbors")})},
+                           200);
         QCOMPARE(idsOf(store.search(QStringLiteral("harbor"))), QList<qint64>{4});
         QCOMPARE(idsOf(store.search(QStringLiteral("tidal"))), QList<qint64>{3});
         Library lib = store.lib();
