@@ -205,6 +205,8 @@ int main(int argc, char **argv) {
     if (fetched != 0) return 1;
     // Load the catalog the way the player does at start (read, decode, apply) and note the
     // memory; only then keep the file's bytes around for the repeated rounds below.
+    // What the process holds before any catalog, so the catalog's own share can be read off.
+    const double baseRss = currentRssMiB();
     double loadedRss = 0, loadPeak = 0;
     {
         auto cache = readCatalogCache(file);
@@ -227,9 +229,9 @@ int main(int argc, char **argv) {
     std::printf("catalog: %lld songs, catalog.json %.1f MB (fetched from the demo vault in %.1f s)\n",
                 qlonglong(g_songs.size()), double(g_catalogBytes.size()) / 1e6,
                 double(fetchTimer.elapsed()) / 1000.0);
-    std::printf(
-        "resident memory with the catalog loaded in a store: %.1f MiB (peak while loading %.1f MiB)\n",
-        loadedRss, loadPeak);
+    std::printf("resident memory with the catalog loaded in a store: %.1f MiB (peak while loading %.1f MiB; "
+                "%.1f MiB before loading)\n",
+                loadedRss, loadPeak, baseRss);
 
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
