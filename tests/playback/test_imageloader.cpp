@@ -2,6 +2,7 @@
 #include "catalog/texts.h"
 #include "catalog/vaultapi.h"
 #include "fakes/fakehttpclient.h"
+#include "fakes/imagebytes.h"
 #include "platform/clock.h"
 #include "playback/artwork/artworklook.h"
 #include "playback/artwork/imagecache.h"
@@ -26,13 +27,7 @@ const VaultAPI::Endpoints endpoints{
     QStringLiteral("https://site.test/_next/image?url="), QStringLiteral("k")};
 
 QByteArray png(QSize size, QColor color = Qt::blue) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return fakes::pngBytes(size, color);
 }
 
 const QByteArray htmlPage =

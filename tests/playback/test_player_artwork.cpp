@@ -1,10 +1,10 @@
 // The player's artwork task: the cover of the song that is current, its look, and the
 // now-playing record republished with a file the desktop can show.
 
+#include "fakes/imagebytes.h"
 #include "playback/artwork/imageloader.h"
 #include "playerfixture.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,13 +12,7 @@
 namespace {
 
 QByteArray png(const QColor &colour) {
-    QImage image(64, 64, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return fakes::pngBytes({64, 64}, colour);
 }
 
 Song withCover(qint64 id) {
