@@ -67,7 +67,7 @@ int main(int argc, char *argv[]) {
     VaultAPI api(net::Clients::catalog());
     AppStore store(api, Clock::system(), dataFolder);
     store.setSecrets(&secrets);
-    LastFMClient lastfm(net::Clients::shared(), secrets);
+    LastFMClient lastfm(net::Clients::shared(), secrets, LastFMEndpoints::of(VaultProfile::compiled()));
     store.setLastFM(&lastfm);
     // The artwork upload goes through the shared client; the gateway keeps nothing on disk.
     DiscordPresence discord(net::Clients::presenceSockets(), net::Clients::shared(), Clock::system(),

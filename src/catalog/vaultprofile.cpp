@@ -144,6 +144,17 @@ std::optional<VaultProfile> VaultProfile::load(const QString &folder, QString *e
                 r.error = lr.error.replace(QStringLiteral("field \""), QStringLiteral("field \"links."));
         }
     }
+    if (ok && json::field(root, "lastfm")) {
+        const auto lastfm = json::objectField(root, "lastfm");
+        if (!lastfm) {
+            ok = r.fail(QStringLiteral("lastfm"), QStringLiteral("not an object"));
+        } else {
+            Reader lr{*lastfm, {}};
+            ok = lr.text("apiRoot", p.lastfm.apiRoot, true) && lr.text("approvalPage", p.lastfm.approvalPage, true);
+            if (!ok)
+                r.error = lr.error.replace(QStringLiteral("field \""), QStringLiteral("field \"lastfm."));
+        }
+    }
     if (ok) {
         const auto eras = json::objectField(root, "eras");
         if (!eras)

@@ -27,6 +27,12 @@ public:
     QString blockedWord; // lower case
     QString discordAppId;
     Links links;
+    // Where the Last.fm client calls and sends the user to approve it: the profile's optional
+    // "lastfm" object. Empty means Last.fm's own hosts.
+    struct LastFM {
+        QString apiRoot;
+        QString approvalPage;
+    } lastfm;
 
     QHash<QString, QString> eraAliases;                // lower-case text -> canonical era
     QStringList eraOrder;                              // canonical eras in display order

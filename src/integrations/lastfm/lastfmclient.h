@@ -5,6 +5,7 @@
 // Main thread only.
 
 #include "catalog/song.h"
+#include "catalog/vaultprofile.h"
 #include "platform/json.h"
 #include "platform/net/http.h"
 
@@ -38,6 +39,14 @@ using LastFMResult = std::variant<LastFMReply, LastFMError>;
 struct LastFMEndpoints {
     QString apiRoot = QStringLiteral("https://ws.audioscrobbler.com/2.0/");
     QString approvalPage = QStringLiteral("https://www.last.fm/api/auth/");
+
+    // The profile's hosts where it names them, Last.fm's own otherwise.
+    static LastFMEndpoints of(const VaultProfile &profile) {
+        LastFMEndpoints endpoints;
+        if (!profile.lastfm.apiRoot.isEmpty()) endpoints.apiRoot = profile.lastfm.apiRoot;
+        if (!profile.lastfm.approvalPage.isEmpty()) endpoints.approvalPage = profile.lastfm.approvalPage;
+        return endpoints;
+    }
 };
 
 class LastFMClient : public QObject {
