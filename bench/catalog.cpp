@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -81,6 +82,15 @@ void BM_ReferenceParse(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * g_catalogBytes.size());
 }
 
+// Applying a catalog starts the search texts on the thread pool; let that finish outside the
+// timed region so it neither competes with the next round nor piles up.
+void settleBackgroundWork(benchmark::State &state) {
+    state.PauseTiming();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+}
+
 void BM_DecodeCatalogCache(benchmark::State &state) {
     for (auto _ : state) {
         auto cache = decodeCatalogCache(g_catalogBytes);
@@ -98,6 +108,7 @@ void BM_DecodeAndApply(benchmark::State &state) {
     for (auto _ : state) {
         auto cache = decodeCatalogCache(g_catalogBytes);
         store.applyCatalog(cache->songs, cache->fetched);
+        settleBackgroundWork(state);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * g_catalogBytes.size());
 }
@@ -107,8 +118,10 @@ void BM_ApplyCatalog(benchmark::State &state) {
     VaultAPI api(http);
     ManualClock clock;
     AppStore store(api, clock, g_dir->path());
-    for (auto _ : state)
+    for (auto _ : state) {
         store.applyCatalog(g_songs, 1'700'000'000.0);
+        settleBackgroundWork(state);
+    }
 }
 
 void BM_WriteCatalogFile(benchmark::State &state) {
@@ -148,9 +161,14 @@ void searchLatency() {
     }
     QElapsedTimer timer;
     timer.start();
-    benchmark::DoNotOptimize(store.search(QStringLiteral("warm up")));
-    std::printf("first search after a catalog change (normalises the era/producer/artist keys): %.1f ms\n",
+    benchmark::DoNotOptimize(SearchKeys::of(g_songs));
+    std::printf("normalising the search texts (on the thread pool after each catalog change): %.1f ms\n",
                 double(timer.nsecsElapsed()) / 1e6);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    timer.start();
+    benchmark::DoNotOptimize(store.search(QStringLiteral("warm up")));
+    std::printf("first search once they are ready: %.3f ms\n", double(timer.nsecsElapsed()) / 1e6);
     std::vector<double> micros;
     std::vector<std::pair<double, QString>> worst;
     for (int round = 0; round < 25; ++round)
@@ -219,6 +237,9 @@ int main(int argc, char **argv) {
         ManualClock clock;
         AppStore store(api, clock, g_dir->path());
         store.applyCatalog(cache->songs, cache->fetched);
+        // The search texts the store prepares in the background count as loaded too.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
         g_songs = store.songs();
         cache.reset();
         loadedRss = currentRssMiB();

@@ -4,8 +4,8 @@
 #include "catalog/search.h"
 #include "catalog/texts.h"
 #include "catalog/vaultprofile.h"
-#include "integrations/lastfm/lastfmclient.h"
 #include "integrations/discord/discordpresence.h"
+#include "integrations/lastfm/lastfmclient.h"
 #include "library/secrets.h"
 
 #include <QCoroFuture>
@@ -221,8 +221,18 @@ void AppStore::applyCatalog(const QList<Song> &songs, double fetchedAt) {
     m_eras = std::move(eras);
     m_picks.reset();
     ++m_catalogVersion;
+    prepareSearchKeys(m_songs, m_catalogVersion);
     if (songsDiffer) Q_EMIT songsChanged();
     Q_EMIT catalogVersionChanged();
+}
+
+QCoro::Task<> AppStore::prepareSearchKeys(QList<Song> songs, int version) {
+    QPointer<AppStore> self(this);
+    auto building = QtConcurrent::task([songs] { return SearchKeys::of(songs); }).spawn();
+    SearchKeys keys = co_await building;
+    // A newer catalog, or a search that could not wait, got there first.
+    if (!self || m_catalogVersion != version || m_searchKeys) co_return;
+    m_searchKeys = std::move(keys);
 }
 
 void AppStore::setLib(const Library &library) {

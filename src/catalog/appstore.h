@@ -240,6 +240,9 @@ private:
     void setLyricsError(const std::optional<QString> &error);
     void setLyricsStatus(const LyricsStore::Status &status);
     void dropVanishedDownloads();
+    // Normalises the catalog's search texts on the thread pool, so the first keystroke after a
+    // catalog change does not pay for it; a search before they are ready makes its own.
+    QCoro::Task<> prepareSearchKeys(QList<Song> songs, int version);
     // Forgets the Last.fm and Discord accounts once those clients exist; nothing to do before.
     void resetIntegrations();
 

@@ -512,6 +512,24 @@ private Q_SLOTS:
         QCOMPARE(idsOf(store.search(QStringLiteral("harbor"))), QList<qint64>{});
         QCOMPARE(idsOf(store.search(QStringLiteral("tidal"))), QList<qint64>{3});
     }
+
+    // Keys are prepared in the background after each catalog change; one made for a catalog
+    // that was replaced meanwhile must never be taken, even when it is the same size.
+    void backgroundSearchKeysFollowTheLatestCatalog() {
+        ManualClock clock;
+        FakeVault vault;
+        VaultAPI api(vault, endpoints);
+        AppStore store(api, clock, folder());
+        for (int round = 0; round < 20; ++round) {
+            store.applyCatalog({makeSong({1, QStringLiteral("alpha")})}, 100);
+            store.applyCatalog({makeSong({1, QStringLiteral("beta")})}, 200);
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(idsOf(store.search(QStringLiteral("beta"))), QList<qint64>{1});
+            QCOMPARE(idsOf(store.search(QStringLiteral("alpha"))), QList<qint64>{});
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppStore)
