@@ -67,29 +67,32 @@ Song songWithImage() {
     return song;
 }
 
+// A loader over a fake transport that serves one 640-pixel cover, with that cover already
+// loaded once.
+struct WarmLoader {
+    QByteArray body = jpeg(cover(640));
+    fakes::FakeHttpClient http{
+        [this](const net::Request &) { return fakes::FakeHttpClient::response(200, body); }};
+    ImageLoader loader{http, endpoints};
+    Song song = songWithImage();
+    bool ready = QCoro::waitFor(loader.loadImage(song, 640)).has_value();
+};
+
 // A row asking for an image already in memory, as ArtworkView does before it loads.
 void BM_CachedImageHit(benchmark::State &state) {
-    const QByteArray body = jpeg(cover(640));
-    fakes::FakeHttpClient http(
-        [&](const net::Request &) { return fakes::FakeHttpClient::response(200, body); });
-    ImageLoader loader(http, endpoints);
-    const Song song = songWithImage();
-    if (!QCoro::waitFor(loader.loadImage(song, 640))) state.SkipWithError("cover did not load");
+    WarmLoader warm;
+    if (!warm.ready) state.SkipWithError("cover did not load");
     for (auto _ : state)
-        benchmark::DoNotOptimize(loader.cachedImage(song, 640));
+        benchmark::DoNotOptimize(warm.loader.cachedImage(warm.song, 640));
 }
 
 // The same hit through the asynchronous path the player and the image provider take.
 void BM_LoadImageHit(benchmark::State &state) {
-    const QByteArray body = jpeg(cover(640));
-    fakes::FakeHttpClient http(
-        [&](const net::Request &) { return fakes::FakeHttpClient::response(200, body); });
-    ImageLoader loader(http, endpoints);
-    const Song song = songWithImage();
-    if (!QCoro::waitFor(loader.loadImage(song, 640))) state.SkipWithError("cover did not load");
+    WarmLoader warm;
+    if (!warm.ready) state.SkipWithError("cover did not load");
     for (auto _ : state)
-        benchmark::DoNotOptimize(QCoro::waitFor(loader.loadImage(song, 640)));
-    if (http.requests().size() != 1) state.SkipWithError("a hit went to the network");
+        benchmark::DoNotOptimize(QCoro::waitFor(warm.loader.loadImage(warm.song, 640)));
+    if (warm.http.requests().size() != 1) state.SkipWithError("a hit went to the network");
 }
 
 // For comparison: the miss a hit saves, decoding the 640-pixel JPEG.
