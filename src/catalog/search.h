@@ -22,10 +22,9 @@ public:
 
     std::size_t size() const { return m_qStart.empty() ? 0 : m_qStart.size() - 1; }
     // The song's search key.
-    std::string_view q(std::size_t i) const { return textOf(m_q, m_qStart, i); }
-    // Its era, producers and artist, normalised.
-    std::string_view hay(std::size_t i) const { return textOf(m_hay, m_hayStart, i); }
-
+    std::string_view q(std::size_t i) const {
+        return {m_q.data() + m_qStart[i], m_qStart[i + 1] - m_qStart[i] - 1};
+    }
     // The song's play count, kept beside the texts so ranking thousands of hits does not
     // visit thousands of song records.
     qint64 plays(std::size_t i) const { return m_plays[i]; }
@@ -37,11 +36,6 @@ public:
     const std::vector<std::uint32_t> &hayStarts() const { return m_hayStart; }
 
 private:
-    static std::string_view textOf(const std::string &buffer, const std::vector<std::uint32_t> &starts,
-                                   std::size_t i) {
-        return {buffer.data() + starts[i], starts[i + 1] - starts[i] - 1};
-    }
-
     std::string m_q, m_hay;
     std::vector<std::uint32_t> m_qStart, m_hayStart;
     std::vector<qint64> m_plays;
