@@ -390,8 +390,13 @@ private Q_SLOTS:
         rig.presence.nudge();
         QTRY_COMPARE(DiscordRig::opsOf(rig.gateway, 0, 1).size(), 1);
         QCOMPARE(DiscordRig::opsOf(rig.gateway, 0, 1).first().value(key_d), QJsonValue(1));
-        // Switched off: nothing at all.
+        // Switched off: nothing at all. Closing our own socket is not a dropped connection: no
+        // reconnect is planned and the back-off stays where it was.
         rig.presence.configure(DiscordRig::token, DiscordRig::appId, false);
+        QCOMPARE(rig.presence.status(), QStringLiteral("off"));
+        settle();
+        QVERIFY(!rig.presence.reconnectScheduled());
+        QCOMPARE(rig.presence.backoff(), 2.0);
         QCOMPARE(rig.presence.status(), QStringLiteral("off"));
         rig.presence.nudge();
         settle();

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString connectingText = QStringLiteral("connecting\u2026");
@@ -36,7 +37,9 @@ DiscordPresence::DiscordPresence(net::WebSocketConnector &sockets, net::HttpClie
 }
 
 DiscordPresence::~DiscordPresence() {
-    // Ends the receive loop, which holds the socket until it sees the close.
+    // Ends the receive loop, which holds the socket until it sees the close; the new generation
+    // makes that close read as ours rather than a dropped connection.
+    ++m_gen;
     if (m_socket) m_socket->close(goingAway, {});
     for (auto &[timer, socket] : m_signingOff)
         if (socket) socket->close(normalClosure, {});
@@ -129,10 +132,12 @@ void DiscordPresence::stop(const QString &status) {
 
 void DiscordPresence::closeSocket() {
     m_heartbeat.reset();
-    if (m_socket) m_socket->close(goingAway, {});
-    m_socket.reset();
+    // The generation moves on before the close: closing can wake the receive loop at once, and
+    // it must see a socket we let go of, not a dropped one to reconnect.
+    const std::shared_ptr<net::WebSocket> socket = std::exchange(m_socket, nullptr);
     m_identified = false;
     ++m_gen;
+    if (socket) socket->close(goingAway, {});
 }
 
 QCoro::Task<> DiscordPresence::receiveLoop(std::shared_ptr<net::WebSocket> socket, quint64 generation) {

@@ -47,8 +47,9 @@ QCoro::Task<> DiscordPresence::flush() {
         const QPointer<DiscordPresence> self(this);
         const quint64 flushGeneration = m_flushGen;
         activity = co_await buildActivity(*m_pending);
-        // Signed off or stopped while the artwork was uploading.
-        if (!self || flushGeneration != m_flushGen) co_return;
+        // Signed off or stopped while the artwork was uploading, or the session dropped: READY
+        // on the next one sends the pending card again.
+        if (!self || flushGeneration != m_flushGen || !m_identified) co_return;
     }
     m_lastSent = m_clock.now();
     send(discord::presenceFrame(activity, m_userStatus));
