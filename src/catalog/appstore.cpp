@@ -519,7 +519,8 @@ void AppStore::saveLastFM(const QString &key, const QString &secret, bool enable
 }
 
 void AppStore::syncLastFMUser() {
-    if (!m_lastfm) return;
+    // Called on every return to the app while an approval is pending: write only on a change.
+    if (!m_lastfm || m_settings.lastfmUser == m_lastfm->user()) return;
     Settings next = m_settings;
     next.lastfmUser = m_lastfm->user();
     setSettings(next);

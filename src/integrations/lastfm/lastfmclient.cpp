@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 #include <QPointer>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -38,7 +40,9 @@ qint64 ignoredCount(const json::Object &reply) {
     if (!value) return 0;
     int64_t whole = 0;
     if (value->get_int64().get(whole) == simdjson::SUCCESS) return whole;
-    if (const auto number = json::asDouble(*value)) return qint64(*number);
+    // Out-of-range numbers from the reply are clamped, not converted blindly.
+    if (const auto number = json::asDouble(*value))
+        return std::isfinite(*number) ? qint64(std::clamp(*number, -1e15, 1e15)) : 0;
     bool ok = false;
     const qint64 parsed = textOf(*value).toLongLong(&ok, 10);
     return ok ? parsed : 0;
