@@ -22,7 +22,6 @@
 #include <QQuickStyle>
 #include <QTimer>
 #include <QUrl>
-#include <clocale>
 
 #include <QCoro/QCoroTask>
 
@@ -54,8 +53,6 @@ int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Aurelin"));
     QGuiApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_STRING));
-    // The audio engine parses numbers with the C locale.
-    std::setlocale(LC_NUMERIC, "C");
 
     VaultProfile::compiled(); // a broken profile stops here, naming the field
     QQuickStyle::setStyle(QStringLiteral("Basic"));

@@ -143,8 +143,7 @@ void MpvAudioPlayer::handle(const mpv_event &event) {
         m_loadedEntry = m_runningEntry;
         if (currentIsLoaded()) {
             refreshDuration();
-            if (std::any_of(m_seeks.begin(), m_seeks.end(), [](const Seek &s) { return s.reply == 0; }))
-                issueSeek(m_heldSeek);
+            issueHeldSeek();
         }
         break;
     case MPV_EVENT_PLAYBACK_RESTART: {
@@ -167,7 +166,6 @@ void MpvAudioPlayer::handle(const mpv_event &event) {
             m_restarted = false;
         }
         const bool current = entry != 0 && entry == m_currentEntry;
-        m_entryItems.remove(entry);
         if (current && end->reason == MPV_END_FILE_REASON_EOF) {
             reachedEnd();
         } else if (current) {
@@ -241,18 +239,12 @@ void MpvAudioPlayer::onCommandReply(quint64 reply, int error, const void *result
             if (self) updateStatus();
             return;
         }
-        // Only the current item and the one still running can have events on their way.
-        for (auto it = m_entryItems.begin(); it != m_entryItems.end();)
-            it = it.key() == m_runningEntry ? std::next(it) : m_entryItems.erase(it);
-        m_entryItems.insert(entry, item);
         m_currentEntry = entry;
         if (currentIsRunning()) {
             refreshTime();
             refreshDuration();
         }
-        if (currentIsLoaded() &&
-            std::any_of(m_seeks.begin(), m_seeks.end(), [](const Seek &s) { return s.reply == 0; }))
-            issueSeek(m_heldSeek);
+        if (currentIsLoaded()) issueHeldSeek();
         updateStatus();
         return;
     }
@@ -267,7 +259,7 @@ void MpvAudioPlayer::onCommandReply(quint64 reply, int error, const void *result
 }
 
 AudioPlayer::ItemId MpvAudioPlayer::replaceCurrentItem(const QUrl &url) {
-    m_current = ++m_lastItem;
+    ++m_current;
     m_currentEntry = 0;
     m_timePos = unknown;
     m_duration = unknown;
@@ -334,6 +326,11 @@ void MpvAudioPlayer::issueSeek(double seconds) {
     for (Seek &seek : m_seeks)
         if (seek.reply == 0) seek.reply = reply;
     if (!sent) settleSeeks([reply](const Seek &s) { return s.reply == reply; });
+}
+
+void MpvAudioPlayer::issueHeldSeek() {
+    if (std::any_of(m_seeks.begin(), m_seeks.end(), [](const Seek &s) { return s.reply == 0; }))
+        issueSeek(m_heldSeek);
 }
 
 bool MpvAudioPlayer::settleSeeks(const std::function<bool(const Seek &)> &which) {

@@ -53,6 +53,8 @@ private:
     bool currentIsLoaded() const;
     void sendPause(bool paused);
     void issueSeek(double seconds);
+    // Sends the seek asked for before the item had loaded, if there is one.
+    void issueHeldSeek();
     // Runs and forgets the completions of the seeks that match; true when there were any.
     bool settleSeeks(const std::function<bool(const Seek &)> &which);
     void refreshTime();
@@ -68,10 +70,8 @@ private:
     bool m_playRequested = false;
 
     ItemId m_current = 0;
-    ItemId m_lastItem = 0;
     quint64 m_lastReply = 0;
     QHash<quint64, ItemId> m_loadReplies; // loadfile reply id -> item
-    QHash<qint64, ItemId> m_entryItems;   // mpv playlist entry id -> item
     qint64 m_currentEntry = 0;            // entry of m_current, once mpv has said which
     qint64 m_runningEntry = 0;            // entry mpv started last
     qint64 m_loadedEntry = 0;             // entry whose file has loaded

@@ -5,10 +5,6 @@
 #include "platform/clock.h"
 #include "platform/mpris/mprisservice.h"
 
-namespace {
-const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
-}
-
 MprisMediaControls::MprisMediaControls(const QString &nameSuffix, QObject *parent)
     : MprisMediaControls(nameSuffix, QDBusConnection::sessionBus(), Clock::system(), parent) {}
 
@@ -20,9 +16,9 @@ MprisMediaControls::MprisMediaControls(const QString &nameSuffix, const QDBusCon
     new MprisRootAdaptor(m_service);
     new MprisPlayerAdaptor(m_service);
     if (!m_bus.isConnected()) return;
-    if (!m_bus.registerObject(kObjectPath, m_service, QDBusConnection::ExportAdaptors)) return;
+    if (!m_bus.registerObject(MprisService::objectPath, m_service, QDBusConnection::ExportAdaptors)) return;
     if (!m_bus.registerService(m_serviceName)) {
-        m_bus.unregisterObject(kObjectPath);
+        m_bus.unregisterObject(MprisService::objectPath);
         return;
     }
     m_service->setConnection(m_bus);
@@ -32,7 +28,7 @@ MprisMediaControls::MprisMediaControls(const QString &nameSuffix, const QDBusCon
 MprisMediaControls::~MprisMediaControls() {
     if (!m_registered) return;
     m_bus.unregisterService(m_serviceName);
-    m_bus.unregisterObject(kObjectPath);
+    m_bus.unregisterObject(MprisService::objectPath);
 }
 
 void MprisMediaControls::setNowPlaying(const std::optional<NowPlayingInfo> &info) {

@@ -6,10 +6,10 @@
 #include <QDBusVariant>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
-const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 
 // A new record whose elapsed time is further than this from where the old one would have
@@ -61,8 +61,23 @@ qlonglong MprisService::position() const {
     return microseconds(positionSeconds());
 }
 
+namespace {
+
+// What the metadata shows of a record. Ticks change none of it, so comparing this spares
+// building the whole map four times a second.
+auto shownOf(const std::optional<NowPlayingInfo> &r) {
+    using Shown = std::tuple<qint64, QString, QString, QString, qlonglong, QUrl>;
+    return r ? std::optional<Shown>(Shown{r->songId, r->title, r->artist, r->album,
+                                          r->duration > 0 ? microseconds(r->duration) : 0, r->artUrl})
+             : std::nullopt;
+}
+
+} // namespace
+
+const QString MprisService::objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+
 void MprisService::publish(const std::optional<NowPlayingInfo> &info) {
-    const QVariantMap oldMetadata = metadata();
+    const bool metadataChanged = shownOf(m_record) != shownOf(info);
     const QString oldStatus = playbackStatus();
     const bool oldCanSeek = canSeek();
     const bool sameTrack = m_record && info && m_record->songId == info->songId;
@@ -72,14 +87,13 @@ void MprisService::publish(const std::optional<NowPlayingInfo> &info) {
     m_recordSetAt = m_clock.now();
 
     QVariantMap changed;
-    if (const QVariantMap now = metadata(); now != oldMetadata)
-        changed.insert(QStringLiteral("Metadata"), now);
+    if (metadataChanged) changed.insert(QStringLiteral("Metadata"), metadata());
     if (const QString now = playbackStatus(); now != oldStatus)
         changed.insert(QStringLiteral("PlaybackStatus"), now);
     if (const bool now = canSeek(); now != oldCanSeek) changed.insert(QStringLiteral("CanSeek"), now);
     if (!changed.isEmpty() && m_bus) {
         QDBusMessage signal =
-            QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QDBusMessage::createSignal(objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                        QStringLiteral("PropertiesChanged"));
         signal << kPlayerInterface << changed << QStringList();
         m_bus->send(signal);

@@ -40,6 +40,9 @@ class MprisService : public QObject {
     Q_PROPERTY(bool CanControl READ canControl CONSTANT)
 
 public:
+    // Where both interfaces live on the bus.
+    static const QString objectPath;
+
     MprisService(MediaControls *controls, Clock &clock);
 
     // Sends PropertiesChanged over this connection from now on.
