@@ -6,12 +6,11 @@ void Player::connectControls() {
     connect(m_controls, &MediaControls::playCommand, this, [this] {
         if (m_current) m_av.play();
     });
-    connect(m_controls, &MediaControls::pauseCommand, this, [this] { m_av.pause(); });
-    connect(m_controls, &MediaControls::togglePlayPauseCommand, this, [this] { togglePlayPause(); });
+    connect(m_controls, &MediaControls::pauseCommand, this, &Player::pause);
+    connect(m_controls, &MediaControls::togglePlayPauseCommand, this, &Player::togglePlayPause);
     connect(m_controls, &MediaControls::nextTrackCommand, this, [this] { next(false); });
-    connect(m_controls, &MediaControls::previousTrackCommand, this, [this] { previous(); });
-    connect(m_controls, &MediaControls::changePlaybackPositionCommand, this,
-            [this](double seconds) { seek(seconds); });
+    connect(m_controls, &MediaControls::previousTrackCommand, this, &Player::previous);
+    connect(m_controls, &MediaControls::changePlaybackPositionCommand, this, &Player::seek);
 }
 
 void Player::publishNowPlaying() {

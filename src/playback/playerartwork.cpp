@@ -1,7 +1,9 @@
+#include "platform/files.h"
 #include "playback/artwork/artworklook.h"
 #include "playback/artwork/imageloader.h"
 #include "playback/player.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -47,7 +49,14 @@ QCoro::Task<> Player::artworkTask(Song song, quint64 generation) {
     const QImage picture = *image;
     const QString path = artworkFilePath(song.id);
     auto saving = QtConcurrent::run([path, picture] {
-        return !path.isEmpty() && (QFileInfo::exists(path) || picture.save(path, "JPG", 90));
+        if (path.isEmpty()) return false;
+        if (QFileInfo::exists(path)) return true;
+        // Written whole under its final name, so a display never reads half a cover, even when
+        // the same song loads twice at once.
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        return buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "JPG", 90) &&
+               files::writeAtomically(path, bytes);
     });
     auto looking = lookOf(picture);
     const ArtworkLook look = co_await looking;

@@ -9,6 +9,9 @@
 #include <QQuickTextureFactory>
 #include <QThread>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
 namespace {
@@ -55,7 +58,13 @@ private:
                 image = co_await loader->loadImage(*song, request->size);
         }
         if (!self) co_return;
-        if (image) image = shrunk(*image, requestedSize);
+        if (image) {
+            // Rows load many covers at once while a list scrolls: keep the scaling off the main
+            // thread.
+            auto shrinking = QtConcurrent::run(shrunk, *image, requestedSize);
+            image = co_await shrinking;
+            if (!self) co_return;
+        }
         {
             QMutexLocker lock(&m_mutex);
             if (image && !image->isNull()) {
