@@ -2,7 +2,7 @@
 // parse of the same bytes, installing the catalog, writing the file, and search latency.
 // Prints its figures; run through scripts/bench.
 
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "catalog/catalogcache.h"
 #include "catalog/vaultapi.h"
 #include "fakes/demovaultprocess.h"

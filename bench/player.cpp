@@ -4,7 +4,7 @@
 // through scripts/bench.
 
 #include "playback/player.h"
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "catalog/vaultapi.h"
 #include "fakes/demovaultprocess.h"
 #include "fakes/fakeaudioplayer.h"

@@ -1,5 +1,5 @@
 // The composition root: builds the long-lived objects and hands them to the screens.
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "catalog/vaultapi.h"
 #include "catalog/vaultprofile.h"
 #include "integrations/discord/discordpresence.h"

@@ -1,6 +1,6 @@
 #include "library/downloadmanager.h"
 
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "catalog/vaultapi.h"
 #include "platform/net/qtdownloadclient.h"
 
@@ -25,11 +25,6 @@ DownloadManager::DownloadManager(QObject *parent) : QObject(parent) {}
 DownloadManager::~DownloadManager() {
     // The session goes first: it must not call back into a half-destroyed delegate.
     m_session.reset();
-}
-
-void DownloadManager::setStore(AppStore *store) {
-    m_store = store;
-    m_dataFolder = store ? store->dataFolder() : QString();
 }
 
 net::DownloadClient &DownloadManager::session() {
@@ -86,11 +81,7 @@ void DownloadManager::downloadProgress(net::DownloadTaskId task, qint64 written,
     const double fraction = expected < 1 ? 0.0 : std::clamp(double(written) / double(expected), 0.0, 1.0);
     QMetaObject::invokeMethod(
         this,
-        [this, id, fraction] {
-            // A report overtaken by the outcome must not bring the entry back.
-            if (m_store && m_store->downloadProgress().contains(id))
-                m_store->setDownloadProgress(id, fraction);
-        },
+        [this, id, fraction] { Q_EMIT progressed(id, fraction); },
         Qt::QueuedConnection);
 }
 
@@ -125,9 +116,7 @@ void DownloadManager::downloadFinished(net::DownloadTaskId task, const net::Resp
     }
     QMetaObject::invokeMethod(
         this,
-        [this, id, rel, size] {
-            if (m_store) m_store->downloadFinished(id, rel, size);
-        },
+        [this, id, rel, size] { Q_EMIT finished(id, rel, size); },
         Qt::QueuedConnection);
 }
 
@@ -144,8 +133,6 @@ void DownloadManager::downloadCompleted(net::DownloadTaskId task,
 void DownloadManager::reportFailure(qint64 id, const QString &message) {
     QMetaObject::invokeMethod(
         this,
-        [this, id, message] {
-            if (m_store) m_store->downloadFailed(id, message);
-        },
+        [this, id, message] { Q_EMIT failed(id, message); },
         Qt::QueuedConnection);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Runs song transfers in the background and hands their outcomes to the store on the main
-// thread. The body streams into a temporary file in the data folder and is renamed into
+// Runs song transfers in the background and reports their outcomes on the main thread, as
+// signals, to whoever started them (the store). The body streams into a temporary file in the data folder and is renamed into
 // "downloads/" only once complete, so that folder never holds a partial file.
 
 #include "platform/net/download.h"
@@ -9,13 +9,10 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <memory>
 #include <optional>
-
-class AppStore;
 
 // The lower-case extension a song's file is stored under, read from its path; "mp3" when
 // the path names none.
@@ -30,9 +27,8 @@ public:
     explicit DownloadManager(QObject *parent = nullptr);
     ~DownloadManager() override;
 
-    // Held weakly. The data folder is copied here, so delegate calls never reach into the store.
-    void setStore(AppStore *store);
-    AppStore *store() const { return m_store; }
+    // The folder the transfers land in; copied, so delegate calls never reach into the store.
+    void setDataFolder(const QString &folder) { m_dataFolder = folder; }
 
     // Starts the transfer of url into dataFolder + rel. The store makes sure one song has one
     // transfer at a time.
@@ -45,6 +41,12 @@ public:
                           const QString &temporaryPath) override;
     void downloadCompleted(net::DownloadTaskId task,
                            const std::optional<net::TransportError> &error) override;
+
+Q_SIGNALS:
+    // Each is delivered on the main thread.
+    void progressed(qint64 id, double fraction);
+    void finished(qint64 id, const QString &rel, qint64 size);
+    void failed(qint64 id, const QString &message);
 
 private:
     struct Job {
@@ -59,7 +61,6 @@ private:
     void forget(qint64 id);
     void reportFailure(qint64 id, const QString &message);
 
-    QPointer<AppStore> m_store;
     QString m_dataFolder;
     std::unique_ptr<net::DownloadClient> m_session;
     mutable QMutex m_lock; // guards m_jobs only

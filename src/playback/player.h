@@ -4,7 +4,7 @@
 // song plays now and next, counts plays and feeds the desktop's media controls. Main thread
 // only; created once and kept for the whole run.
 
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "catalog/song.h"
 #include "platform/audioplayer.h"
 #include "platform/clock.h"

@@ -1,4 +1,4 @@
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "playback/player.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "screens/artworkimageprovider.h"
 
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "playback/artwork/imageloader.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "discordrig.h"
 
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "catalog/vaultapi.h"
 #include "fakes/fakesecretstore.h"
 #include "library/secrets.h"

@@ -1,4 +1,4 @@
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "catalog/vaultprofile.h"
 #include "fakes/fakehttpclient.h"
 #include "fakes/fakelastfm.h"

@@ -1,4 +1,4 @@
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "catalog/songrow.h"
 #include "catalog/vaultapi.h"
 #include "catalog/vaultprofile.h"

@@ -3,7 +3,7 @@
 // A player on the fake audio player and media controls, with a store holding a small catalog
 // of songs 1..n (three minutes each, media under https://media.test/songs/<id>.mp3).
 
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "fakes/fakeaudioplayer.h"
 #include "fakes/fakehttpclient.h"
 #include "playback/player.h"

@@ -1,7 +1,7 @@
 // The player on real audio: libmpv with silent output, the catalog and the stream from the
 // demo vault, one song from a downloaded file and the next from the stream.
 
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "fakes/demovaultprocess.h"
 #include "platform/audio/mpvaudioplayer.h"
 #include "platform/files.h"

@@ -1,7 +1,7 @@
 // The store's operations on the user's library and settings. Each one finishes its change
 // and its save before returning, so no screen sees a half-done state.
 
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "integrations/discord/discordpresence.h"
 #include "integrations/lastfm/lastfmclient.h"
 #include "library/secrets.h"

@@ -1,7 +1,7 @@
 // The store's download operations: what to fetch, where it lands, and what the library
 // records once it is there.
 
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "library/downloadmanager.h"
 
 #include <QDir>
@@ -11,7 +11,13 @@
 DownloadManager &AppStore::downloader() {
     if (!m_downloader) {
         m_downloader = new DownloadManager(this);
-        m_downloader->setStore(this);
+        m_downloader->setDataFolder(m_dataFolder);
+        connect(m_downloader, &DownloadManager::progressed, this, [this](qint64 id, double fraction) {
+            // A report overtaken by the outcome must not bring the entry back.
+            if (m_downloadProgress.contains(id)) setDownloadProgress(id, fraction);
+        });
+        connect(m_downloader, &DownloadManager::finished, this, &AppStore::downloadFinished);
+        connect(m_downloader, &DownloadManager::failed, this, &AppStore::downloadFailed);
     }
     return *m_downloader;
 }

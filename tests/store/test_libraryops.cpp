@@ -1,4 +1,4 @@
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "catalog/texts.h"
 #include "fakes/fakehttpclient.h"
 #include "fakes/fakesecretstore.h"

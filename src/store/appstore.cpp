@@ -1,4 +1,4 @@
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 
 #include "catalog/catalogcache.h"
 #include "catalog/search.h"
