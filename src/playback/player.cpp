@@ -1,6 +1,6 @@
 #include "playback/player.h"
 
-#include "catalog/appstore.h"
+#include "store/appstore.h"
 #include "platform/mediacontrols.h"
 
 #include <QTemporaryDir>
@@ -30,7 +30,7 @@ QVariantMap songMap(const std::optional<Song> &song) {
 
 } // namespace
 
-const QString Player::fallbackAlbum = QStringLiteral("Tallis player");
+const QString Player::fallbackAlbum = QStringLiteral("Aurelin");
 
 Player::Player(AudioPlayer &av, MediaControls *controls, Clock &clock, QObject *parent)
     : QObject(parent), m_av(av), m_controls(controls), m_clock(clock),

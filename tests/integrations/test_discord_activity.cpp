@@ -55,7 +55,7 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("expected");
         const auto base = [](const QString &details) {
             return QJsonObject{{QStringLiteral("type"), 2},
-                               {QStringLiteral("name"), QStringLiteral("Tallis player")},
+                               {QStringLiteral("name"), QStringLiteral("Aurelin")},
                                {QStringLiteral("details"), details},
                                {QStringLiteral("state"), QStringLiteral("someone")},
                                {QStringLiteral("instance"), false}};

@@ -29,7 +29,7 @@ NowPlayingInfo record(qint64 songId, double elapsed, double rate, double duratio
     info.songId = songId;
     info.title = QStringLiteral("Song %1").arg(songId);
     info.artist = QStringLiteral("Mara Vell");
-    info.album = QStringLiteral("Tallis player");
+    info.album = QStringLiteral("Aurelin");
     info.duration = duration;
     info.elapsed = elapsed;
     info.rate = rate;
@@ -415,7 +415,7 @@ private Q_SLOTS:
         QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("--format"),
                             QStringLiteral("{{xesam:title}}|{{xesam:album}}|{{mpris:length}}")})
                      .out,
-                 QStringLiteral("song 1|Tallis player|60000000"));
+                 QStringLiteral("song 1|Aurelin|60000000"));
         QCOMPARE(playerctl({QStringLiteral("position"), QStringLiteral("95")}).exitCode, 0);
         QCOMPARE(av.calls(), QStringList{QStringLiteral("seek 60")});
         QCOMPARE(playerctl({QStringLiteral("play-pause")}).exitCode, 0);

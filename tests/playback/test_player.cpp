@@ -320,7 +320,7 @@ private Q_SLOTS:
         QCOMPARE(*rig.controls.nowPlaying(), expected);
 
         rig.player->loadTrack(2, true);
-        QCOMPARE(rig.controls.nowPlaying()->album, QStringLiteral("Tallis player"));
+        QCOMPARE(rig.controls.nowPlaying()->album, QStringLiteral("Aurelin"));
         QCOMPARE(rig.controls.nowPlaying()->elapsed, 0.0);
 
         // A record someone cleared is not recreated by progress updates.

@@ -39,7 +39,7 @@ std::optional<qint64> integerOf(const json::Element &element) {
 void writeActivity(json::Writer &w, const ActivityObject &a) {
     w.startObject();
     w.key("type"sv).int64(listeningType);
-    w.key("name"sv).string("Tallis player"sv);
+    w.key("name"sv).string("Aurelin"sv);
     w.key("details"sv).string(a.details);
     w.key("state"sv).string(a.state);
     w.key("instance"sv).boolean(false);
