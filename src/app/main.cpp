@@ -1,4 +1,5 @@
 // The composition root: builds the long-lived objects and hands them to the screens.
+#include "app/launchoptions.h"
 #include "store/appstore.h"
 #include "catalog/vaultapi.h"
 #include "catalog/vaultprofile.h"
@@ -14,6 +15,8 @@
 #include "playback/artwork/imageloader.h"
 #include "playback/player.h"
 #include "screens/artworkimageprovider.h"
+#include "screens/shell/uistate.h"
+#include "screens/theme/playerpictures.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -21,7 +24,9 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
 #include <QTimer>
+#include <QStringList>
 #include <QUrl>
+#include <cstdio>
 
 #include <QCoro/QCoroTask>
 
@@ -50,11 +55,19 @@ QCoro::Task<> launch(QPointer<AppStore> store, QPointer<Player> player) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Read before the window system is reached, so --help and --version work without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    const LaunchOptions options = parseLaunchOptions(arguments, QStringLiteral(PROJECT_VERSION_STRING));
+    std::fputs(qPrintable(options.output), stdout);
+    std::fputs(qPrintable(options.error), stderr);
+    if (!options.run) return options.exitCode;
+    if (options.profile) VaultProfile::setActive(*options.profile);
+    else VaultProfile::compiled(); // a broken profile stops here, naming the field
+
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Aurelin"));
     QGuiApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_STRING));
-
-    VaultProfile::compiled(); // a broken profile stops here, naming the field
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     const QString dataFolder = AppStore::defaultDataFolder();
@@ -64,7 +77,7 @@ int main(int argc, char *argv[]) {
     VaultAPI api(net::Clients::catalog());
     AppStore store(api, Clock::system(), dataFolder);
     store.setSecrets(&secrets);
-    LastFMClient lastfm(net::Clients::shared(), secrets, LastFMEndpoints::of(VaultProfile::compiled()));
+    LastFMClient lastfm(net::Clients::shared(), secrets, LastFMEndpoints::of(VaultProfile::active()));
     store.setLastFM(&lastfm);
     // The artwork upload goes through the shared client; the gateway keeps nothing on disk.
     DiscordPresence discord(net::Clients::presenceSockets(), net::Clients::shared(), Clock::system(),
@@ -76,6 +89,7 @@ int main(int argc, char *argv[]) {
     Player player(audio, &mediaControls, Clock::system());
     player.setImageLoader(&ImageLoader::shared());
     player.setLifecycle(&lifecycle);
+    UIState ui;
 
     QObject::connect(&lifecycle, &AppLifecycle::becameActive, &store, [&store] {
         if (store.discord()) store.discord()->nudge();
@@ -83,10 +97,14 @@ int main(int argc, char *argv[]) {
     });
 
     QQmlApplicationEngine engine;
+    // The module's files live in the resources; Qt 6.4 does not look there by itself.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("artwork"),
                             new ArtworkImageProvider(store, ImageLoader::shared()));
+    engine.addImageProvider(PlayerImageProvider::providerName(), new PlayerImageProvider);
     engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)},
-                                 {QStringLiteral("player"), QVariant::fromValue(&player)}});
+                                 {QStringLiteral("player"), QVariant::fromValue(&player)},
+                                 {QStringLiteral("ui"), QVariant::fromValue(&ui)}});
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);

@@ -1,0 +1,56 @@
+#include "app/launchoptions.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+LaunchOptions parseLaunchOptions(const QStringList &arguments, const QString &version) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Aurelin, a player for one artist's online archive."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("Show the version and exit."));
+    const QCommandLineOption profile(
+        QStringLiteral("profile"),
+        QStringLiteral("Use the vault profile in <folder> (its profile.json, covers/ and Lyrics/) "
+                       "instead of the one built in."),
+        QStringLiteral("folder"));
+    parser.addOption(help);
+    parser.addOption(versionOption);
+    parser.addOption(profile);
+
+    LaunchOptions options;
+    if (!parser.parse(arguments)) {
+        options.exitCode = 2;
+        options.error = QStringLiteral("aurelin: ") + parser.errorText() +
+                        QStringLiteral("\nTry 'aurelin --help' for more information.\n");
+        return options;
+    }
+    if (parser.isSet(help)) {
+        options.output = parser.helpText();
+        return options;
+    }
+    if (parser.isSet(versionOption)) {
+        options.output = QStringLiteral("aurelin ") + version + QLatin1Char('\n');
+        return options;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        options.exitCode = 2;
+        options.error = QStringLiteral("aurelin: unexpected argument \"") + parser.positionalArguments().first() +
+                        QStringLiteral("\"\nTry 'aurelin --help' for more information.\n");
+        return options;
+    }
+    if (parser.isSet(profile)) {
+        const QString folder = QFileInfo(parser.value(profile)).absoluteFilePath();
+        QString why;
+        options.profile = VaultProfile::load(folder, &why);
+        if (!options.profile) {
+            options.exitCode = 2;
+            options.error = QStringLiteral("aurelin: vault profile ") + folder + QStringLiteral(": ") + why +
+                            QLatin1Char('\n');
+            return options;
+        }
+    }
+    options.run = true;
+    return options;
+}

@@ -1,0 +1,238 @@
+import QtQuick
+import QtQuick.Layouts
+import Aurelin
+
+// The application's frame: backdrop, the four tabs with their page stacks, the slot for the
+// mini player, everything presented over the tabs, the splash while the catalog is empty, the
+// toast, and the keyboard and mouse habits of a desktop player.
+FocusScope {
+    id: shell
+
+    required property AppStore store
+    required property Player player
+    required property UIState ui
+
+    // Slots the other screens fill.
+    property Component miniPlayer: null
+    property Component nowPlayingScreen: Component { PlaceholderPage { title: "now playing" } }
+    property Component detailsSheet: Component { PlaceholderPage { title: "details" } }
+    property Component playlistPicker: Component { PlaceholderPage { title: "add to playlist" } }
+
+    readonly property var stacks: [homeStack, searchStack, libraryStack, settingsStack]
+    readonly property TabStack currentStack: shell.stacks[shell.ui.tab]
+    readonly property bool catalogEmpty: shell.store.songCount === 0
+
+    // Closes what lies on top: a confirmation or prompt, then a sheet, the queue, the
+    // now-playing screen, and last a pushed page. False when there was nothing to close.
+    function closeTopmost() {
+        const ui = shell.ui
+        if (ui.confirmDeletePlaylist !== null) { ui.confirmDeletePlaylist = null; return true }
+        if (ui.confirmReset) { ui.confirmReset = false; return true }
+        if (ui.renamePlaylist !== null) { ui.renamePlaylist = null; return true }
+        if (ui.newPlaylistFor !== null) { ui.newPlaylistFor = null; return true }
+        if (ui.playlistPicker !== null) { ui.playlistPicker = null; return true }
+        if (ui.detailsSong !== null) { ui.detailsSong = null; return true }
+        if (ui.queueSheet) { ui.queueSheet = false; return true }
+        if (ui.nowPlaying) { ui.nowPlaying = false; return true }
+        return shell.currentStack.pop()
+    }
+
+    // Ctrl+F: the search tab, its field focused once its page offers one.
+    function openSearch() {
+        shell.ui.tab = 1
+        const page = searchStack.rootPage
+        if (page && typeof page.focusSearchField === "function")
+            page.focusSearchField()
+    }
+
+    Connections {
+        target: shell.ui
+        function onRouteRequested(route) { shell.currentStack.pushRoute(route) }
+        function onBackRequested() { shell.closeTopmost() }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.bg
+    }
+
+    PlayerPictures {
+        id: pictures
+        player: shell.player
+    }
+
+    VaultBackdrop {
+        anchors.fill: parent
+        backdrop: pictures.backdrop
+    }
+
+    RouteDestinations {
+        id: destinations
+        store: shell.store
+        player: shell.player
+        ui: shell.ui
+    }
+
+    StackLayout {
+        id: tabs
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: bottomBar.top
+        currentIndex: shell.ui.tab
+
+        TabStack {
+            id: homeStack
+            objectName: "homeStack"
+            destinations: destinations
+            rootComponent: Component { PlaceholderPage { title: "home" } }
+        }
+        TabStack {
+            id: searchStack
+            objectName: "searchStack"
+            destinations: destinations
+            rootComponent: Component { PlaceholderPage { title: "search" } }
+        }
+        TabStack {
+            id: libraryStack
+            objectName: "libraryStack"
+            destinations: destinations
+            rootComponent: Component { PlaceholderPage { title: "library" } }
+        }
+        TabStack {
+            id: settingsStack
+            objectName: "settingsStack"
+            destinations: destinations
+            rootComponent: Component { PlaceholderPage { title: "settings" } }
+        }
+    }
+
+    Column {
+        id: bottomBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        // The mini player, while a song is loaded.
+        Loader {
+            objectName: "miniPlayerSlot"
+            width: parent.width
+            active: shell.player.hasCurrent && shell.miniPlayer !== null
+            sourceComponent: shell.miniPlayer
+            visible: active
+        }
+        TabBarView {
+            width: parent.width
+            ui: shell.ui
+        }
+    }
+
+    CoverHost {
+        anchors.fill: parent
+        open: shell.ui.nowPlaying
+        content: shell.nowPlayingScreen
+    }
+    SheetHost {
+        objectName: "detailsHost"
+        anchors.fill: parent
+        open: shell.ui.detailsSong !== null
+        content: shell.detailsSheet
+        onDismissed: shell.ui.detailsSong = null
+    }
+    SheetHost {
+        objectName: "pickerHost"
+        anchors.fill: parent
+        open: shell.ui.playlistPicker !== null
+        offersMedium: true
+        content: shell.playlistPicker
+        onDismissed: shell.ui.playlistPicker = null
+    }
+
+    Loader {
+        objectName: "newPlaylistPrompt"
+        anchors.fill: parent
+        active: shell.ui.newPlaylistFor !== null
+        sourceComponent: PromptDialog {
+            title: "new playlist"
+            acceptText: "create"
+            onAccepted: text => Shell.createPlaylist(shell.store, shell.ui, text)
+            onCancelled: shell.ui.newPlaylistFor = null
+        }
+    }
+    Loader {
+        objectName: "renamePlaylistPrompt"
+        anchors.fill: parent
+        active: shell.ui.renamePlaylist !== null
+        sourceComponent: PromptDialog {
+            title: "rename playlist"
+            acceptText: "rename"
+            onAccepted: text => Shell.renamePlaylist(shell.store, shell.ui, text)
+            onCancelled: shell.ui.renamePlaylist = null
+        }
+    }
+    Loader {
+        objectName: "resetConfirmation"
+        anchors.fill: parent
+        active: shell.ui.confirmReset
+        sourceComponent: ConfirmDialog {
+            title: "reset app data?"
+            message: "likes, playlists, history, downloads and settings on this phone will be cleared."
+            actionText: "reset"
+            onConfirmed: {
+                shell.store.resetAppData()
+                shell.ui.confirmReset = false
+            }
+            onDismissed: shell.ui.confirmReset = false
+        }
+    }
+    Loader {
+        objectName: "deletePlaylistConfirmation"
+        anchors.fill: parent
+        active: shell.ui.confirmDeletePlaylist !== null
+        sourceComponent: ConfirmDialog {
+            title: "delete playlist?"
+            actionText: "delete"
+            onConfirmed: Shell.deletePlaylist(shell.store, shell.ui)
+            onDismissed: shell.ui.confirmDeletePlaylist = null
+        }
+    }
+
+    SplashView {
+        objectName: "splash"
+        anchors.fill: parent
+        store: shell.store
+        shown: shell.catalogEmpty
+    }
+
+    ToastLayer {
+        anchors.fill: parent
+        store: shell.store
+    }
+
+    // The mouse's back button goes back; nothing beneath takes that button.
+    TapHandler {
+        acceptedButtons: Qt.BackButton
+        onTapped: shell.closeTopmost()
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        onActivated: shell.closeTopmost()
+    }
+    Shortcut {
+        sequence: "Space"
+        onActivated: shell.player.togglePlayPause()
+    }
+    Shortcut {
+        sequence: StandardKey.Find
+        onActivated: shell.openSearch()
+    }
+    Shortcut { sequence: "Ctrl+1"; onActivated: shell.ui.tab = 0 }
+    Shortcut { sequence: "Ctrl+2"; onActivated: shell.ui.tab = 1 }
+    Shortcut { sequence: "Ctrl+3"; onActivated: shell.ui.tab = 2 }
+    Shortcut { sequence: "Ctrl+4"; onActivated: shell.ui.tab = 3 }
+    Shortcut {
+        sequence: StandardKey.Back
+        onActivated: shell.closeTopmost()
+    }
+}

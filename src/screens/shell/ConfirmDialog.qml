@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Aurelin
+
+// A destructive confirmation, rising from the bottom: its title, an optional message, the one
+// destructive action, and "cancel". A tap beside it dismisses it.
+Item {
+    id: root
+
+    property string title
+    property string message
+    property string actionText
+
+    signal confirmed()
+    signal dismissed()
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.45)
+        MouseArea {
+            anchors.fill: parent
+            onClicked: root.dismissed()
+        }
+    }
+
+    Column {
+        id: sheet
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        width: Math.min(420, root.width - 20)
+        spacing: 8
+
+        Rectangle {
+            width: parent.width
+            height: group.implicitHeight
+            radius: 16
+            color: Qt.rgba(30 / 255, 30 / 255, 42 / 255, 0.97)
+
+            Column {
+                id: group
+                width: parent.width
+
+                Text {
+                    width: parent.width
+                    topPadding: 14
+                    bottomPadding: root.message === "" ? 14 : 4
+                    leftPadding: 16
+                    rightPadding: 16
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.title
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: Theme.ink3
+                }
+                Text {
+                    visible: root.message !== ""
+                    width: parent.width
+                    bottomPadding: 14
+                    leftPadding: 16
+                    rightPadding: 16
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: root.message
+                    font.pixelSize: 13
+                    color: Theme.ink3
+                }
+                Rectangle { width: parent.width; height: 1; color: Theme.hairline }
+                AbstractButton {
+                    objectName: "confirmAction"
+                    width: parent.width
+                    height: 56
+                    contentItem: Text {
+                        text: root.actionText
+                        font.pixelSize: 19
+                        color: Theme.bad
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle { color: parent.down ? Qt.rgba(1, 1, 1, 0.06) : "transparent"; radius: 16 }
+                    onClicked: root.confirmed()
+                }
+            }
+        }
+        AbstractButton {
+            objectName: "confirmCancel"
+            width: parent.width
+            height: 56
+            contentItem: Text {
+                text: "cancel"
+                font.pixelSize: 19
+                font.weight: Font.DemiBold
+                color: Theme.ink
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                radius: 16
+                color: parent.down ? Qt.rgba(44 / 255, 44 / 255, 58 / 255, 1) : Qt.rgba(30 / 255, 30 / 255, 42 / 255, 0.97)
+            }
+            onClicked: root.dismissed()
+        }
+    }
+}

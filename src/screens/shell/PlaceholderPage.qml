@@ -1,0 +1,19 @@
+import QtQuick
+import Aurelin
+
+// A page whose screen is not built yet: its heading only.
+Item {
+    id: root
+
+    property string title
+    property var route
+
+    Text {
+        x: 20
+        y: 64
+        text: root.title
+        color: Theme.ink
+        font.pixelSize: 32
+        font.bold: true
+    }
+}

@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Aurelin
+
+// An alert with one text field: "new playlist" and "rename playlist". Enter accepts, Escape
+// (through the shell) cancels.
+Item {
+    id: root
+
+    property string title
+    property string acceptText
+    property alias placeholder: field.placeholderText
+    readonly property alias fieldText: field.text
+
+    signal accepted(string text)
+    signal cancelled()
+
+    Component.onCompleted: field.forceActiveFocus()
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.5)
+        MouseArea { anchors.fill: parent }
+    }
+
+    Rectangle {
+        id: card
+        anchors.centerIn: parent
+        width: Math.min(300, root.width - 48)
+        height: content.implicitHeight
+        radius: 22
+        color: Qt.rgba(30 / 255, 30 / 255, 42 / 255, 0.97)
+        border.color: Theme.hairline
+        border.width: 1
+
+        Column {
+            id: content
+            width: parent.width
+
+            Text {
+                width: parent.width
+                topPadding: 20
+                bottomPadding: 14
+                horizontalAlignment: Text.AlignHCenter
+                text: root.title
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                color: Theme.ink
+            }
+            TextField {
+                id: field
+                objectName: "promptField"
+                x: 16
+                width: parent.width - 32
+                placeholderText: "playlist name"
+                placeholderTextColor: Theme.ink3
+                color: Theme.ink
+                font.pixelSize: 15
+                selectByMouse: true
+                leftPadding: 10
+                rightPadding: 10
+                background: Rectangle {
+                    radius: 8
+                    color: Qt.rgba(0, 0, 0, 0.35)
+                    border.color: field.activeFocus ? Qt.rgba(1, 1, 1, 0.3) : Theme.hairline
+                    border.width: 1
+                }
+                onAccepted: root.accepted(field.text)
+            }
+            Item { width: 1; height: 18 }
+            Rectangle { width: parent.width; height: 1; color: Theme.hairline }
+            Row {
+                width: parent.width
+                height: 46
+
+                AbstractButton {
+                    objectName: "promptCancel"
+                    width: parent.width / 2
+                    height: parent.height
+                    contentItem: Text {
+                        text: "cancel"
+                        font.pixelSize: 16
+                        color: Theme.ink2
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle { color: parent.down ? Qt.rgba(1, 1, 1, 0.06) : "transparent"; radius: 22 }
+                    onClicked: root.cancelled()
+                }
+                Rectangle { width: 1; height: parent.height; color: Theme.hairline }
+                AbstractButton {
+                    objectName: "promptAccept"
+                    width: parent.width / 2 - 1
+                    height: parent.height
+                    contentItem: Text {
+                        text: root.acceptText
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
+                        color: Theme.ink
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle { color: parent.down ? Qt.rgba(1, 1, 1, 0.06) : "transparent"; radius: 22 }
+                    onClicked: root.accepted(field.text)
+                }
+            }
+        }
+    }
+}

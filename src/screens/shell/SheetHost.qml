@@ -1,0 +1,103 @@
+import QtQuick
+import Aurelin
+
+// A sheet rising over the tabs: the large detent, or a medium one first where offered. Its
+// content is made when the sheet opens and let go once it has slid away. Dragging the grabber
+// down dismisses it (or drops it from large to medium), dragging up raises it.
+Item {
+    id: host
+
+    property bool open
+    property Component content
+    property bool offersMedium: false
+    property bool large: true
+
+    signal dismissed()
+
+    readonly property real sheetHeight: host.large ? host.height - 44 : Math.max(320, host.height * 0.5)
+    // Closed and slid away: nothing of it shows or takes input.
+    readonly property bool settled: !host.open && card.y >= host.height - 0.5
+
+    visible: !host.settled
+    onOpenChanged: if (host.open) host.large = !host.offersMedium
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.4)
+        opacity: host.open ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 260 } }
+        MouseArea {
+            anchors.fill: parent
+            enabled: host.open
+            onClicked: host.dismissed()
+        }
+    }
+
+    Rectangle {
+        id: card
+        objectName: "sheetCard"
+
+        property real dragOffset: 0
+
+        width: Math.min(host.width, 640)
+        height: host.sheetHeight + 24
+        x: (host.width - width) / 2
+        y: host.open ? host.height - host.sheetHeight + Math.max(-40, card.dragOffset) : host.height
+        radius: 24
+        color: Qt.rgba(20 / 255, 20 / 255, 28 / 255, 0.98)
+        border.color: Theme.hairline
+        border.width: 1
+
+        Behavior on y {
+            enabled: !grab.active
+            NumberAnimation { duration: 320; easing.type: Easing.OutCubic }
+        }
+
+        // Taps on the sheet stay on the sheet.
+        MouseArea { anchors.fill: parent }
+
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 7
+            width: 36
+            height: 5
+            radius: 2.5
+            color: Qt.rgba(1, 1, 1, 0.3)
+        }
+
+        Item {
+            id: grabArea
+            width: parent.width
+            height: 28
+            DragHandler {
+                id: grab
+                target: null
+                xAxis.enabled: false
+                onTranslationChanged: card.dragOffset = grab.translation.y
+                onActiveChanged: {
+                    if (grab.active)
+                        return
+                    const moved = card.dragOffset
+                    card.dragOffset = 0
+                    if (moved > 120) {
+                        if (host.large && host.offersMedium)
+                            host.large = false
+                        else
+                            host.dismissed()
+                    } else if (moved < -60 && host.offersMedium) {
+                        host.large = true
+                    }
+                }
+            }
+        }
+
+        Loader {
+            id: loader
+            anchors.fill: parent
+            anchors.topMargin: 24
+            anchors.bottomMargin: 24
+            active: !host.settled
+            sourceComponent: host.content
+        }
+    }
+}

@@ -1,0 +1,80 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Aurelin
+
+// The four tabs, on a floating glass capsule.
+Item {
+    id: root
+
+    required property UIState ui
+
+    readonly property var tabs: [
+        { label: "home", symbol: "house.fill" },
+        { label: "search", symbol: "magnifyingglass" },
+        { label: "library", symbol: "square.stack.fill" },
+        { label: "settings", symbol: "slider.horizontal.3" }
+    ]
+
+    implicitHeight: 62 + 8 + 10
+
+    GlassCapsule {
+        id: capsule
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 8
+        anchors.bottomMargin: 10
+
+        Row {
+            anchors.fill: parent
+            anchors.margins: 4
+
+            Repeater {
+                model: root.tabs
+
+                Item {
+                    id: tabItem
+                    required property var modelData
+                    required property int index
+                    readonly property bool selected: root.ui.tab === tabItem.index
+
+                    objectName: "tab-" + tabItem.modelData.label
+                    width: parent.width / root.tabs.length
+                    height: parent.height
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: tabItem.modelData.label
+
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: height / 2
+                        color: Qt.rgba(1, 1, 1, 0.1)
+                        opacity: tabItem.selected ? 1 : 0
+                        Behavior on opacity { NumberAnimation { duration: 180 } }
+                    }
+                    Column {
+                        anchors.centerIn: parent
+                        spacing: 2
+                        Icon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            symbol: tabItem.modelData.symbol
+                            size: 24
+                            color: tabItem.selected ? Theme.ink : Theme.ink3
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: tabItem.modelData.label
+                            font.pointSize: Theme.points(10.5)
+                            font.weight: Font.DemiBold
+                            color: tabItem.selected ? Theme.ink : Theme.ink3
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.ui.tab = tabItem.index
+                    }
+                }
+            }
+        }
+    }
+}

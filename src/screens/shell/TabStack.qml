@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Aurelin
+
+// One tab's page stack: its root page, the pages pushed over it and their back button. The
+// stack is kept while another tab is shown.
+Item {
+    id: root
+
+    required property RouteDestinations destinations
+    property alias rootComponent: stack.initialItem
+    readonly property alias depth: stack.depth
+    readonly property alias currentPage: stack.currentItem
+    readonly property Item rootPage: stack.get(0, StackView.DontLoad)
+
+    function pushRoute(route) {
+        const page = root.destinations.componentFor(route)
+        if (page)
+            stack.push(page, { route: route })
+    }
+    // True when there was a pushed page to leave.
+    function pop() {
+        if (stack.depth < 2)
+            return false
+        stack.pop()
+        return true
+    }
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        background: null
+    }
+
+    GlassCircleButton {
+        objectName: "backButton"
+        symbol: "chevron.left"
+        size: 40
+        x: 12
+        y: 12
+        visible: stack.depth > 1
+        Accessible.name: "back"
+        onClicked: root.pop()
+    }
+}

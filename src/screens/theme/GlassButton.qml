@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Aurelin
+
+// A capsule of glass with a label, and an icon before it when given one.
+Button {
+    id: root
+
+    // A symbolic icon name; empty for the label alone.
+    property string symbol
+
+    leftPadding: 18
+    rightPadding: 18
+    topPadding: 10
+    bottomPadding: 10
+    spacing: 8
+    font.pixelSize: 14
+    font.weight: Font.DemiBold
+    opacity: !enabled ? 0.4 : down ? 0.7 : 1
+
+    Behavior on opacity {
+        NumberAnimation {
+            duration: 120
+        }
+    }
+
+    // Icon and label centred as one piece, however wide the button is made. The row is
+    // reached without an id, so the content item can still be created lazily.
+    contentItem: Item {
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
+
+        Row {
+            anchors.centerIn: parent
+            spacing: root.spacing
+
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.symbol !== ""
+                symbol: root.symbol
+                size: 16
+                color: Theme.ink
+            }
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.text
+                font: root.font
+                color: Theme.ink
+            }
+        }
+    }
+
+    background: GlassCapsule {
+        // Keyboard focus: a ring a little outside the glass, so it does not hide the rim.
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: height / 2
+            visible: root.visualFocus
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.focusRing
+        }
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Aurelin
+
+// A round glass button carrying just an icon. Give it a text too: it is what assistive
+// technology reads out.
+Button {
+    id: root
+
+    // A symbolic icon name.
+    property string symbol
+    // Diameter.
+    property real size: 44
+
+    implicitWidth: size
+    implicitHeight: size
+    padding: 0
+    opacity: !enabled ? 0.4 : down ? 0.7 : 1
+
+    Behavior on opacity {
+        NumberAnimation {
+            duration: 120
+        }
+    }
+
+    contentItem: Item {
+        Icon {
+            anchors.centerIn: parent
+            symbol: root.symbol
+            size: Math.round(root.size * 0.42)
+            color: Theme.ink
+        }
+    }
+
+    background: GlassCapsule {
+        radius: width / 2
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: width / 2
+            visible: root.visualFocus
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.focusRing
+        }
+    }
+}

@@ -1,0 +1,15 @@
+#include "screens/theme/icons.h"
+
+#include "screens/theme/icontable.h"
+
+#include <QtDebug>
+
+QString Icons::fontFamily() const {
+    return icons::fontFamily();
+}
+
+QString Icons::glyph(const QString &symbol) const {
+    QString text = icons::glyph(symbol);
+    if (text.isEmpty() && !symbol.isEmpty()) qWarning("no icon named \"%s\"", qPrintable(symbol));
+    return text;
+}

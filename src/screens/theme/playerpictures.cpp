@@ -1,0 +1,89 @@
+#include "screens/theme/playerpictures.h"
+
+#include "playback/player.h"
+
+#include <QAtomicInteger>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+
+// Published pictures by id, shared with the image threads.
+struct Shelf {
+    QMutex lock;
+    QHash<QString, QImage> images;
+};
+
+Shelf &shelf() {
+    static Shelf instance;
+    return instance;
+}
+
+QImage transparentPixel() {
+    QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
+
+PlayerImageProvider::PlayerImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+
+QImage PlayerImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize) {
+    QImage image;
+    {
+        QMutexLocker locker(&shelf().lock);
+        image = shelf().images.value(id);
+    }
+    // A picture replaced meanwhile answers a see-through pixel, not an error the engine logs.
+    if (image.isNull()) image = transparentPixel();
+    else if (requestedSize.isValid() && !requestedSize.isEmpty())
+        image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (size) *size = image.size();
+    return image;
+}
+
+PlayerPictures::~PlayerPictures() {
+    QMutexLocker locker(&shelf().lock);
+    shelf().images.remove(m_backdrop.id);
+    shelf().images.remove(m_artwork.id);
+}
+
+QObject *PlayerPictures::player() const {
+    return m_player;
+}
+
+void PlayerPictures::setPlayer(QObject *player) {
+    auto *p = qobject_cast<Player *>(player);
+    if (p == m_player) return;
+    if (m_player) disconnect(m_player, nullptr, this, nullptr);
+    m_player = p;
+    if (m_player) {
+        connect(m_player, &Player::backdropChanged, this, &PlayerPictures::refresh);
+        connect(m_player, &Player::artworkChanged, this, &PlayerPictures::refresh);
+    }
+    refresh();
+    Q_EMIT playerChanged();
+}
+
+void PlayerPictures::refresh() {
+    if (publish(m_backdrop, "backdrop", m_player ? m_player->backdrop() : QImage())) Q_EMIT backdropChanged();
+    if (publish(m_artwork, "artwork", m_player ? m_player->artwork() : QImage())) Q_EMIT artworkChanged();
+}
+
+bool PlayerPictures::publish(Slot &slot, const char *kind, const QImage &image) {
+    static QAtomicInteger<quint64> counter;
+    QMutexLocker locker(&shelf().lock);
+    const QImage shown = slot.id.isEmpty() ? QImage() : shelf().images.value(slot.id);
+    if (shown.cacheKey() == image.cacheKey() && shown.isNull() == image.isNull()) return false;
+    shelf().images.remove(slot.id);
+    if (image.isNull()) {
+        slot = {};
+        return true;
+    }
+    slot.id = QLatin1String(kind) + QLatin1Char('/') + QString::number(++counter);
+    shelf().images.insert(slot.id, image);
+    slot.url = QUrl(QStringLiteral("image://player/") + slot.id);
+    return true;
+}

@@ -1,0 +1,120 @@
+#include "shellrig.h"
+
+#include "catalog/catalogcache.h"
+#include "catalog/texts.h"
+#include "platform/clock.h"
+
+#include <QThreadPool>
+#include <QUrlQuery>
+
+namespace {
+
+const VaultAPI::Endpoints endpoints{
+    QStringLiteral("https://rest.test/rest/v1/songs?"), QStringLiteral("https://media.test/"),
+    QStringLiteral("https://site.test/_next/image?url="), QStringLiteral("k")};
+
+QByteArray row(qint64 id) {
+    return QByteArrayLiteral("{\"id\":") + QByteArray::number(id) + QByteArrayLiteral(",\"title\":\"song ") +
+           QByteArray::number(id) + QByteArrayLiteral("\",\"song_path\":\"") + QByteArray::number(id) +
+           QByteArrayLiteral(".mp3\",\"duration_seconds\":180}");
+}
+
+Song savedSong(qint64 id) {
+    Song s;
+    s.id = id;
+    s.title = QStringLiteral("song ") + QString::number(id);
+    s.nm = s.title;
+    s.q = searchKey(s.title);
+    s.author = QStringLiteral("someone");
+    s.path = QString::number(id) + QStringLiteral(".mp3");
+    s.cat = QStringLiteral("misc");
+    s.dur = 180;
+    return s;
+}
+
+} // namespace
+
+ShellRig::ShellRig() : m_api(std::make_unique<VaultAPI>(m_http, endpoints)) {
+    m_http.setHandler([this](const net::Request &request) { return answer(request); });
+}
+
+ShellRig::~ShellRig() {
+    release();
+}
+
+void ShellRig::release() {
+    m_ui.reset();
+    m_player.reset();
+    m_store.reset();
+    // Writes still on the pool land before their folder goes.
+    if (QThreadPool *pool = QThreadPool::globalInstance()) pool->waitForDone();
+    m_dir.reset();
+}
+
+net::Result ShellRig::answer(const net::Request &request) const {
+    if (m_vaultStatus) return fakes::FakeHttpClient::response(m_vaultStatus, "{}");
+    if (request.url.query().startsWith(QLatin1String("select=id&"))) return fakes::FakeHttpClient::response(200, "[]");
+    QByteArray range;
+    for (const auto &[name, value] : request.headers)
+        if (name == "Range") range = value;
+    const auto bounds = range.split('-');
+    const qint64 from = bounds.value(0).toLongLong();
+    const qint64 to = std::min<qint64>(bounds.value(1).toLongLong(), m_archiveRows - 1);
+    QByteArray body = "[";
+    for (qint64 i = from; i <= to; ++i)
+        body += (i > from ? "," : "") + row(i + 1);
+    body += ']';
+    const QByteArray shown = to >= from ? QByteArray::number(from) + '-' + QByteArray::number(to) : "*";
+    return fakes::FakeHttpClient::response(206, body,
+                                           {{"Content-Range", shown + '/' + QByteArray::number(m_archiveRows)}});
+}
+
+void ShellRig::reset(int archiveRows, int savedRows) {
+    release();
+    m_archiveRows = archiveRows;
+    m_vaultStatus = 0;
+    m_http.setDelayMs(0);
+    m_dir = std::make_unique<QTemporaryDir>();
+    if (savedRows > 0) {
+        QList<Song> songs;
+        for (qint64 id = 1; id <= savedRows; ++id) songs.append(savedSong(id));
+        // Fresh, so the start does not sync over it.
+        writeCatalogCache(m_dir->filePath(QStringLiteral("catalog.json")),
+                          CatalogCache{Clock::system().now(), songs});
+    }
+    m_store = std::make_unique<AppStore>(*m_api, Clock::system(), m_dir->path());
+    m_player = std::make_unique<Player>(m_audio, nullptr, Clock::system());
+    m_player->setStore(m_store.get());
+    m_ui = std::make_unique<UIState>();
+    Q_EMIT changed();
+}
+
+void ShellRig::start() {
+    if (m_store) m_store->start();
+}
+
+void ShellRig::playFirstSongs(int count) {
+    if (!m_store || !m_player) return;
+    m_player->play(m_store->songs().mid(0, count), 0, QStringLiteral("test"));
+}
+
+QStringList ShellRig::takeAudioCalls() {
+    const QStringList calls = m_audio.calls();
+    m_audio.clearCalls();
+    return calls;
+}
+
+QStringList ShellRig::playlistNames() const {
+    QStringList names;
+    if (m_store)
+        for (const Playlist &p : m_store->lib().playlists) names.append(p.name);
+    return names;
+}
+
+QVariantMap ShellRig::playlistAt(int index) const {
+    if (!m_store || index < 0 || index >= m_store->lib().playlists.size()) return {};
+    const Playlist &p = m_store->lib().playlists.at(index);
+    QVariantList songs;
+    for (qint64 id : p.songs) songs.append(id);
+    return {{QStringLiteral("id"), p.id}, {QStringLiteral("name"), p.name}, {QStringLiteral("songs"), songs}};
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// The real store, player and presentation state on fakes, for the screen tests: an archive
+// answering from memory (or refusing), a data folder of its own, and an audio player that
+// plays nothing. Reset before each test.
+
+#include "fakes/fakeaudioplayer.h"
+#include "fakes/fakehttpclient.h"
+#include "playback/player.h"
+#include "screens/shell/uistate.h"
+#include "store/appstore.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+#include <memory>
+
+class ShellRig : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject *store READ store NOTIFY changed)
+    Q_PROPERTY(QObject *player READ player NOTIFY changed)
+    Q_PROPERTY(QObject *ui READ ui NOTIFY changed)
+public:
+    ShellRig();
+    ~ShellRig() override;
+
+    QObject *store() const { return m_store.get(); }
+    QObject *player() const { return m_player.get(); }
+    QObject *ui() const { return m_ui.get(); }
+
+    // New objects over a new data folder. savedRows > 0 leaves a catalog of that many songs
+    // on disk, as a previous run would have; the archive holds archiveRows songs.
+    Q_INVOKABLE void reset(int archiveRows, int savedRows = 0);
+    // The start-up the application runs once its window shows.
+    Q_INVOKABLE void start();
+    // 0 answers; any other status is what every request gets.
+    Q_INVOKABLE void setVaultStatus(int status) { m_vaultStatus = status; }
+    Q_INVOKABLE void setDelayMs(int ms) { m_http.setDelayMs(ms); }
+    // Starts the catalog's first songs as a queue.
+    Q_INVOKABLE void playFirstSongs(int count);
+    // What the audio player was told since the last call: "play", "pause", "replace <url>".
+    Q_INVOKABLE QStringList takeAudioCalls();
+    Q_INVOKABLE QStringList playlistNames() const;
+    Q_INVOKABLE QVariantMap playlistAt(int index) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    net::Result answer(const net::Request &request) const;
+    void release();
+
+    int m_archiveRows = 0;
+    int m_vaultStatus = 0;
+    fakes::FakeHttpClient m_http;
+    std::unique_ptr<VaultAPI> m_api;
+    fakes::FakeAudioPlayer m_audio;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<AppStore> m_store;
+    std::unique_ptr<Player> m_player;
+    std::unique_ptr<UIState> m_ui;
+};

@@ -1,0 +1,242 @@
+// Walks the screens through a fixed tour against the demo vault and writes one picture per
+// stop, so a person can look at every screen without running the player.
+//
+//   aurelin-tour --out DIR
+#include "catalog/vaultapi.h"
+#include "fakes/demovaultprocess.h"
+#include "fakes/fakeaudioplayer.h"
+#include "platform/clock.h"
+#include "platform/net/clients.h"
+#include "playback/artwork/imageloader.h"
+#include "playback/player.h"
+#include "screens/artworkimageprovider.h"
+#include "screens/shell/uistate.h"
+#include "screens/theme/playerpictures.h"
+#include "store/appstore.h"
+#include "tourstops.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <chrono>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(AurelinPlugin)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The archive's transport with a switch: while closed, every request finds no connection, as
+// on a machine that is offline.
+class GatedClient : public net::HttpClient {
+public:
+    explicit GatedClient(net::HttpClient &inner) : m_inner(inner) {}
+    bool closed = true;
+    QCoro::Task<net::Result> send(net::Request request) override {
+        if (closed) co_return net::TransportError{net::TransportError::Kind::NoConnection, QStringLiteral("offline")};
+        co_return co_await m_inner.send(std::move(request));
+    }
+
+private:
+    net::HttpClient &m_inner;
+};
+
+struct Tour {
+    QString out;
+    QQuickWindow *window = nullptr;
+    GatedClient *gate = nullptr;
+    AppStore *store = nullptr;
+    Player *player = nullptr;
+    fakes::FakeAudioPlayer *audio = nullptr;
+    UIState *ui = nullptr;
+    int next = 0;
+    bool failed = false;
+
+    void shoot(const char *name) {
+        const auto &stops = tourStops();
+        if (next >= stops.size() || qstrcmp(stops.at(next).name, name) != 0) {
+            std::fprintf(stderr, "aurelin-tour: stop %s out of order\n", name);
+            failed = true;
+            return;
+        }
+        ++next;
+        const QImage picture = window->grabWindow();
+        const QString path = QDir(out).filePath(QLatin1String(name) + QStringLiteral(".png"));
+        if (picture.isNull() || !picture.save(path)) {
+            std::fprintf(stderr, "aurelin-tour: could not write %s\n", qPrintable(path));
+            failed = true;
+            return;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+
+    template <typename Condition> QCoro::Task<bool> until(Condition condition, std::chrono::milliseconds limit) {
+        for (auto waited = 0ms; waited < limit; waited += 50ms) {
+            if (condition()) co_return true;
+            co_await QCoro::sleepFor(50ms);
+        }
+        co_return condition();
+    }
+
+    QVariantMap playlistMap(const Playlist &p) const {
+        return {{QStringLiteral("id"), p.id}, {QStringLiteral("name"), p.name}};
+    }
+
+    QCoro::Task<> run() {
+        co_await QCoro::sleepFor(300ms);
+        shoot("01-splash-opening");
+
+        // The first load fails while the machine is offline.
+        player->setStore(store);
+        co_await store->start();
+        co_await until([this] { return !store->loading(); }, 5s);
+        co_await QCoro::sleepFor(400ms);
+        shoot("02-splash-error");
+
+        gate->closed = false;
+        store->requestSync(false);
+        if (!co_await until([this] { return store->songCount() > 0 && !store->loading(); }, 30s)) {
+            std::fprintf(stderr, "aurelin-tour: the catalog did not load\n");
+            failed = true;
+            co_return;
+        }
+        co_await QCoro::sleepFor(3s); // the splash fades, the sync's toast leaves
+        shoot("03-home");
+
+        const char *tabs[] = {"04-search", "05-library", "06-settings"};
+        for (int tab = 1; tab <= 3; ++tab) {
+            ui->setTab(tab);
+            co_await QCoro::sleepFor(400ms);
+            shoot(tabs[tab - 1]);
+        }
+        ui->setTab(0);
+
+        ui->push(Route::cat(QStringLiteral("unreleased")));
+        co_await QCoro::sleepFor(800ms);
+        shoot("07-pushed-page");
+
+        store->showToast(QStringLiteral("saved \"") + store->songs().first().nm + QLatin1Char('"'), QStringLiteral("ok"));
+        co_await QCoro::sleepFor(600ms);
+        shoot("08-toast");
+        co_await QCoro::sleepFor(2500ms);
+
+        ui->setNewPlaylistFor(QVariantList{});
+        co_await QCoro::sleepFor(500ms);
+        shoot("09-new-playlist-prompt");
+        ui->setNewPlaylistFor({});
+
+        const Playlist playlist = store->createPlaylist(QStringLiteral("late drives"), {});
+        ui->setRenamePlaylist(playlistMap(playlist));
+        co_await QCoro::sleepFor(500ms);
+        shoot("10-rename-playlist-prompt");
+        ui->setRenamePlaylist({});
+
+        ui->setConfirmReset(true);
+        co_await QCoro::sleepFor(500ms);
+        shoot("11-reset-confirmation");
+        ui->setConfirmReset(false);
+
+        ui->setConfirmDeletePlaylist(playlistMap(playlist));
+        co_await QCoro::sleepFor(500ms);
+        shoot("12-delete-playlist-confirmation");
+        ui->setConfirmDeletePlaylist({});
+        ui->back();
+
+        const Song &first = store->songs().first();
+        ui->setDetailsSong(QVariantMap{{QStringLiteral("id"), first.id}, {QStringLiteral("nm"), first.nm}});
+        co_await QCoro::sleepFor(700ms);
+        shoot("13-details-sheet");
+        ui->setDetailsSong({});
+
+        ui->setPlaylistPicker(QVariantList{first.id});
+        co_await QCoro::sleepFor(700ms);
+        shoot("14-playlist-picker");
+        ui->setPlaylistPicker({});
+        co_await QCoro::sleepFor(700ms);
+
+        player->play(store->songs().mid(0, 10), 0, QStringLiteral("tour"));
+        audio->setStatus(AudioPlayer::TimeControlStatus::Playing);
+        co_await until([this] { return !player->backdrop().isNull(); }, 10s);
+        co_await QCoro::sleepFor(2s); // the backdrop's cross-fade
+        shoot("15-playing-backdrop");
+
+        ui->setNowPlaying(true);
+        co_await QCoro::sleepFor(800ms);
+        shoot("16-now-playing");
+    }
+};
+
+QCoro::Task<> tourAndQuit(Tour &tour) {
+    co_await tour.run();
+    if (tour.next != tourStops().size()) tour.failed = true;
+    QCoreApplication::exit(tour.failed ? 1 : 0);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Folder for the pictures."),
+                                       QStringLiteral("folder"));
+    parser.addOption(outOption);
+    parser.addHelpOption();
+    parser.process(app);
+    const QString out = parser.value(outOption);
+    if (out.isEmpty() || !QDir().mkpath(out)) {
+        std::fprintf(stderr, "aurelin-tour: --out <folder> is required and must be writable\n");
+        return 2;
+    }
+
+    DemoVaultProcess vault;
+    if (!vault.isRunning()) {
+        std::fprintf(stderr, "aurelin-tour: the demo vault did not start: %s\n", qPrintable(vault.error()));
+        return 1;
+    }
+    VaultProfile::setActive(vault.profile());
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    QTemporaryDir data;
+    GatedClient gate(net::Clients::catalog());
+    VaultAPI api(gate);
+    AppStore store(api, Clock::system(), data.path());
+    fakes::FakeAudioPlayer audio;
+    Player player(audio, nullptr, Clock::system());
+    player.setImageLoader(&ImageLoader::shared());
+    UIState ui;
+
+    QQmlApplicationEngine engine;
+    // The module's files live in the resources; Qt 6.4 does not look there by itself.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(QStringLiteral("artwork"), new ArtworkImageProvider(store, ImageLoader::shared()));
+    engine.addImageProvider(PlayerImageProvider::providerName(), new PlayerImageProvider);
+    engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)},
+                                 {QStringLiteral("player"), QVariant::fromValue(&player)},
+                                 {QStringLiteral("ui"), QVariant::fromValue(&ui)}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Aurelin/Main.qml")));
+    if (engine.rootObjects().isEmpty()) return 1;
+
+    Tour tour;
+    tour.out = out;
+    tour.window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    tour.gate = &gate;
+    tour.store = &store;
+    tour.player = &player;
+    tour.audio = &audio;
+    tour.ui = &ui;
+    QTimer::singleShot(0, &app, [&tour] { tourAndQuit(tour); });
+    const int code = app.exec();
+    player.pause();
+    return code;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// The fixed tour of the screens: one picture per stop, in this order. The tour writes them;
+// the tour test checks them; both read this table.
+
+#include <QList>
+#include <QPoint>
+#include <optional>
+
+struct TourStop {
+    const char *name; // the picture is <name>.png
+    // A point where nothing is drawn over the background, when the stop has one (a scrim or
+    // a cover darkens the whole window otherwise).
+    std::optional<QPoint> blank;
+};
+
+inline const QList<TourStop> &tourStops() {
+    static const QList<TourStop> stops = {
+        {"01-splash-opening", QPoint(12, 12)},
+        {"02-splash-error", QPoint(12, 12)},
+        {"03-home", QPoint(420, 500)},
+        {"04-search", QPoint(420, 500)},
+        {"05-library", QPoint(420, 500)},
+        {"06-settings", QPoint(420, 500)},
+        {"07-pushed-page", QPoint(420, 500)},
+        {"08-toast", QPoint(420, 500)},
+        {"09-new-playlist-prompt", std::nullopt},
+        {"10-rename-playlist-prompt", std::nullopt},
+        {"11-reset-confirmation", std::nullopt},
+        {"12-delete-playlist-confirmation", std::nullopt},
+        {"13-details-sheet", std::nullopt},
+        {"14-playlist-picker", std::nullopt},
+        {"15-playing-backdrop", std::nullopt},
+        {"16-now-playing", QPoint(420, 500)},
+    };
+    return stops;
+}
