@@ -2,10 +2,10 @@
 // parse of the same bytes, installing the catalog, writing the file, and search latency.
 // Prints its figures; run through scripts/bench.
 
+#include "catalogfetch.h"
 #include "store/appstore.h"
 #include "catalog/catalogcache.h"
 #include "catalog/vaultapi.h"
-#include "fakes/demovaultprocess.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/json.h"
@@ -35,25 +35,6 @@ double peakRssMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
-}
-
-// Runs in a child process, so the fetch's own memory does not count against the figures below.
-int fetchCatalogTo(int tracks, const QString &path) {
-    DemoVaultProcess vault({QStringLiteral("--tracks"), QString::number(tracks)}, 120000);
-    if (!vault.isRunning()) {
-        std::fprintf(stderr, "bench: demo vault did not start: %s\n", qPrintable(vault.error()));
-        return 1;
-    }
-    net::QtHttpClient http;
-    VaultAPI::Endpoints endpoints = VaultAPI::Endpoints::fromProfile(vault.profile());
-    VaultAPI api(http, endpoints);
-    auto task = api.fetchAll();
-    auto result = QCoro::waitFor(task);
-    if (!result) {
-        std::fprintf(stderr, "bench: fetch failed: %s\n", qPrintable(result.error().description));
-        return 1;
-    }
-    return writeCatalogCache(path, CatalogCache{1'700'000'000.0, result.value()}) ? 0 : 1;
 }
 
 double currentRssMiB() {
@@ -210,7 +191,8 @@ int main(int argc, char **argv) {
         else
             rest.push_back(argv[i]);
     }
-    if (!fetchTo.isEmpty()) return fetchCatalogTo(tracks, fetchTo);
+    // In a child process, so the fetch's own memory does not count against the figures below.
+    if (!fetchTo.isEmpty()) return fetchCatalogTo(tracks, fetchTo, 1'700'000'000.0);
 
     QTemporaryDir dir;
     g_dir = &dir;

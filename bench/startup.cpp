@@ -4,18 +4,16 @@
 // store, player on libmpv, QML module and window) over a data folder holding the catalog.
 //
 //   bench_startup [--tracks N] [--rounds N]
-#include "catalog/catalogcache.h"
+#include "catalogfetch.h"
 #include "catalog/vaultapi.h"
-#include "fakes/demovaultprocess.h"
+#include "catalog/vaultprofile.h"
 #include "platform/audio/mpvaudioplayer.h"
 #include "platform/clock.h"
 #include "platform/net/clients.h"
-#include "platform/net/qthttpclient.h"
 #include "playback/artwork/imageloader.h"
 #include "playback/player.h"
-#include "screens/artworkimageprovider.h"
 #include "screens/shell/uistate.h"
-#include "screens/theme/playerpictures.h"
+#include "screens/shellwindow.h"
 #include "store/appstore.h"
 
 #include <QCoreApplication>
@@ -54,29 +52,10 @@ double rssMiB() {
     return 0;
 }
 
-// A catalog fetched from the demo vault, saved as the player saves it, fresh enough that the
-// start does not sync.
-int fetchCatalogTo(int tracks, const QString &path) {
-    DemoVaultProcess vault({QStringLiteral("--tracks"), QString::number(tracks)}, 120000);
-    if (!vault.isRunning()) {
-        std::fprintf(stderr, "bench: demo vault did not start: %s\n", qPrintable(vault.error()));
-        return 1;
-    }
-    net::QtHttpClient http;
-    VaultAPI api(http, VaultAPI::Endpoints::fromProfile(vault.profile()));
-    auto task = api.fetchAll();
-    auto result = QCoro::waitFor(task);
-    if (!result) {
-        std::fprintf(stderr, "bench: fetch failed: %s\n", qPrintable(result.error().description));
-        return 1;
-    }
-    const double now = double(QDateTime::currentSecsSinceEpoch());
-    return writeCatalogCache(path, CatalogCache{now, result.value()}) ? 0 : 1;
-}
-
 // One start of the window over dataFolder; prints "<event> <monotonic ns>" lines.
 int child(const QString &dataFolder, int argc, char **argv) {
     QGuiApplication app(argc, argv);
+    std::printf("application %lld\n", static_cast<long long>(monotonicNs()));
     VaultProfile::compiled();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     VaultAPI api(net::Clients::catalog());
@@ -86,17 +65,14 @@ int child(const QString &dataFolder, int argc, char **argv) {
     player.setImageLoader(&ImageLoader::shared());
     UIState ui;
 
+    std::printf("objects %lld\n", static_cast<long long>(monotonicNs()));
+    // As the player does: the catalog is read on the pool while the QML loads.
+    player.setStore(&store);
+    store.start();
     QQmlApplicationEngine engine;
-    // The module's files live in the resources; Qt 6.4 does not look there by itself.
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.addImageProvider(QStringLiteral("artwork"), new ArtworkImageProvider(store, ImageLoader::shared()));
-    engine.addImageProvider(PlayerImageProvider::providerName(), new PlayerImageProvider);
-    engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)},
-                                 {QStringLiteral("player"), QVariant::fromValue(&player)},
-                                 {QStringLiteral("ui"), QVariant::fromValue(&ui)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Aurelin/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QQuickWindow *window = loadShellWindow(engine, store, player, ui);
+    if (!window) return 1;
+    std::printf("window-loaded %lld\n", static_cast<long long>(monotonicNs()));
     auto *splash = window->findChild<QQuickItem *>(QStringLiteral("splash"));
     if (!splash) return 1;
 
@@ -124,16 +100,12 @@ int child(const QString &dataFolder, int argc, char **argv) {
         }
         window->update(); // keep frames coming until the splash is gone
     });
-    QTimer::singleShot(0, &store, [&] {
-        player.setStore(&store);
-        store.start();
-    });
     QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(3); });
     return app.exec();
 }
 
 struct Figures {
-    QList<double> first, catalog, splashGone, rss;
+    QList<double> application, objects, loaded, first, catalog, splashGone, rss;
 };
 
 void printRow(const char *what, QList<double> values, const char *unit) {
@@ -157,7 +129,8 @@ int main(int argc, char **argv) {
     if (!childData.isEmpty()) return child(childData, argc, argv);
     if (!fetchTo.isEmpty()) {
         QCoreApplication app(argc, argv);
-        return fetchCatalogTo(tracks, fetchTo);
+        // Fresh, so the start does not sync over it.
+        return fetchCatalogTo(tracks, fetchTo, double(QDateTime::currentSecsSinceEpoch()));
     }
 
     QCoreApplication app(argc, argv);
@@ -181,7 +154,10 @@ int main(int argc, char **argv) {
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() < 2) continue;
             const double ms = double(parts.at(1).toLongLong() - started) / 1e6;
-            if (parts.first() == "first-frame") figures.first.append(ms);
+            if (parts.first() == "application") figures.application.append(ms);
+            else if (parts.first() == "objects") figures.objects.append(ms);
+            else if (parts.first() == "window-loaded") figures.loaded.append(ms);
+            else if (parts.first() == "first-frame") figures.first.append(ms);
             else if (parts.first() == "catalog-frame") figures.catalog.append(ms);
             else if (parts.first() == "splash-gone-frame") {
                 figures.splashGone.append(ms);
@@ -190,7 +166,10 @@ int main(int argc, char **argv) {
         }
     }
     std::printf("start-up of the window, %d songs saved, %s\n", tracks, qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")));
-    printRow("process start to first frame", figures.first, "ms");
+    printRow("process start to the application", figures.application, "ms");
+    printRow("to the store and player made", figures.objects, "ms");
+    printRow("to the window's QML loaded", figures.loaded, "ms");
+    printRow("to the first frame", figures.first, "ms");
     printRow("to first frame with the catalog", figures.catalog, "ms");
     printRow("to first frame without the splash", figures.splashGone, "ms");
     printRow("resident memory then", figures.rss, "MiB");

@@ -14,16 +14,14 @@
 #include "platform/secretstore.h"
 #include "playback/artwork/imageloader.h"
 #include "playback/player.h"
-#include "screens/artworkimageprovider.h"
 #include "screens/shell/uistate.h"
-#include "screens/theme/playerpictures.h"
+#include "screens/shellwindow.h"
 
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
-#include <QTimer>
 #include <QStringList>
 #include <QUrl>
 #include <cstdio>
@@ -96,23 +94,14 @@ int main(int argc, char *argv[]) {
         finishPendingLastFM(&store);
     });
 
+    // The saved catalog is read and decoded on the thread pool while the window's QML loads on
+    // this thread; the archive is asked once the event loop runs.
+    launch(&store, &player);
+
     QQmlApplicationEngine engine;
-    // The module's files live in the resources; Qt 6.4 does not look there by itself.
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.addImageProvider(QStringLiteral("artwork"),
-                            new ArtworkImageProvider(store, ImageLoader::shared()));
-    engine.addImageProvider(PlayerImageProvider::providerName(), new PlayerImageProvider);
-    engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)},
-                                 {QStringLiteral("player"), QVariant::fromValue(&player)},
-                                 {QStringLiteral("ui"), QVariant::fromValue(&ui)}});
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Aurelin/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
-
-    // The window is visible once loading returns; the saved catalog is read, and the archive
-    // asked, as soon as the event loop runs.
-    QTimer::singleShot(0, &store, [&store, &player] { launch(&store, &player); });
+    if (!loadShellWindow(engine, store, player, ui)) return 1;
     return app.exec();
 }

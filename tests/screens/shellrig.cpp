@@ -4,6 +4,7 @@
 #include "catalog/texts.h"
 #include "platform/clock.h"
 
+#include <QImage>
 #include <QThreadPool>
 #include <QUrlQuery>
 
@@ -102,6 +103,15 @@ QStringList ShellRig::takeAudioCalls() {
     const QStringList calls = m_audio.calls();
     m_audio.clearCalls();
     return calls;
+}
+
+QUrl ShellRig::makePicture(const QString &name, const QColor &colour) {
+    if (!m_dir) return {};
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(colour);
+    const QString path = m_dir->filePath(name + QStringLiteral(".png"));
+    if (!picture.save(path)) return {};
+    return QUrl::fromLocalFile(path);
 }
 
 QStringList ShellRig::playlistNames() const {

@@ -10,7 +10,9 @@
 #include "screens/shell/uistate.h"
 #include "store/appstore.h"
 
+#include <QColor>
 #include <QObject>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -40,6 +42,8 @@ public:
     // What the audio player was told since the last call: "play", "pause", "replace <url>".
     Q_INVOKABLE QStringList takeAudioCalls();
     Q_INVOKABLE QStringList playlistNames() const;
+    // A flat-coloured square picture in the rig's folder, for views that show images.
+    Q_INVOKABLE QUrl makePicture(const QString &name, const QColor &colour);
     Q_INVOKABLE QVariantMap playlistAt(int index) const;
 
 Q_SIGNALS:

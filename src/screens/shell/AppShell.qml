@@ -122,8 +122,11 @@ FocusScope {
             visible: active
         }
         TabBarView {
+            objectName: "tabBar"
             width: parent.width
             ui: shell.ui
+            // A page that scrolls says so through its scrolledDown property.
+            minimised: shell.currentStack.currentPage !== null && shell.currentStack.currentPage.scrolledDown === true
         }
     }
 

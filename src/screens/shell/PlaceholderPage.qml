@@ -7,6 +7,7 @@ Item {
 
     property string title
     property var route
+    property bool scrolledDown: false
 
     Text {
         x: 20

@@ -12,7 +12,7 @@ Rectangle {
     color: Theme.bg
     opacity: root.shown ? 1 : 0
     visible: opacity > 0
-    Behavior on opacity { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
+    Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
 
     // Taps do not reach the tabs beneath.
     MouseArea { anchors.fill: parent }

@@ -7,6 +7,8 @@ Item {
     id: root
 
     required property UIState ui
+    // While the page beneath scrolls down, the bar gives the content room: icons only.
+    property bool minimised: false
 
     readonly property var tabs: [
         { label: "home", symbol: "house.fill" },
@@ -15,7 +17,8 @@ Item {
         { label: "settings", symbol: "slider.horizontal.3" }
     ]
 
-    implicitHeight: 62 + 8 + 10
+    implicitHeight: (root.minimised ? 44 : 62) + 8 + 10
+    Behavior on implicitHeight { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
 
     GlassCapsule {
         id: capsule
@@ -62,6 +65,10 @@ Item {
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
+                            visible: opacity > 0
+                            opacity: root.minimised ? 0 : 1
+                            height: root.minimised ? 0 : implicitHeight
+                            Behavior on opacity { NumberAnimation { duration: 160 } }
                             text: tabItem.modelData.label
                             font.pointSize: Theme.points(10.5)
                             font.weight: Font.DemiBold

@@ -9,6 +9,8 @@ Item {
     property string title
     // Where "show all" leads; none without one.
     property var route
+    // Given, "show all" opens the route on the current tab's stack itself.
+    property UIState ui: null
 
     signal showAll(var route)
 
@@ -37,8 +39,9 @@ Item {
 
         Text {
             Layout.alignment: Qt.AlignBaseline
+            objectName: "showAll"
             visible: root.hasRoute
-            text: qsTr("show all")
+            text: "show all"
             color: Theme.ink3
             font.pixelSize: 13
             font.weight: Font.DemiBold
@@ -48,7 +51,11 @@ Item {
                 anchors.fill: parent
                 anchors.margins: -8
                 cursorShape: Qt.PointingHandCursor
-                onClicked: root.showAll(root.route)
+                onClicked: {
+                    if (root.ui)
+                        root.ui.push(root.route)
+                    root.showAll(root.route)
+                }
             }
         }
     }

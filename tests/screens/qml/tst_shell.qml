@@ -279,6 +279,19 @@ Item {
             tryCompare(find("splash"), "opacity", 0, 1000)
         }
 
+        function test_tabBarMinimisesWhileAPageScrollsDown() {
+            openShell()
+            splashGone()
+            const bar = find("tabBar")
+            const tall = bar.implicitHeight
+            find("homeStack").currentPage.scrolledDown = true
+            verify(bar.minimised)
+            tryVerify(() => bar.height < tall)
+            mouseClick(find("tab-library"))
+            verify(!bar.minimised, "the library page has not scrolled")
+            tryCompare(bar, "height", tall)
+        }
+
         function test_keyboardTabsAndSearch() {
             openShell()
             splashGone()

@@ -27,7 +27,7 @@ private Q_SLOTS:
             const QString path = out.filePath(QLatin1String(stop.name) + QStringLiteral(".png"));
             const QImage picture(path);
             QVERIFY2(!picture.isNull(), qPrintable(path));
-            QCOMPARE(picture.size(), QSize(430, 932));
+            QCOMPARE(picture.size(), stop.size);
 
             QSet<QRgb> colours;
             for (int y = 0; y < picture.height(); y += 7)

@@ -9,9 +9,8 @@
 #include "platform/net/clients.h"
 #include "playback/artwork/imageloader.h"
 #include "playback/player.h"
-#include "screens/artworkimageprovider.h"
 #include "screens/shell/uistate.h"
-#include "screens/theme/playerpictures.h"
+#include "screens/shellwindow.h"
 #include "store/appstore.h"
 #include "tourstops.h"
 
@@ -174,6 +173,14 @@ struct Tour {
         ui->setNowPlaying(true);
         co_await QCoro::sleepFor(800ms);
         shoot("16-now-playing");
+        ui->setNowPlaying(false);
+
+        for (const char *stop : {"17-narrow-window", "18-wide-window"}) {
+            window->resize(tourStops().at(next).size);
+            co_await until([this] { return window->size() == tourStops().at(next).size; }, 3s);
+            co_await QCoro::sleepFor(900ms);
+            shoot(stop);
+        }
     }
 };
 
@@ -217,19 +224,12 @@ int main(int argc, char *argv[]) {
     UIState ui;
 
     QQmlApplicationEngine engine;
-    // The module's files live in the resources; Qt 6.4 does not look there by itself.
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.addImageProvider(QStringLiteral("artwork"), new ArtworkImageProvider(store, ImageLoader::shared()));
-    engine.addImageProvider(PlayerImageProvider::providerName(), new PlayerImageProvider);
-    engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)},
-                                 {QStringLiteral("player"), QVariant::fromValue(&player)},
-                                 {QStringLiteral("ui"), QVariant::fromValue(&ui)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Aurelin/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
+    QQuickWindow *window = loadShellWindow(engine, store, player, ui);
+    if (!window) return 1;
 
     Tour tour;
     tour.out = out;
-    tour.window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    tour.window = window;
     tour.gate = &gate;
     tour.store = &store;
     tour.player = &player;

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QSize>
 #include <optional>
 
 struct TourStop {
@@ -12,6 +13,7 @@ struct TourStop {
     // A point where nothing is drawn over the background, when the stop has one (a scrim or
     // a cover darkens the whole window otherwise).
     std::optional<QPoint> blank;
+    QSize size = QSize(430, 932); // the window's size at that stop
 };
 
 inline const QList<TourStop> &tourStops() {
@@ -32,6 +34,9 @@ inline const QList<TourStop> &tourStops() {
         {"14-playlist-picker", std::nullopt},
         {"15-playing-backdrop", std::nullopt},
         {"16-now-playing", QPoint(420, 500)},
+        // The smallest window the player allows, and a wide desktop one.
+        {"17-narrow-window", std::nullopt, QSize(340, 560)},
+        {"18-wide-window", std::nullopt, QSize(1200, 800)},
     };
     return stops;
 }

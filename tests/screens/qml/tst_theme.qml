@@ -1,0 +1,128 @@
+import QtQuick
+import QtTest
+import Aurelin
+import AurelinTest
+
+// The theme's building blocks: what each shows with and without its optional parts, and the
+// backdrop's fade when the first picture arrives.
+Item {
+    id: root
+    width: 430
+    height: 600
+
+    Component {
+        id: toastComponent
+        ToastView {}
+    }
+    Component {
+        id: headComponent
+        SectionHead { width: 430 }
+    }
+    Component {
+        id: emptyComponent
+        EmptyState { width: 430 }
+    }
+    Component {
+        id: backgroundComponent
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.bg
+            property alias source: ambient.source
+            AmbientBackground { id: ambient }
+        }
+    }
+
+    TestCase {
+        name: "Theme"
+        when: windowShown
+
+        function init() { failOnWarning(/.?/) }
+
+        function visibleTexts(item) {
+            const found = []
+            const walk = node => {
+                for (let i = 0; i < node.children.length; ++i) {
+                    const child = node.children[i]
+                    if (!child.visible)
+                        continue
+                    if (child.text !== undefined && child.text !== "")
+                        found.push(child.text)
+                    walk(child)
+                }
+            }
+            walk(item)
+            return found
+        }
+
+        function test_toastIcons_data() {
+            return [
+                { tag: "ok", kind: "ok", icon: Icons.glyph("checkmark") },
+                { tag: "err", kind: "err", icon: Icons.glyph("exclamationmark.triangle") },
+                { tag: "empty kind", kind: "", icon: "" },
+                { tag: "other kind", kind: "info", icon: "" }
+            ]
+        }
+        function test_toastIcons(data) {
+            const toast = createTemporaryObject(toastComponent, root, { text: "queued next", kind: data.kind })
+            const texts = visibleTexts(toast)
+            compare(texts[texts.length - 1], "queued next")
+            compare(texts.length, data.icon === "" ? 1 : 2)
+            if (data.icon !== "")
+                compare(texts[0], data.icon)
+        }
+
+        function test_longToastWrapsInsideTheWindow() {
+            const toast = createTemporaryObject(toastComponent, root, {
+                text: "download failed: the vault replied with an error that takes a long sentence to explain in full",
+                kind: "err" })
+            verify(toast.implicitWidth <= root.width - 48 + 0.5, "width " + toast.implicitWidth)
+            verify(toast.implicitHeight > 40, "two lines")
+        }
+
+        function test_sectionHeadShowAll() {
+            Rig.reset(0)
+            const bare = createTemporaryObject(headComponent, root, { title: "eras" })
+            verify(!findChild(bare, "showAll").visible)
+            const linked = createTemporaryObject(headComponent, root, { title: "eras", route: Routes.recent(), ui: Rig.ui })
+            const link = findChild(linked, "showAll")
+            verify(link.visible)
+            compare(link.text, "show all")
+            const pushed = createTemporaryObject(spyComponent, root, { target: Rig.ui, signalName: "routeRequested" })
+            mouseClick(link)
+            compare(pushed.count, 1)
+            verify(Routes.equal(pushed.signalArguments[0][0], Routes.recent()))
+        }
+
+        function test_emptyStateText() {
+            const bare = createTemporaryObject(emptyComponent, root, { icon: "heart", title: "nothing liked yet" })
+            compare(visibleTexts(bare), [Icons.glyph("heart"), "nothing liked yet"])
+            const full = createTemporaryObject(emptyComponent, root, { icon: "heart", title: "nothing liked yet", text: "tap the heart" })
+            compare(visibleTexts(full), [Icons.glyph("heart"), "nothing liked yet", "tap the heart"])
+        }
+
+        // Without a picture only the background and its fade show; the first picture fades
+        // in over 1.1 s.
+        function test_backdropFadesIn() {
+            Rig.reset(0)
+            const red = Rig.makePicture("red", "#ff0000")
+            const view = createTemporaryObject(backgroundComponent, root)
+            waitForRendering(view)
+            const redAt = () => grabImage(view).red(root.width / 2, root.height / 2)
+            verify(redAt() < 20, "no picture: the background colour")
+            view.source = red
+            wait(300)
+            const early = redAt()
+            wait(1200)
+            const settled = redAt()
+            wait(300)
+            verify(Math.abs(redAt() - settled) < 6, "settled after 1.5 s: " + settled + " then " + redAt())
+            verify(settled > 120, "the picture shows: " + settled)
+            verify(early < settled - 40, "faded, not cut: " + early + " then " + settled)
+        }
+
+        Component {
+            id: spyComponent
+            SignalSpy {}
+        }
+    }
+}
