@@ -22,9 +22,11 @@ Item {
 
     GlassCapsule {
         id: capsule
-        anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
+        // Phone-wide at most: on a wide window the tabs stay together in the middle.
+        width: Math.min(root.width - 32, 520)
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
         anchors.topMargin: 8
         anchors.bottomMargin: 10
 
