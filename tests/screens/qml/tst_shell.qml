@@ -104,6 +104,14 @@ Item {
             tryCompare(home, "depth", 1)
             keyClick(Qt.Key_Escape) // nothing left to close
             compare(home.depth, 1)
+
+            // The mouse's back button, anywhere over the page.
+            Rig.ui.push(Routes.liked())
+            tryCompare(home, "depth", 2)
+            mouseClick(test.shell, 200, 400, Qt.BackButton)
+            tryCompare(home, "depth", 1)
+            mouseClick(test.shell, 200, 400, Qt.BackButton)
+            compare(home.depth, 1)
             tryVerify(() => !back.visible)
         }
 
