@@ -1,18 +1,14 @@
 #include "shellrig.h"
 
 #include "catalog/catalogcache.h"
-#include "catalog/texts.h"
+#include "fakes/pagedtable.h"
+#include "playback/playerfixture.h"
 #include "platform/clock.h"
 
 #include <QImage>
 #include <QThreadPool>
-#include <QUrlQuery>
 
 namespace {
-
-const VaultAPI::Endpoints endpoints{
-    QStringLiteral("https://rest.test/rest/v1/songs?"), QStringLiteral("https://media.test/"),
-    QStringLiteral("https://site.test/_next/image?url="), QStringLiteral("k")};
 
 QByteArray row(qint64 id) {
     return QByteArrayLiteral("{\"id\":") + QByteArray::number(id) + QByteArrayLiteral(",\"title\":\"song ") +
@@ -20,22 +16,9 @@ QByteArray row(qint64 id) {
            QByteArrayLiteral(".mp3\",\"duration_seconds\":180}");
 }
 
-Song savedSong(qint64 id) {
-    Song s;
-    s.id = id;
-    s.title = QStringLiteral("song ") + QString::number(id);
-    s.nm = s.title;
-    s.q = searchKey(s.title);
-    s.author = QStringLiteral("someone");
-    s.path = QString::number(id) + QStringLiteral(".mp3");
-    s.cat = QStringLiteral("misc");
-    s.dur = 180;
-    return s;
-}
-
 } // namespace
 
-ShellRig::ShellRig() : m_api(std::make_unique<VaultAPI>(m_http, endpoints)) {
+ShellRig::ShellRig() : m_api(std::make_unique<VaultAPI>(m_http, fixture::endpoints)) {
     m_http.setHandler([this](const net::Request &request) { return answer(request); });
 }
 
@@ -55,19 +38,10 @@ void ShellRig::release() {
 net::Result ShellRig::answer(const net::Request &request) const {
     if (m_vaultStatus) return fakes::FakeHttpClient::response(m_vaultStatus, "{}");
     if (request.url.query().startsWith(QLatin1String("select=id&"))) return fakes::FakeHttpClient::response(200, "[]");
-    QByteArray range;
-    for (const auto &[name, value] : request.headers)
-        if (name == "Range") range = value;
-    const auto bounds = range.split('-');
-    const qint64 from = bounds.value(0).toLongLong();
-    const qint64 to = std::min<qint64>(bounds.value(1).toLongLong(), m_archiveRows - 1);
-    QByteArray body = "[";
-    for (qint64 i = from; i <= to; ++i)
-        body += (i > from ? "," : "") + row(i + 1);
-    body += ']';
-    const QByteArray shown = to >= from ? QByteArray::number(from) + '-' + QByteArray::number(to) : "*";
-    return fakes::FakeHttpClient::response(206, body,
-                                           {{"Content-Range", shown + '/' + QByteArray::number(m_archiveRows)}});
+    fakes::PagedTable table;
+    table.rows = m_archiveRows;
+    table.row = [](qint64 index) { return row(index + 1); };
+    return table.serve(request);
 }
 
 void ShellRig::reset(int archiveRows, int savedRows) {
@@ -78,7 +52,7 @@ void ShellRig::reset(int archiveRows, int savedRows) {
     m_dir = std::make_unique<QTemporaryDir>();
     if (savedRows > 0) {
         QList<Song> songs;
-        for (qint64 id = 1; id <= savedRows; ++id) songs.append(savedSong(id));
+        for (qint64 id = 1; id <= savedRows; ++id) songs.append(fixture::song(id));
         // Fresh, so the start does not sync over it.
         writeCatalogCache(m_dir->filePath(QStringLiteral("catalog.json")),
                           CatalogCache{Clock::system().now(), songs});

@@ -2,6 +2,7 @@
 // line.
 #include "app/launchoptions.h"
 #include "fakes/fakehttpclient.h"
+#include "playback/playerfixture.h"
 #include "platform/clock.h"
 #include "screens/shell/route.h"
 #include "screens/shell/shellrules.h"
@@ -19,10 +20,6 @@
 #include <QThreadPool>
 
 namespace {
-
-const VaultAPI::Endpoints endpoints{
-    QStringLiteral("https://rest.test/rest/v1/songs?"), QStringLiteral("https://media.test/"),
-    QStringLiteral("https://site.test/_next/image?url="), QStringLiteral("k")};
 
 const QString fontFile =
     QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
@@ -72,7 +69,7 @@ class TestShell : public QObject {
         QThreadPool::globalInstance()->waitForDone();
         m_dir = std::make_unique<QTemporaryDir>();
         m_http = std::make_unique<fakes::FakeHttpClient>();
-        m_api = std::make_unique<VaultAPI>(*m_http, endpoints);
+        m_api = std::make_unique<VaultAPI>(*m_http, fixture::endpoints);
         m_store = std::make_unique<AppStore>(*m_api, Clock::system(), m_dir->path());
         return *m_store;
     }
