@@ -158,8 +158,9 @@ public:
     // Empties the library and settings, removes the tokens and every downloaded file. The
     // catalog, the detail files and transfers in flight stay.
     Q_INVOKABLE void resetAppData();
-    // Where the user's tokens live; without one the reset has no tokens to remove.
-    void setSecrets(Secrets *secrets) { m_secrets = secrets; }
+    // Where the user's tokens live; without one the reset has no tokens to remove. Changes the
+    // keyring refused earlier are handed to it here.
+    void setSecrets(Secrets *secrets);
     // The Last.fm client, handed over once after setSecrets and configured at once from the
     // saved settings.
     void setLastFM(LastFMClient *lastfm);
