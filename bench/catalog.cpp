@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -147,30 +148,37 @@ bool syncStall(int tracks) {
     QTemporaryDir dir;
     AppStore store(api, Clock::system(), dir.path());
 
-    QElapsedTimer sinceTick;
-    double longest = 0;
+    QElapsedTimer sinceTick, total;
+    double longest = 0, longestAt = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+        const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
+        if (gap > longest) {
+            longest = gap;
+            longestAt = double(total.nsecsElapsed()) / 1e9;
+        }
         sinceTick.restart();
     });
-    QElapsedTimer total;
     total.start();
     sinceTick.start();
     ticker.start();
     auto syncing = store.syncCatalog(true);
     QCoro::waitFor(syncing);
-    ticker.stop();
     const double seconds = double(total.elapsed()) / 1000.0;
+    // The tick after the sync's last step measures that step's stall too.
+    QEventLoop settle;
+    QTimer::singleShot(20, &settle, &QEventLoop::quit);
+    settle.exec();
+    ticker.stop();
     if (store.songCount() == 0) {
         std::fprintf(stderr, "bench: the sync failed: %s\n", qPrintable(store.loadError()));
         return false;
     }
     std::printf("sync of %d songs from the demo vault through the store: %.2f s in all; longest main-thread "
-                "stall %.1f ms (goal <= 16 ms)\n",
-                store.songCount(), seconds, longest);
+                "stall %.1f ms, ending %.2f s in (goal <= 16 ms)\n",
+                store.songCount(), seconds, longest, longestAt);
     QThreadPool::globalInstance()->waitForDone();
     return true;
 }

@@ -240,6 +240,15 @@ private:
     void setLyricsProgress(LyricsProgress progress);
     void setLyricsError(const std::optional<QString> &error);
     void setLyricsStatus(const LyricsStore::Status &status);
+    // A catalog made ready to install: blocked songs dropped, the eras and the id index built.
+    // Touches nothing of the store, so a sync runs it on the thread pool.
+    struct PreparedCatalog {
+        QList<Song> songs;
+        SongIndex byId;
+        QHash<QString, EraInfo> eras;
+    };
+    static PreparedCatalog prepareCatalog(const QList<Song> &songs);
+    void installCatalog(PreparedCatalog prepared, double fetchedAt);
     void dropVanishedDownloads();
     // Normalises the catalog's search texts on the thread pool, so the first keystroke after a
     // catalog change does not pay for it; a search before they are ready makes its own.
