@@ -1,5 +1,6 @@
-// The catalog's hot paths on a 50,000-song archive: decoding "catalog.json" beside a plain
-// parse of the same bytes, installing the catalog, writing the file, and search latency.
+// The catalog's hot paths on a 50,000-song archive: a whole sync and the longest the main
+// thread stalls during it, decoding "catalog.json" beside a plain parse of the same bytes,
+// installing the catalog, writing the file, and search latency.
 // Prints its figures; run through scripts/bench.
 
 #include "catalogfetch.h"
@@ -14,10 +15,12 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -112,6 +115,55 @@ void BM_WriteCatalogFile(benchmark::State &state) {
             state.SkipWithError("write failed");
 }
 
+// A whole sync through the store against the demo vault, as the app runs one, while a 1 ms
+// timer on the main thread notes the longest wait between two of its ticks: the longest a
+// screen would stand still during the sync.
+bool syncStall(int tracks) {
+    DemoVaultProcess vault({QStringLiteral("--tracks"), QString::number(tracks)}, 120000);
+    if (!vault.isRunning()) {
+        std::fprintf(stderr, "bench: demo vault did not start: %s\n", qPrintable(vault.error()));
+        return false;
+    }
+    net::QtHttpClient http;
+    VaultAPI api(http, VaultAPI::Endpoints::fromProfile(vault.profile()));
+    QTemporaryDir dir;
+    AppStore store(api, Clock::system(), dir.path());
+
+    QElapsedTimer sinceTick, total;
+    double longest = 0, longestAt = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
+        if (gap > longest) {
+            longest = gap;
+            longestAt = double(total.nsecsElapsed()) / 1e9;
+        }
+        sinceTick.restart();
+    });
+    total.start();
+    sinceTick.start();
+    ticker.start();
+    auto syncing = store.syncCatalog(true);
+    QCoro::waitFor(syncing);
+    const double seconds = double(total.elapsed()) / 1000.0;
+    // The tick after the sync's last step measures that step's stall too.
+    QEventLoop settle;
+    QTimer::singleShot(20, &settle, &QEventLoop::quit);
+    settle.exec();
+    ticker.stop();
+    if (store.songCount() == 0) {
+        std::fprintf(stderr, "bench: the sync failed: %s\n", qPrintable(store.loadError()));
+        return false;
+    }
+    std::printf("sync of %d songs from the demo vault through the store: %.2f s in all; longest main-thread "
+                "stall %.1f ms, ending %.2f s in (goal <= 16 ms)\n",
+                store.songCount(), seconds, longest, longestAt);
+    QThreadPool::globalInstance()->waitForDone();
+    return true;
+}
+
 // Median and 99th percentile over many rounds of typical queries: whole words, two- and
 // three-word phrases and the two- or three-letter prefixes typed on the way.
 void searchLatency() {
@@ -180,6 +232,7 @@ int main(int argc, char **argv) {
     int tracks = 50000;
     QString fetchTo;
     bool search = true;
+    bool sync = true;
     std::vector<char *> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--tracks") == 0 && i + 1 < argc)
@@ -188,6 +241,8 @@ int main(int argc, char **argv) {
             fetchTo = QString::fromLocal8Bit(argv[++i]);
         else if (qstrcmp(argv[i], "--no-search") == 0)
             search = false;
+        else if (qstrcmp(argv[i], "--no-sync") == 0)
+            sync = false;
         else
             rest.push_back(argv[i]);
     }
@@ -235,6 +290,8 @@ int main(int argc, char **argv) {
     std::printf("resident memory with the catalog loaded in a store: %.1f MiB (peak while loading %.1f MiB; "
                 "%.1f MiB before loading)\n",
                 loadedRss, loadPeak, baseRss);
+
+    if (sync && !syncStall(tracks)) return 1;
 
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());

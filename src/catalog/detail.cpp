@@ -109,7 +109,11 @@ std::optional<QList<WordTiming>> wordsFrom(const std::optional<json::Element> &t
         const auto start = wordTime(firstPresent(word, {"start", "s"}));
         const auto end = wordTime(firstPresent(word, {"end", "e"}));
         if (!start || !end) continue;
-        words.append(WordTiming{roundToHundredths(*start), roundToHundredths(*end),
+        // A time near the largest double overflows when rounded; such a word could not be
+        // written back to the detail file.
+        const double s = roundToHundredths(*start), e = roundToHundredths(*end);
+        if (!std::isfinite(s) || !std::isfinite(e)) continue;
+        words.append(WordTiming{s, e,
                                 textOf(firstPresent(word, {"text", "word"})).value_or(QString())});
     }
     if (words.isEmpty()) return std::nullopt;

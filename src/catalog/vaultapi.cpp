@@ -4,6 +4,9 @@
 #include "catalog/texts.h"
 #include "catalog/vaultprofile.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,6 +40,10 @@ VaultAPI::Error VaultAPI::Error::transport(const net::TransportError &error) {
 
 VaultAPI::Error VaultAPI::Error::parse(const QString &why) {
     return {Kind::Parse, 0, why};
+}
+
+VaultAPI::Error VaultAPI::Error::gone() {
+    return {Kind::Transport, 0, QStringLiteral("cancelled")};
 }
 
 std::optional<VaultAPI::HTTPError> VaultAPI::Error::httpError() const {
@@ -83,13 +90,21 @@ QCoro::Task<VaultAPI::Result<VaultAPI::Page>> VaultAPI::fetchPage(QString query,
     if (!response.http) co_return Error::http(0);
     if (response.status < 200 || response.status > 299) co_return Error::http(response.status);
 
+    // A page of the catalog is a megabyte of text: it is read on the thread pool, so the
+    // screens keep drawing while a sync runs.
+    const qint64 total = totalFromContentRange(response.header("Content-Range"));
+    auto parsing = QtConcurrent::run(&VaultAPI::pageOf, response.body, total);
+    co_return co_await parsing;
+}
+
+VaultAPI::Result<VaultAPI::Page> VaultAPI::pageOf(const QByteArray &body, qint64 total) {
     QString parseError;
-    auto document = json::parse(response.body, &parseError);
-    if (!document) co_return Error::parse(parseError);
+    auto document = json::parse(body, &parseError, json::OutOfRange::Zero);
+    if (!document) return Error::parse(parseError);
 
     Page page;
     page.document = std::make_shared<json::Document>(std::move(*document));
-    page.total = totalFromContentRange(response.header("Content-Range"));
+    page.total = total;
     json::Array array;
     if (page.document->root.get(array) == simdjson::SUCCESS) {
         for (json::Element item : array) {
@@ -102,21 +117,71 @@ QCoro::Task<VaultAPI::Result<VaultAPI::Page>> VaultAPI::fetchPage(QString query,
             page.rows.push_back(row);
         }
     }
-    co_return page;
+    return page;
 }
+
+namespace {
+
+// The ids of the first and last rows and the row count: rows are told apart by their ids, so
+// two pages with the same signature hold the same rows.
+QByteArray pageSignature(const VaultAPI::Page &page) {
+    json::Writer writer;
+    writer.startArray().int64(qint64(page.rows.size()));
+    for (const json::Object &row : {page.rows.front(), page.rows.back()}) {
+        if (const auto id = json::field(row, "id"))
+            writer.element(*id);
+        else
+            writer.null();
+    }
+    writer.endArray();
+    return writer.bytes();
+}
+
+} // namespace
 
 QCoro::Task<VaultAPI::Result<qint64>> VaultAPI::pageLoop(QString query,
                                                          std::function<void(const Page &, qint64)> onPage) {
+    const std::weak_ptr<const bool> life = m_life;
     qint64 from = 0;
     qint64 accumulated = 0;
+    QSet<QByteArray> seen; // a signature of every page so far
     for (;;) {
         auto pending = fetchPage(query, from, from + pageSize - 1);
         auto result = co_await pending;
+        if (life.expired()) co_return Error::gone();
         if (!result) co_return result.error();
         const Page &page = result.value();
         const auto count = qint64(page.rows.size());
+        if (count > pageSize) {
+            // The server ignored the range and sent the whole table; only a first page can be
+            // taken as that without counting rows twice.
+            if (from > 0) co_return Error::parse(QStringLiteral("the vault ignored the requested rows"));
+            if (count > m_rowLimit)
+                co_return Error::parse(QStringLiteral("the vault sent more than ") + QString::number(m_rowLimit) +
+                                       QStringLiteral(" rows"));
+            auto handing = QtConcurrent::run([onPage, page, count] { onPage(page, count); });
+            co_await handing;
+            co_return count;
+        }
+        if (count > 0) {
+            const QByteArray signature = pageSignature(page);
+            if (seen.contains(signature)) {
+                // A full first page sent again: the server ignores the range and that page was
+                // the whole table. Any other repeat leaves no way to tell what the table holds.
+                if (seen.size() == 1) co_return accumulated;
+                co_return Error::parse(QStringLiteral("the vault sent the same rows twice"));
+            }
+            seen.insert(signature);
+        }
         accumulated += count;
-        onPage(page, accumulated);
+        if (accumulated > m_rowLimit)
+            co_return Error::parse(QStringLiteral("the vault sent more than ") + QString::number(m_rowLimit) +
+                                   QStringLiteral(" rows"));
+        // The page's rows are turned into values on the thread pool too; one page at a time, so
+        // onPage never runs twice at once.
+        auto handing = QtConcurrent::run([onPage, page, accumulated] { onPage(page, accumulated); });
+        co_await handing;
+        if (life.expired()) co_return Error::gone();
         if (count == 0 || (page.total >= 0 && accumulated >= page.total) || count < pageSize)
             co_return accumulated;
         from += count;
@@ -160,29 +225,37 @@ QCoro::Task<VaultAPI::Result<QSet<qint64>>> VaultAPI::fetchLyricIds() {
 }
 
 QCoro::Task<VaultAPI::Result<QList<Song>>> VaultAPI::fetchAll(Progress progress) {
+    const std::weak_ptr<const bool> life = m_life;
     auto lyricFetch = fetchLyricIds();
     auto lyricResult = co_await lyricFetch;
+    if (life.expired()) co_return Error::gone();
     QSet<qint64> lyricIds = lyricResult ? std::move(lyricResult.value()) : QSet<qint64>{};
     if (m_knownLyricIds) lyricIds.unite(m_knownLyricIds());
 
     // Rows become songs page by page so only one parsed page is held at a time; the result
-    // is the same as converting the accumulated rows at the end.
-    QList<Song> songs;
-    std::function<void(const Page &, qint64)> convert = [&](const Page &page, qint64 soFar) {
-        songs.reserve(qsizetype(soFar));
+    // is the same as converting the accumulated rows at the end. The conversion runs on the
+    // thread pool (see pageLoop); the list is shared with it, one page after the other.
+    auto songs = std::make_shared<QList<Song>>();
+    auto ids = std::make_shared<const QSet<qint64>>(std::move(lyricIds));
+    std::function<void(const Page &, qint64)> convert = [songs, ids, progress](const Page &page, qint64 soFar) {
+        songs->reserve(qsizetype(soFar));
         for (const json::Object &row : page.rows)
-            songs.append(songFromRow(row, lyricIds));
+            songs->append(songFromRow(row, *ids));
         if (progress) progress(soFar);
     };
     auto looping = pageLoop(catalogQuery, std::move(convert));
     const auto loop = co_await looping;
     if (!loop) co_return loop.error();
 
-    songs.removeIf([](const Song &song) { return isBlocked(song); });
-    std::stable_sort(songs.begin(), songs.end(), [](const Song &a, const Song &b) {
-        return a.created.value_or(QString()) > b.created.value_or(QString());
+    auto finishing = QtConcurrent::run([songs] {
+        QList<Song> list = std::move(*songs);
+        list.removeIf([](const Song &song) { return isBlocked(song); });
+        std::stable_sort(list.begin(), list.end(), [](const Song &a, const Song &b) {
+            return a.created.value_or(QString()) > b.created.value_or(QString());
+        });
+        return list;
     });
-    co_return songs;
+    co_return co_await finishing;
 }
 
 QString VaultAPI::detailQuery(qint64 id) {

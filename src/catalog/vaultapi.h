@@ -49,6 +49,8 @@ public:
         static Error http(int status);
         static Error transport(const net::TransportError &error);
         static Error parse(const QString &why);
+        // The client went away while the read was under way.
+        static Error gone();
         std::optional<HTTPError> httpError() const;
     };
 
@@ -76,6 +78,8 @@ public:
     };
 
     static constexpr qint64 pageSize = 1000;
+    // Far above any real archive: a table that keeps going past it fails the read.
+    static constexpr qint64 defaultRowLimit = 2'000'000;
     static constexpr double requestTimeoutSeconds = 60;
     static const QString catalogQuery;
     static const QString lyricIdQuery;
@@ -87,6 +91,8 @@ public:
     VaultAPI(net::HttpClient &http, Endpoints endpoints);
 
     const Endpoints &endpoints() const { return m_endpoints; }
+    // The most rows one paged read takes before it fails; tests lower it.
+    void setRowLimit(qint64 rows) { m_rowLimit = rows; }
 
     // Ids that have lyrics without the archive saying so (the lyrics the user already holds);
     // added to the archive's own set by fetchAll.
@@ -113,8 +119,12 @@ public:
 
 private:
     // Fetches pages one after the other until the table says there are no more; onPage sees
-    // each page and the rows accumulated so far. Returns the accumulated row count.
+    // each page and the rows accumulated so far. Returns the accumulated row count. A page
+    // longer than asked is the whole table; a repeated page or more than maxRows rows end it.
     QCoro::Task<Result<qint64>> pageLoop(QString query, std::function<void(const Page &, qint64)> onPage);
+
+    // Reads a reply body into a page; any thread.
+    static Result<Page> pageOf(const QByteArray &body, qint64 total);
 
     // The address texts behind the URL builders, exactly as they are composed.
     std::optional<QString> audioAddress(const Song &song) const;
@@ -123,4 +133,8 @@ private:
     net::HttpClient &m_http;
     Endpoints m_endpoints;
     KnownLyricIds m_knownLyricIds;
+    qint64 m_rowLimit = defaultRowLimit;
+    // Expires with this object: a read resumed after the work off the main thread checks it
+    // before it touches the object again.
+    std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
 };

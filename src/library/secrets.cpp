@@ -72,18 +72,24 @@ Secrets::Secrets(SecretStore &store, QString dataFolder)
     : m_store(store), m_dataFolder(std::move(dataFolder)) {}
 
 QString Secrets::readSecret(const QString &name) const {
+    // The file holds only what the store last refused, so its entry is the newer value; an
+    // empty one is a removal the store has not taken yet.
+    const auto map = decode(files::read(fallbackPath(m_dataFolder)));
+    if (map && map->contains(name)) return map->value(name);
     const SecretLookup found = m_store.lookup(service(), name);
     if (found.status == SecretStatus::Ok) {
         if (auto text = decodeUtf8(found.data)) return *text;
     }
-    const auto map = decode(files::read(fallbackPath(m_dataFolder)));
-    return map ? map->value(name) : QString();
+    return {};
 }
 
-void Secrets::writeSecret(const QString &name, const QString &value) const {
-    m_store.remove(service(), name);
-    const bool stored = value.isEmpty() || m_store.add(service(), name, value.toUtf8()) == SecretStatus::Ok;
+bool Secrets::putInStore(const QString &name, const QString &value) const {
+    const SecretStatus removed = m_store.remove(service(), name);
+    if (value.isEmpty()) return removed != SecretStatus::Refused;
+    return m_store.add(service(), name, value.toUtf8()) == SecretStatus::Ok;
+}
 
+std::optional<QMap<QString, QString>> Secrets::readFallback() const {
     const QString path = fallbackPath(m_dataFolder);
     const auto bytes = files::read(path);
     auto map = decode(bytes);
@@ -93,9 +99,31 @@ void Secrets::writeSecret(const QString &name, const QString &value) const {
         if (!blank && QFileInfo::exists(path)) files::moveAside(path);
         map = SecretMap();
     }
-    if (stored)
+    return map;
+}
+
+bool Secrets::writeSecret(const QString &name, const QString &value) const {
+    const bool stored = putInStore(name, value);
+    auto map = readFallback();
+    if (stored) {
         map->remove(name);
-    else
+        // The store answers again: what it refused before is handed over too.
+        for (const QString &other : map->keys())
+            if (putInStore(other, map->value(other))) map->remove(other);
+    } else {
         map->insert(name, value);
-    writePrivately(path, encode(*map));
+    }
+    writePrivately(fallbackPath(m_dataFolder), encode(*map));
+    return stored;
+}
+
+bool Secrets::settle() const {
+    const auto bytes = files::read(fallbackPath(m_dataFolder));
+    const auto pending = decode(bytes);
+    if (!pending || pending->isEmpty()) return true;
+    SecretMap left = *pending;
+    for (auto it = pending->cbegin(); it != pending->cend(); ++it)
+        if (putInStore(it.key(), it.value())) left.remove(it.key());
+    if (left != *pending) writePrivately(fallbackPath(m_dataFolder), encode(left));
+    return left.isEmpty();
 }

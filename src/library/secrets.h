@@ -4,7 +4,9 @@
 // data folder holding only the names the store last refused to take. No cache, no state of
 // its own beyond where to look.
 
+#include <QMap>
 #include <QString>
+#include <optional>
 
 class SecretStore;
 
@@ -19,10 +21,17 @@ public:
 
     // Never fails: "" when there is no value.
     QString readSecret(const QString &name) const;
-    // Never fails: an empty value removes the secret.
-    void writeSecret(const QString &name, const QString &value) const;
+    // Never loses the value: an empty one removes the secret. True when the platform store took
+    // the change; otherwise the file keeps it (a removal as an empty entry) until settle().
+    bool writeSecret(const QString &name, const QString &value) const;
+    // Hands the store what the file keeps for it; true when nothing is left waiting. Touches
+    // the store only when something waits.
+    bool settle() const;
 
 private:
+    bool putInStore(const QString &name, const QString &value) const;
+    std::optional<QMap<QString, QString>> readFallback() const;
+
     SecretStore &m_store;
     QString m_dataFolder;
 };

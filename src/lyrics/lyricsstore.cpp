@@ -45,7 +45,8 @@ std::optional<qint64> decimalInteger(QStringView text) {
 std::optional<json::Document> readObjectFile(const QString &path) {
     const auto bytes = files::read(path);
     if (!bytes) return std::nullopt;
-    auto document = json::parse(*bytes);
+    // Lyric files hold archive rows as they came.
+    auto document = json::parse(*bytes, nullptr, json::OutOfRange::Zero);
     if (!document || !document->root.is_object()) return std::nullopt;
     return document;
 }

@@ -22,7 +22,9 @@ Q_SIGNALS:
     void aboutToTerminate();
 };
 
-// Follows the running QGuiApplication.
+// Follows the running QGuiApplication. Desktop platforms report only active and inactive, so
+// the windows decide there: once one has been shown, every window minimised or hidden is the
+// background, and a shown one brings the application back to the foreground.
 class GuiAppLifecycle : public AppLifecycle {
     Q_OBJECT
 public:
@@ -30,6 +32,14 @@ public:
 
     State state() const override { return m_state; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    State currentState();
+    void update();
+
     State m_state = State::Active;
+    bool m_windowShown = false;
+    bool m_updatePosted = false;
 };

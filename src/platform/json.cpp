@@ -1,5 +1,7 @@
 #include "platform/json.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -8,7 +10,8 @@ namespace json {
 
 namespace {
 
-std::optional<Document> parseBuffer(const char *data, qsizetype size, bool padded, QString *error) {
+std::optional<Document> parseBuffer(const char *data, qsizetype size, bool padded, QString *error,
+                                    simdjson::error_code *failure = nullptr) {
     if (size == 0) {
         if (error) *error = QStringLiteral("invalid json: empty input");
         return std::nullopt;
@@ -17,6 +20,7 @@ std::optional<Document> parseBuffer(const char *data, qsizetype size, bool padde
     Element root;
     const auto code = parser->parse(data, size_t(size), !padded).get(root);
     if (code != simdjson::SUCCESS) {
+        if (failure) *failure = code;
         if (error)
             *error = QStringLiteral("invalid json: ") +
                      QString::fromLatin1(simdjson::error_message(code)).toLower();
@@ -25,15 +29,103 @@ std::optional<Document> parseBuffer(const char *data, qsizetype size, bool padde
     return Document{std::move(parser), root};
 }
 
-} // namespace
-
-std::optional<Document> parse(QByteArrayView bytes, QString *error) {
-    return parseBuffer(bytes.data(), bytes.size(), false, error);
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
-std::optional<Document> parse(const QByteArray &bytes, QString *error) {
+// Whether a well-formed JSON number token lies beyond what the parser holds: an integer past
+// both 64-bit ranges, or a value whose magnitude overflows a double. Underflow reads as 0 already.
+bool outOfRange(std::string_view token) {
+    const bool negative = !token.empty() && token.front() == '-';
+    std::string_view body = token.substr(negative ? 1 : 0);
+    const bool integral = body.find_first_of(".eE") == std::string_view::npos;
+    if (integral) {
+        if (negative) {
+            int64_t n = 0;
+            return std::from_chars(token.data(), token.data() + token.size(), n).ec ==
+                   std::errc::result_out_of_range;
+        }
+        uint64_t n = 0;
+        return std::from_chars(body.data(), body.data() + body.size(), n).ec == std::errc::result_out_of_range;
+    }
+    double d = 0;
+    const auto parsed = std::from_chars(body.data(), body.data() + body.size(), d);
+    if (parsed.ec != std::errc::result_out_of_range) return false;
+    // Out of range either way: it overflowed when its leading digit sits above the units.
+    const size_t ePos = body.find_first_of("eE");
+    const std::string_view mantissa = body.substr(0, ePos);
+    long long exponent = 0;
+    if (ePos != std::string_view::npos) {
+        std::string_view digits = body.substr(ePos + 1);
+        const bool negativeExponent = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+        for (char c : digits) {
+            exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000);
+        }
+        if (negativeExponent) exponent = -exponent;
+    }
+    const size_t point = mantissa.find('.');
+    const std::string_view whole = mantissa.substr(0, point);
+    const size_t firstWhole = whole.find_first_not_of('0');
+    if (firstWhole != std::string_view::npos) return exponent + (long long)(whole.size() - firstWhole) > 0;
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
+    const size_t firstFraction = fraction.find_first_not_of('0');
+    if (firstFraction == std::string_view::npos) return false; // zero
+    return exponent - (long long)firstFraction > 0;
+}
+
+// Overwrites every out-of-range number with a 0 padded by spaces, so the text keeps its length
+// and shape; strings are passed over whole. Returns whether anything changed.
+bool zeroOutOfRangeNumbers(QByteArray &text) {
+    bool changed = false;
+    char *data = text.data();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const char c = data[i];
+        if (c == '"') {
+            for (++i; i < size && data[i] != '"'; ++i)
+                if (data[i] == '\\') ++i;
+            ++i;
+        } else if (c == '-' || isDigit(c)) {
+            const qsizetype start = i;
+            for (++i; i < size && (isDigit(data[i]) || data[i] == '.' || data[i] == 'e' || data[i] == 'E' ||
+                                   data[i] == '+' || data[i] == '-');
+                 ++i) {
+            }
+            if (outOfRange(std::string_view(data + start, size_t(i - start)))) {
+                data[start] = '0';
+                std::fill(data + start + 1, data + i, ' ');
+                changed = true;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return changed;
+}
+
+std::optional<Document> parseWith(const char *data, qsizetype size, bool padded, QString *error,
+                                  OutOfRange outOfRange) {
+    simdjson::error_code failure = simdjson::SUCCESS;
+    auto document = parseBuffer(data, size, padded, error, &failure);
+    // The rare text with a number out of range is copied and mended, then read again; the
+    // first reason stands when that does not help.
+    if (document || outOfRange != OutOfRange::Zero || failure != simdjson::NUMBER_ERROR) return document;
+    QByteArray copy(data, size);
+    if (!zeroOutOfRangeNumbers(copy)) return document;
+    return parseBuffer(copy.constData(), copy.size(), false, nullptr);
+}
+
+} // namespace
+
+std::optional<Document> parse(QByteArrayView bytes, QString *error, OutOfRange outOfRange) {
+    return parseWith(bytes.data(), bytes.size(), false, error, outOfRange);
+}
+
+std::optional<Document> parse(const QByteArray &bytes, QString *error, OutOfRange outOfRange) {
     const bool padded = bytes.capacity() - bytes.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
-    return parseBuffer(bytes.constData(), bytes.size(), padded, error);
+    return parseWith(bytes.constData(), bytes.size(), padded, error, outOfRange);
 }
 
 void reservePadding(QByteArray &bytes) {

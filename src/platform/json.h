@@ -24,11 +24,18 @@ struct Document {
     Element root;
 };
 
+// What a number beyond both 64-bit integers and doubles costs (30 digits, 1e400). The archive's
+// numeric columns can hold such a value: there it reads as 0 in its place, so one cell loses
+// only its own value. Files of our own making fail whole instead.
+enum class OutOfRange { Fail, Zero };
+
 // Parses bytes; on failure returns nothing and, when asked, a short lower-case reason.
-std::optional<Document> parse(QByteArrayView bytes, QString *error = nullptr);
+std::optional<Document> parse(QByteArrayView bytes, QString *error = nullptr,
+                              OutOfRange outOfRange = OutOfRange::Fail);
 // The same, but reads the bytes where they lie when they have the spare capacity the parser
 // reads past the end (see reservePadding), instead of copying them first. Large files.
-std::optional<Document> parse(const QByteArray &bytes, QString *error = nullptr);
+std::optional<Document> parse(const QByteArray &bytes, QString *error = nullptr,
+                              OutOfRange outOfRange = OutOfRange::Fail);
 // Gives bytes that spare capacity.
 void reservePadding(QByteArray &bytes);
 

@@ -4,7 +4,7 @@
 void Player::connectControls() {
     if (!m_controls) return;
     connect(m_controls, &MediaControls::playCommand, this, [this] {
-        if (m_current) m_av.play();
+        if (m_current && hasItem()) m_av.play();
     });
     connect(m_controls, &MediaControls::pauseCommand, this, &Player::pause);
     connect(m_controls, &MediaControls::togglePlayPauseCommand, this, &Player::togglePlayPause);

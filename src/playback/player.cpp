@@ -45,7 +45,10 @@ Player::~Player() = default;
 
 void Player::setStore(AppStore *store) {
     if (m_store == store) return;
+    if (m_store) disconnect(m_store, &AppStore::catalogVersionChanged, this, &Player::neighboursChanged);
     m_store = store;
+    // The neighbours are read from the catalog, so a refresh can rename or remove them.
+    if (m_store) connect(m_store, &AppStore::catalogVersionChanged, this, &Player::neighboursChanged);
     Q_EMIT neighboursChanged();
 }
 
@@ -74,11 +77,11 @@ void Player::loadTrack(qint64 id, bool startPlaying) {
     std::optional<QUrl> url = m_store->localFileURL(song);
     if (!url) url = m_store->api().audioURL(song);
     if (!url) {
-        setState(State::Idle);
+        showUnplayable();
         return;
     }
 
-    m_av.replaceCurrentItem(*url);
+    m_item = m_av.replaceCurrentItem(*url);
     if (startPlaying) m_av.play();
     const double now = m_clock.now();
     setClockStamp(now);
@@ -88,7 +91,27 @@ void Player::loadTrack(qint64 id, bool startPlaying) {
     publishNowPlaying();
 }
 
+void Player::showUnplayable() {
+    // The previous item falls silent, and what it still reports is not the shown song's.
+    if (m_item != 0) m_av.pause();
+    m_item = 0;
+    m_scrob.reset();
+    m_seekGuard.reset();
+    ++m_seekGen;
+    setIsSeeking(false);
+    setState(State::Idle);
+    ++m_artGen;
+    setArtwork(QImage());
+    setBackdrop(QImage());
+    setAccent(defaultAccent);
+    m_artUrl.clear();
+    schedulePresence(true);
+    if (m_controls) m_controls->setNowPlaying(std::nullopt);
+    if (m_store) m_store->showToast(QStringLiteral("can't play this track"), QStringLiteral("err"));
+}
+
 void Player::periodicTick(double seconds) {
+    if (!hasItem()) return;
     double t = std::isfinite(seconds) ? seconds : 0;
     t = std::max(t, 0.0);
 
@@ -113,7 +136,7 @@ void Player::periodicTick(double seconds) {
 }
 
 void Player::onTimeControlChange(AudioPlayer::TimeControlStatus status) {
-    if (!m_current) return;
+    if (!m_current || !hasItem()) return;
     switch (status) {
     case AudioPlayer::TimeControlStatus::Paused:
         setState(State::Paused);
@@ -133,14 +156,14 @@ void Player::onTimeControlChange(AudioPlayer::TimeControlStatus status) {
 
 void Player::onItemEnd(AudioPlayer::ItemId item) {
     // A notice for an item that was replaced meanwhile must not skip the new one.
-    if (item == 0 || item != m_av.currentItem()) return;
+    if (item == 0 || item != m_av.currentItem() || item != m_item) return;
     next(true);
 }
 
 void Player::seek(double seconds) {
     double target = m_duration > 0 ? std::min(seconds, m_duration) : seconds;
     target = std::max(target, 0.0);
-    if (!std::isfinite(target)) return;
+    if (!std::isfinite(target) || !hasItem()) return;
 
     setIsSeeking(true);
     setCurrentTime(target);
@@ -164,7 +187,7 @@ void Player::seek(double seconds) {
 }
 
 void Player::togglePlayPause() {
-    if (!m_current) return;
+    if (!m_current || !hasItem()) return;
     if (m_av.timeControlStatus() == AudioPlayer::TimeControlStatus::Playing)
         m_av.pause();
     else
@@ -172,6 +195,7 @@ void Player::togglePlayPause() {
 }
 
 void Player::play() {
+    if (!hasItem()) return;
     m_av.play();
 }
 

@@ -182,6 +182,12 @@ private:
     void setIsSeeking(bool seeking);
     void setClockStamp(double stamp);
 
+    // The shown song is the loaded audio item; false before any load and for a song that
+    // could not be loaded, whose predecessor may still be held (paused) by the audio player.
+    bool hasItem() const { return !m_current || m_item != 0; }
+    // A song without a playable address: nothing sounds, counts or is reported for it.
+    void showUnplayable();
+
     void connectControls();
     void publishNowPlaying();
     void refreshNowPlayingProgress();
@@ -212,6 +218,7 @@ private:
     QRandomGenerator m_random;
 
     std::optional<Song> m_current;
+    AudioPlayer::ItemId m_item = 0; // the item loaded for m_current; 0 when it has none
     State m_state = State::Idle;
     double m_currentTime = 0;
     double m_duration = 0;

@@ -121,15 +121,24 @@ QCoro::Task<> AppStore::start() {
     const QString path = catalogPath();
     // Awaited objects are kept in named variables: temporaries inside a co_await expression
     // are not reliably handled by the compiler.
-    auto reading =
-        QtConcurrent::task([path] { return readCatalogCache(path); }).withPriority(userInitiated).spawn();
-    auto cache = co_await reading;
+    struct Loaded {
+        PreparedCatalog catalog;
+        double fetched = 0;
+    };
+    auto reading = QtConcurrent::task([path]() -> std::optional<Loaded> {
+                       auto cache = readCatalogCache(path);
+                       if (!cache) return std::nullopt;
+                       return Loaded{prepareCatalog(cache->songs), cache->fetched};
+                   })
+                       .withPriority(userInitiated)
+                       .spawn();
+    auto loaded = co_await reading;
     if (!self) co_return;
-    if (cache) {
-        applyCatalog(cache->songs, cache->fetched);
-        if (m_clock.now() - cache->fetched <= staleCatalogSeconds) co_return;
+    if (loaded) {
+        installCatalog(std::move(loaded->catalog), loaded->fetched);
+        if (m_clock.now() - loaded->fetched <= staleCatalogSeconds) co_return;
     }
-    auto syncing = syncCatalog(cache.has_value());
+    auto syncing = syncCatalog(loaded.has_value());
     co_await syncing;
 }
 
@@ -159,7 +168,14 @@ QCoro::Task<> AppStore::syncCatalog(bool silent) {
 
     if (result) {
         const double now = m_clock.now();
-        applyCatalog(result.value(), now);
+        // Filtering and indexing fifty thousand songs would hold the screens still for tens
+        // of milliseconds; only the install runs here.
+        auto preparing = QtConcurrent::task([songs = std::move(result.value())] { return prepareCatalog(songs); })
+                             .withPriority(userInitiated)
+                             .spawn();
+        PreparedCatalog prepared = co_await preparing;
+        if (!self) co_return;
+        installCatalog(std::move(prepared), now);
         const QString path = catalogPath();
         // Fire and forget: a failed write leaves the catalog in memory authoritative.
         QtConcurrent::task([path, cache = CatalogCache{now, m_songs}] { writeCatalogCache(path, cache); })
@@ -177,6 +193,10 @@ QCoro::Task<> AppStore::syncCatalog(bool silent) {
 }
 
 void AppStore::applyCatalog(const QList<Song> &songs, double fetchedAt) {
+    installCatalog(prepareCatalog(songs), fetchedAt);
+}
+
+AppStore::PreparedCatalog AppStore::prepareCatalog(const QList<Song> &songs) {
     // The usual catalog has nothing blocked and is then taken over without copying a song.
     QList<Song> kept = songs;
     if (std::any_of(songs.cbegin(), songs.cend(), [](const Song &song) { return isBlocked(song); })) {
@@ -185,22 +205,14 @@ void AppStore::applyCatalog(const QList<Song> &songs, double fetchedAt) {
             if (!isBlocked(song)) kept.append(song);
     }
 
-    // Membership and order are what list observers follow; changed fields of the same songs
-    // reach the screens through catalogVersion, which every apply moves on.
-    const bool songsDiffer = kept.size() != m_songs.size() ||
-                             !std::equal(kept.cbegin(), kept.cend(), m_songs.cbegin(),
-                                         [](const Song &a, const Song &b) { return a.id == b.id; });
-    m_songs = std::move(kept);
-    setFetchedAt(fetchedAt);
-
     struct EraBuild {
         int count = 0;
         QList<qsizetype> positions;
         QSet<QString> raw;
     };
     QHash<QString, EraBuild> building;
-    for (qsizetype i = 0; i < m_songs.size(); ++i) {
-        const Song &song = m_songs.at(i);
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const Song &song = kept.at(i);
         if (!song.eraKey) continue;
         EraBuild &entry = building[*song.eraKey];
         entry.count += 1;
@@ -210,15 +222,28 @@ void AppStore::applyCatalog(const QList<Song> &songs, double fetchedAt) {
     QHash<QString, EraInfo> eras;
     eras.reserve(building.size());
     for (auto it = building.begin(); it != building.end(); ++it) {
-        std::stable_sort(it->positions.begin(), it->positions.end(), [this](qsizetype a, qsizetype b) {
-            return m_songs.at(a).plays > m_songs.at(b).plays;
+        std::stable_sort(it->positions.begin(), it->positions.end(), [&kept](qsizetype a, qsizetype b) {
+            return kept.at(a).plays > kept.at(b).plays;
         });
-        eras.insert(it.key(), EraInfo{it.key(), it->count, SongSlice(m_songs, std::move(it->positions)),
-                                      std::move(it->raw)});
+        eras.insert(it.key(),
+                    EraInfo{it.key(), it->count, SongSlice(kept, std::move(it->positions)), std::move(it->raw)});
     }
-    m_byId = SongIndex(m_songs);
+    SongIndex byId(kept);
+    return PreparedCatalog{std::move(kept), std::move(byId), std::move(eras)};
+}
+
+void AppStore::installCatalog(PreparedCatalog prepared, double fetchedAt) {
+    // Membership and order are what list observers follow; changed fields of the same songs
+    // reach the screens through catalogVersion, which every apply moves on.
+    const QList<Song> &kept = prepared.songs;
+    const bool songsDiffer = kept.size() != m_songs.size() ||
+                             !std::equal(kept.cbegin(), kept.cend(), m_songs.cbegin(),
+                                         [](const Song &a, const Song &b) { return a.id == b.id; });
+    m_songs = std::move(prepared.songs);
+    setFetchedAt(fetchedAt);
+    m_byId = std::move(prepared.byId);
     m_searchKeys.reset();
-    m_eras = std::move(eras);
+    m_eras = std::move(prepared.eras);
     m_picks.reset();
     ++m_catalogVersion;
     prepareSearchKeys(m_songs, m_catalogVersion);

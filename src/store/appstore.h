@@ -158,8 +158,9 @@ public:
     // Empties the library and settings, removes the tokens and every downloaded file. The
     // catalog, the detail files and transfers in flight stay.
     Q_INVOKABLE void resetAppData();
-    // Where the user's tokens live; without one the reset has no tokens to remove.
-    void setSecrets(Secrets *secrets) { m_secrets = secrets; }
+    // Where the user's tokens live; without one the reset has no tokens to remove. Changes the
+    // keyring refused earlier are handed to it here.
+    void setSecrets(Secrets *secrets);
     // The Last.fm client, handed over once after setSecrets and configured at once from the
     // saved settings.
     void setLastFM(LastFMClient *lastfm);
@@ -239,6 +240,15 @@ private:
     void setLyricsProgress(LyricsProgress progress);
     void setLyricsError(const std::optional<QString> &error);
     void setLyricsStatus(const LyricsStore::Status &status);
+    // A catalog made ready to install: blocked songs dropped, the eras and the id index built.
+    // Touches nothing of the store, so a sync runs it on the thread pool.
+    struct PreparedCatalog {
+        QList<Song> songs;
+        SongIndex byId;
+        QHash<QString, EraInfo> eras;
+    };
+    static PreparedCatalog prepareCatalog(const QList<Song> &songs);
+    void installCatalog(PreparedCatalog prepared, double fetchedAt);
     void dropVanishedDownloads();
     // Normalises the catalog's search texts on the thread pool, so the first keystroke after a
     // catalog change does not pay for it; a search before they are ready makes its own.

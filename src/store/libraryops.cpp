@@ -109,17 +109,31 @@ void AppStore::resetAppData() {
     setSettings(Settings{});
     saveLibrary();
     saveSettings();
+    // A keyring that does not answer keeps the removals waiting in the fallback file, which
+    // reads as empty and hands them over at the next contact; the user hears of it.
+    bool keyringCleared = true;
     if (m_secrets) {
         for (const char *name : {"discord.token", "lastfm.secret", "lastfm.session"})
-            m_secrets->writeSecret(QString::fromLatin1(name), QString());
+            keyringCleared = m_secrets->writeSecret(QString::fromLatin1(name), QString()) && keyringCleared;
     }
+    // The home screen's selections were drawn from the old library and mode.
+    resetPicks();
     clearLyricsState();
     resetIntegrations();
     // Transfers still running are left alone; one that lands later records itself again.
     QDir downloads(QDir(m_dataFolder).filePath(QStringLiteral("downloads")));
     downloads.removeRecursively();
     downloads.mkpath(QStringLiteral("."));
-    showToast(QStringLiteral("app data cleared"), ok);
+    if (keyringCleared)
+        showToast(QStringLiteral("app data cleared"), ok);
+    else
+        showToast(QStringLiteral("app data cleared, but the keyring did not answer: tokens are removed when it does"),
+                  QStringLiteral("err"));
+}
+
+void AppStore::setSecrets(Secrets *secrets) {
+    m_secrets = secrets;
+    if (m_secrets) m_secrets->settle();
 }
 
 void AppStore::resetIntegrations() {

@@ -103,6 +103,13 @@ private Q_SLOTS:
                                                {7.13, 7.46, QString()},
                                                {-0.13, 10, QStringLiteral("short keys")}};
                });
+        QTest::newRow("word times too large to round are dropped")
+            << jsonText("{'id':3,'source_metadata':{'lyricsWordTiming':{'words':["
+                        "{'start':1e307,'end':1e307,'text':'number'},"
+                        "{'start':'1.7e308','end':2,'text':'text'},"
+                        "{'start':1,'end':-1e307,'text':'end'},"
+                        "{'start':1,'end':2,'text':'kept'}]}}}")
+            << expected(3, [](Detail &d) { d.words = QList<WordTiming>{{1, 2, QStringLiteral("kept")}}; });
         QTest::newRow("no usable word gives no list")
             << jsonText("{'id':4,'source_metadata':{'lyricsWordTiming':{'words':[{'start':'x','end':1}]}}}")
             << expected(4);
@@ -183,7 +190,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, row);
         QFETCH(Detail, want);
         const json::Document document = parsed(row);
-        QCOMPARE(detailFromRow(json::Object(document.root), now), want);
+        const Detail detail = detailFromRow(json::Object(document.root), now);
+        QCOMPARE(detail, want);
+        // Whatever the row held, the detail file written from it reads back.
+        QCOMPARE(decodeDetail(encodeDetail(detail)), std::optional(detail));
     }
 
     void wordTimeText_data() {

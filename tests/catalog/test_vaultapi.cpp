@@ -105,6 +105,54 @@ private Q_SLOTS:
         QCOMPARE(seen, starts);
     }
 
+    // Servers that ignore the range or never stop: the read ends, and fails when it cannot tell
+    // what the table holds.
+    void pagingDoesNotTrustTheServer_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<qint64>("songs"); // -1: the read fails
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("range ignored, whole table at once") << "whole 2500" << 2500LL << "" << 1;
+        QTest::newRow("range ignored, table of one full page") << "whole 1000" << 1000LL << "" << 2;
+        QTest::newRow("endless table") << "endless" << -1LL << "the vault sent more than 5000 rows" << 6;
+        QTest::newRow("a page sent again later") << "repeat" << -1LL << "the vault sent the same rows twice" << 3;
+        QTest::newRow("range ignored after the first page")
+            << "late whole" << -1LL << "the vault ignored the requested rows" << 2;
+    }
+    void pagingDoesNotTrustTheServer() {
+        QFETCH(QString, server);
+        QFETCH(qint64, songs);
+        QFETCH(QString, error);
+        QFETCH(int, requests);
+        auto rowsFrom = [](qint64 from, qint64 count) {
+            QByteArray body = "[";
+            for (qint64 i = from; i < from + count; ++i)
+                body += (i > from ? ",{\"id\":" : "{\"id\":") + QByteArray::number(i + 1) + '}';
+            return body + ']';
+        };
+        FakeHttp http;
+        http.handler = [&](const net::Request &r) -> net::Result {
+            if (http.isLyricQuery(r)) return reply(200, "[]");
+            const qint64 from = headerOf(r, "Range").split('-').value(0).toLongLong();
+            if (server.startsWith(QLatin1String("whole ")))
+                return reply(200, rowsFrom(0, server.mid(6).toLongLong()), "*/*");
+            if (server == QLatin1String("endless")) return reply(206, rowsFrom(from, 1000), "*/*");
+            if (server == QLatin1String("repeat")) return reply(206, rowsFrom(from == 2000 ? 0 : from, 1000), "*/*");
+            return reply(206, rowsFrom(0, from == 0 ? 1000 : 1500), "*/*");
+        };
+        VaultAPI api(http, endpoints);
+        api.setRowLimit(5000);
+        const auto result = QCoro::waitFor(api.fetchAll());
+        QCOMPARE(http.catalogRequests().size(), requests);
+        if (songs < 0) {
+            QVERIFY(!result);
+            QCOMPARE(result.error().description, error);
+            return;
+        }
+        QVERIFY(result);
+        QCOMPARE(result.value().size(), songs);
+    }
+
     void requestsCarryTheKeyAndRangeInOrder() {
         FakeHttp http;
         http.handler = [](const net::Request &) -> net::Result { return reply(200, "[]"); };
@@ -211,6 +259,73 @@ private Q_SLOTS:
         QCOMPARE(ids.value(), (QSet<qint64>{2, 6}));
         QVERIFY(http.requests[0].url.toString().endsWith(
             QLatin1String("lyrics=not.is.null&lyrics=neq.&order=id.asc")));
+    }
+
+    void detailIsOneUnrangedRowOr404() {
+        QByteArray body = "[{\"id\":7,\"lyrics\":\"la\"}]";
+        FakeHttp http;
+        http.handler = [&](const net::Request &) -> net::Result { return reply(200, body); };
+        VaultAPI api(http, endpoints);
+
+        const auto detail = QCoro::waitFor(api.fetchDetail(7));
+        QVERIFY(detail);
+        QCOMPARE(detail.value().id, qint64(7));
+        QCOMPARE(detail.value().lyrics, std::optional<QString>(QStringLiteral("la")));
+        QCOMPARE(http.requests.size(), 1);
+        const net::Request &request = http.requests.first();
+        QCOMPARE(request.url.query(QUrl::FullyDecoded),
+                 QStringLiteral("select=id,title,author,lyrics,source_metadata,weekly_plays,producers,engineers,"
+                                "recording_locations,record_dates,release_date,preview_date,date_leaked,leak_type,"
+                                "uploaded_by,source,created_at,era,source_category&id=eq.7&limit=1"));
+        for (const char *name : {"Range", "Range-Unit", "Prefer"})
+            QVERIFY2(headerOf(request, name).isNull(), name);
+        QCOMPARE(headerOf(request, "apikey"), QByteArray("k3y"));
+
+        body = "[]";
+        const auto missing = QCoro::waitFor(api.fetchDetail(8));
+        QVERIFY(!missing);
+        QCOMPARE(missing.error().httpError(), std::optional(VaultAPI::HTTPError{404}));
+        QCOMPARE(missing.error().description, QStringLiteral("vault replied 404"));
+    }
+
+    // One number beyond 64 bits or a double costs its own cell, never the page, the lyric ids
+    // or the detail.
+    void outOfRangeNumbersCostOnlyTheirCell() {
+        const QList<QByteArray> rows{
+            "{\"id\":1,\"title\":\"a\",\"duration_seconds\":123456789012345678901234567890}",
+            "{\"id\":2,\"title\":\"b\",\"duration_seconds\":61,\"weekly_plays\":1e400,"
+            "\"est\":-1e400}",
+            "{\"id\":3,\"title\":\"c 1e400\",\"duration_seconds\":62}",
+        };
+        Table catalog{rows.size(), true};
+        catalog.row = [&](qint64 i) { return rows[i]; };
+        FakeHttp http;
+        http.handler = [&](const net::Request &r) -> net::Result {
+            if (http.isLyricQuery(r)) return reply(200, "[{\"id\":99999999999999999999},{\"id\":2}]", "0-1/2");
+            if (r.url.query().contains(QLatin1String("id=eq.")))
+                return reply(200, "[{\"id\":5,\"weekly_plays\":-1e999,\"lyrics\":\"la\","
+                                  "\"source_metadata\":{\"lyricsTimingOffsetMs\":1e400,\"x\":[1E+400]}}]");
+            return catalog.serve(r);
+        };
+        VaultAPI api(http, endpoints);
+        const auto result = QCoro::waitFor(api.fetchAll());
+        QVERIFY2(result, result ? "" : qPrintable(result.error().description));
+        QCOMPARE(result.value().size(), 3);
+        QHash<qint64, Song> byId;
+        for (const Song &song : result.value())
+            byId.insert(song.id, song);
+        QCOMPARE(byId[1].dur, qint64(0));
+        QCOMPARE(byId[2].dur, qint64(61));
+        QCOMPARE(byId[2].plays, qint64(0));
+        QVERIFY(byId[2].lyr);
+        QCOMPARE(byId[3].title, QStringLiteral("c 1e400"));
+
+        const auto detail = QCoro::waitFor(api.fetchDetail(5));
+        QVERIFY(detail);
+        QCOMPARE(detail.value().id, qint64(5));
+        QCOMPARE(detail.value().plays, qint64(0));
+        QCOMPARE(detail.value().offsetMs, qint64(0));
+        QCOMPARE(detail.value().lyrics, std::optional<QString>(QStringLiteral("la")));
     }
 
     void catalogIsNewestFirstWithoutBlockedSongs() {

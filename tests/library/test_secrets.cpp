@@ -51,13 +51,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         const QByteArray withOld = "{\"discord.token\":\"old\",\"lastfm.secret\":\"s\"}";
-        QTest::newRow("store value wins over file")
-            << 1 << QByteArray("new") << withOld << QStringLiteral("new");
-        QTest::newRow("empty store value is still a value") << 1 << QByteArray() << withOld << QString();
-        QTest::newRow("utf-8 store value") << 1 << QByteArray("k\xc3\xa9y \xf0\x9f\x94\x91") << withOld
+        const QByteArray withoutName = "{\"lastfm.secret\":\"s\"}";
+        // The file holds only what the store refused, so its entry is the newer value.
+        QTest::newRow("file entry wins over an older store value")
+            << 1 << QByteArray("stale") << withOld << QStringLiteral("old");
+        QTest::newRow("empty file entry is a removal the store has not taken")
+            << 1 << QByteArray("stale") << QByteArray("{\"discord.token\":\"\"}") << QString();
+        QTest::newRow("store value without a file entry")
+            << 1 << QByteArray("new") << withoutName << QStringLiteral("new");
+        QTest::newRow("empty store value is still a value") << 1 << QByteArray() << withoutName << QString();
+        QTest::newRow("utf-8 store value") << 1 << QByteArray("k\xc3\xa9y \xf0\x9f\x94\x91") << withoutName
                                            << QStringLiteral("k\u00e9y \U0001F511");
         QTest::newRow("invalid utf-8 in store counts as missing")
-            << 1 << QByteArray("\xff\xfe") << withOld << QStringLiteral("old");
+            << 1 << QByteArray("\xff\xfe") << withoutName << QString();
         QTest::newRow("no item: file entry") << 0 << QByteArray() << withOld << QStringLiteral("old");
         QTest::newRow("refusing store: file entry") << 2 << QByteArray() << withOld << QStringLiteral("old");
         QTest::newRow("no item, no file") << 0 << QByteArray() << QByteArray() << QString();
@@ -124,18 +130,53 @@ private Q_SLOTS:
         QCOMPARE(fallbackEntries(dir.path()), std::optional<Entries>(both));
         QCOMPARE(secrets.readSecret(kName), QStringLiteral("fresh"));
 
+        // The store answers again: the write lands there and takes what waited along.
         fake.refuseAdds = false;
-        secrets.writeSecret(kName, QStringLiteral("fresher"));
+        QVERIFY(secrets.writeSecret(kName, QStringLiteral("fresher")));
         QCOMPARE(fake.items.value({Secrets::service(), kName}), QByteArray("fresher"));
-        const Entries rest{{QStringLiteral("lastfm.session"), QStringLiteral("sess")}};
-        QCOMPARE(fallbackEntries(dir.path()), std::optional<Entries>(rest));
+        QCOMPARE(fake.items.value({Secrets::service(), QStringLiteral("lastfm.session")}), QByteArray("sess"));
+        QCOMPARE(fallbackEntries(dir.path()), std::optional<Entries>(Entries()));
         QCOMPARE(secrets.readSecret(kName), QStringLiteral("fresher"));
 
-        // Clearing with the store unreachable still removes the file entry.
+        // Clearing with the store unreachable replaces the file entry with a removal.
         fake.refuseAll = true;
-        secrets.writeSecret(QStringLiteral("lastfm.session"), QString());
-        QCOMPARE(fallbackEntries(dir.path()), std::optional<Entries>(Entries()));
+        QVERIFY(!secrets.writeSecret(QStringLiteral("lastfm.session"), QString()));
+        QCOMPARE(fallbackEntries(dir.path()), std::optional<Entries>(Entries{{QStringLiteral("lastfm.session"), {}}}));
         QCOMPARE(secrets.readSecret(QStringLiteral("lastfm.session")), QString());
+    }
+
+    // A store that refuses a removal or a write never gets to hand back the older value, and the
+    // change reaches it at the next contact it answers.
+    void refusedChangesNeverBringTheOldValueBack() {
+        QTemporaryDir dir;
+        FakeSecretStore fake;
+        const Secrets secrets(fake, dir.path());
+        QVERIFY(secrets.writeSecret(kName, QStringLiteral("old")));
+
+        fake.refuseAll = true;
+        QVERIFY(!secrets.writeSecret(kName, QString()));
+        fake.refuseAll = false; // the store answers again and still holds the old value
+        QCOMPARE(secrets.readSecret(kName), QString());
+
+        fake.refuseAll = true;
+        QVERIFY(!secrets.writeSecret(kName, QStringLiteral("new")));
+        fake.refuseAll = false;
+        QCOMPARE(secrets.readSecret(kName), QStringLiteral("new"));
+        QCOMPARE(fake.items.value({Secrets::service(), kName}), QByteArray("old"));
+
+        QVERIFY(secrets.settle());
+        QCOMPARE(fake.items.value({Secrets::service(), kName}), QByteArray("new"));
+        QCOMPARE(fallbackEntries(dir.path()), std::optional<Entries>(Entries()));
+
+        // A removal left waiting is finished by the next write the store takes.
+        fake.refuseAll = true;
+        QVERIFY(!secrets.writeSecret(kName, QString()));
+        QVERIFY(!secrets.settle());
+        fake.refuseAll = false;
+        QVERIFY(secrets.writeSecret(QStringLiteral("lastfm.session"), QStringLiteral("s")));
+        QVERIFY(!fake.items.contains({Secrets::service(), kName}));
+        QCOMPARE(fallbackEntries(dir.path()), std::optional<Entries>(Entries()));
+        QCOMPARE(secrets.readSecret(kName), QString());
     }
 
     void fallbackFileIsOwnerOnlyAndRewrittenEveryTime() {
@@ -146,11 +187,12 @@ private Q_SLOTS:
         FakeSecretStore fake;
         const Secrets secrets(fake, dir.path());
 
-        // A successful write of another name still rewrites the file, and tightens its mode.
+        // A successful write of another name still rewrites the file, and tightens its mode;
+        // what waited in it goes to the store on the way.
         secrets.writeSecret(kName, QStringLiteral("t"));
         QCOMPARE(fileMode(path), 0600);
-        QCOMPARE(fallbackEntries(dir.path()),
-                 std::optional<Entries>(Entries{{QStringLiteral("lastfm.secret"), QStringLiteral("s")}}));
+        QCOMPARE(fallbackEntries(dir.path()), std::optional<Entries>(Entries()));
+        QCOMPARE(fake.items.value({Secrets::service(), QStringLiteral("lastfm.secret")}), QByteArray("s"));
 
         QVERIFY(QFile::remove(path));
         fake.refuseAdds = true;
@@ -214,9 +256,10 @@ private Q_SLOTS:
         // Another service's item of the same account is a different secret.
         QCOMPARE(store.lookup(QStringLiteral("com.aurelin.other"), name).status, SecretStatus::NotFound);
 
+        // The file holds what the keyring refused last, so its entry is the newer value.
         QVERIFY(files::writeAtomically(Secrets::fallbackPath(dir.path()),
                                        "{\"" + name.toUtf8() + "\":\"from file\"}"));
-        QCOMPARE(secrets.readSecret(name), QStringLiteral("second"));
+        QCOMPARE(secrets.readSecret(name), QStringLiteral("from file"));
 
         secrets.writeSecret(name, QString());
         QCOMPARE(store.lookup(Secrets::service(), name).status, SecretStatus::NotFound);

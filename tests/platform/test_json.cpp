@@ -35,6 +35,50 @@ private Q_SLOTS:
         }
     }
 
+    void outOfRangeNumbersReadAsZeroWhenAsked_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("read"); // written back; empty: an error either way
+        QTest::addColumn<bool>("strictReads");
+        QTest::newRow("integer past 64 bits")
+            << QByteArray("{\"d\":123456789012345678901234567890,\"k\":7}") << QByteArray("{\"d\":0,\"k\":7}")
+            << false;
+        QTest::newRow("doubles past the largest, both signs, nested")
+            << QByteArray("[1e400,{\"m\":[-1E+400,0.001e400]},1.5e308]")
+            << QByteArray("[0,{\"m\":[0,0]},1.5e308]") << false;
+        QTest::newRow("edges of the integer ranges")
+            << QByteArray("[18446744073709551615,18446744073709551616,-9223372036854775808,-9223372036854775809]")
+            << QByteArray("[18446744073709551615,0,-9223372036854775808,0]") << false;
+        QTest::newRow("underflow was never an error") << QByteArray("[1e-400,5]") << QByteArray("[0.0,5]") << true;
+        QTest::newRow("look-alikes in text and keys untouched")
+            << QByteArray("{\"1e400\":\"\\\"99999999999999999999\",\"n\":1e400}")
+            << QByteArray("{\"1e400\":\"\\\"99999999999999999999\",\"n\":0}") << false;
+        QTest::newRow("malformed number stays an error") << QByteArray("[1e400,01]") << QByteArray() << false;
+        QTest::newRow("broken text stays an error") << QByteArray("[1e400,") << QByteArray() << false;
+    }
+    void outOfRangeNumbersReadAsZeroWhenAsked()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, read);
+        QFETCH(bool, strictReads);
+        QString error;
+        QCOMPARE(json::parse(QByteArrayView(text), &error).has_value(), strictReads);
+
+        QByteArray padded = text;
+        json::reservePadding(padded);
+        for (const auto &doc : {json::parse(QByteArrayView(text), &error, json::OutOfRange::Zero),
+                                json::parse(padded, &error, json::OutOfRange::Zero)}) {
+            if (read.isEmpty()) {
+                QVERIFY(!doc);
+                QVERIFY(error.startsWith(QStringLiteral("invalid json")));
+                continue;
+            }
+            QVERIFY(doc);
+            QCOMPARE(json::Writer().element(doc->root).bytes(), read);
+        }
+        QCOMPARE(padded, text); // the caller's bytes are never mended in place
+    }
+
     // Large files are parsed where they lie once they have the parser's spare room; the result
     // must be the same as with a copy, for good and bad input alike.
     void paddedBytesParseInPlace()

@@ -282,59 +282,82 @@ private Q_SLOTS:
         QCOMPARE(listener.seeks.size(), 2);
     }
 
+    // Seeking follows what desktop players do: nothing without a length, past the end is the
+    // next track, a position past the length is ignored, and stop goes back to the start.
     void commandsArriveAsSignals_data() {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("signal");
+        QTest::addColumn<double>("length"); // of the published record; 0: unknown, no seeking
+        QTest::addColumn<QStringList>("commands");
         QTest::addColumn<double>("seconds"); // for the position command
         const QString position = QStringLiteral("changePlaybackPositionCommand");
-        QTest::newRow("play") << QStringList{QStringLiteral("play")} << QStringLiteral("playCommand") << 0.0;
-        QTest::newRow("pause") << QStringList{QStringLiteral("pause")} << QStringLiteral("pauseCommand")
-                               << 0.0;
-        QTest::newRow("stop pauses") << QStringList{QStringLiteral("stop")} << QStringLiteral("pauseCommand")
-                                     << 0.0;
-        QTest::newRow("play-pause") << QStringList{QStringLiteral("play-pause")}
-                                    << QStringLiteral("togglePlayPauseCommand") << 0.0;
-        QTest::newRow("next") << QStringList{QStringLiteral("next")} << QStringLiteral("nextTrackCommand")
-                              << 0.0;
-        QTest::newRow("previous") << QStringList{QStringLiteral("previous")}
-                                  << QStringLiteral("previousTrackCommand") << 0.0;
-        QTest::newRow("scrub to 95") << QStringList{QStringLiteral("position"), QStringLiteral("95")}
-                                     << position << 95.0;
-        QTest::newRow("scrub past the end")
-            << QStringList{QStringLiteral("position"), QStringLiteral("500")} << position << 500.0;
-        QTest::newRow("forward 5 s") << QStringList{QStringLiteral("position"), QStringLiteral("5+")}
-                                     << position << 15.0;
-        QTest::newRow("back 30 s stops at 0")
-            << QStringList{QStringLiteral("position"), QStringLiteral("30-")} << position << 0.0;
+        const QString pause = QStringLiteral("pauseCommand");
+        const QString next = QStringLiteral("nextTrackCommand");
+        auto row = [](const char *name, QStringList args, double length, QStringList commands, double seconds) {
+            QTest::newRow(name) << args << length << commands << seconds;
+        };
+        row("play", {QStringLiteral("play")}, 183.5, {QStringLiteral("playCommand")}, 0);
+        row("pause", {QStringLiteral("pause")}, 183.5, {pause}, 0);
+        row("stop pauses at the start", {QStringLiteral("stop")}, 183.5, {pause, position}, 0);
+        row("stop without a length pauses", {QStringLiteral("stop")}, 0, {pause}, 0);
+        row("play-pause", {QStringLiteral("play-pause")}, 183.5, {QStringLiteral("togglePlayPauseCommand")}, 0);
+        row("next", {QStringLiteral("next")}, 183.5, {next}, 0);
+        row("previous", {QStringLiteral("previous")}, 183.5, {QStringLiteral("previousTrackCommand")}, 0);
+        row("scrub to 95", {QStringLiteral("position"), QStringLiteral("95")}, 183.5, {position}, 95);
+        row("scrub to the end", {QStringLiteral("position"), QStringLiteral("183.5")}, 183.5, {position}, 183.5);
+        row("scrub past the end is ignored", {QStringLiteral("position"), QStringLiteral("500")}, 183.5, {}, 0);
+        row("forward 5 s", {QStringLiteral("position"), QStringLiteral("5+")}, 183.5, {position}, 15);
+        row("forward past the end is the next track", {QStringLiteral("position"), QStringLiteral("200+")}, 183.5,
+            {next}, 0);
+        row("back 30 s stops at 0", {QStringLiteral("position"), QStringLiteral("30-")}, 183.5, {position}, 0);
     }
 
     void commandsArriveAsSignals() {
         QFETCH(QStringList, args);
-        QFETCH(QString, signal);
+        QFETCH(double, length);
+        QFETCH(QStringList, commands);
         QFETCH(double, seconds);
         ManualClock clock;
         auto controls = makeControls(clock);
-        controls->setNowPlaying(record(5, 10, 1, 183.5));
+        controls->setNowPlaying(record(5, 10, 1, length));
 
-        QSignalSpy play(controls.get(), &MediaControls::playCommand);
-        QSignalSpy pause(controls.get(), &MediaControls::pauseCommand);
-        QSignalSpy toggle(controls.get(), &MediaControls::togglePlayPauseCommand);
-        QSignalSpy next(controls.get(), &MediaControls::nextTrackCommand);
-        QSignalSpy previous(controls.get(), &MediaControls::previousTrackCommand);
-        QSignalSpy position(controls.get(), &MediaControls::changePlaybackPositionCommand);
-        const QList<std::pair<QString, QSignalSpy *>> spies{
-            {QStringLiteral("playCommand"), &play},
-            {QStringLiteral("pauseCommand"), &pause},
-            {QStringLiteral("togglePlayPauseCommand"), &toggle},
-            {QStringLiteral("nextTrackCommand"), &next},
-            {QStringLiteral("previousTrackCommand"), &previous},
-            {QStringLiteral("changePlaybackPositionCommand"), &position},
+        QStringList heard;
+        const QList<std::pair<QString, void (MediaControls::*)()>> plain{
+            {QStringLiteral("playCommand"), &MediaControls::playCommand},
+            {QStringLiteral("pauseCommand"), &MediaControls::pauseCommand},
+            {QStringLiteral("togglePlayPauseCommand"), &MediaControls::togglePlayPauseCommand},
+            {QStringLiteral("nextTrackCommand"), &MediaControls::nextTrackCommand},
+            {QStringLiteral("previousTrackCommand"), &MediaControls::previousTrackCommand},
         };
+        for (const auto &[name, signal] : plain)
+            connect(controls.get(), signal, this, [&heard, name = name] { heard.append(name); });
+        QList<double> positions;
+        connect(controls.get(), &MediaControls::changePlaybackPositionCommand, this, [&](double at) {
+            heard.append(QStringLiteral("changePlaybackPositionCommand"));
+            positions.append(at);
+        });
 
         QCOMPARE(playerctl(args).exitCode, 0);
-        for (const auto &[name, spy] : spies)
-            QVERIFY2(spy->count() == (name == signal ? 1 : 0), qPrintable(name));
-        if (!position.isEmpty()) QCOMPARE(position.constFirst().constFirst().toDouble(), seconds);
+        QCOMPARE(heard, commands);
+        if (!positions.isEmpty()) QCOMPARE(positions.constFirst(), seconds);
+    }
+
+    // Without a length CanSeek is false and both seeking calls do nothing. playerctl refuses
+    // to send them then, so they go on the bus directly.
+    void seekingNeedsALength() {
+        auto controls = makeControls(Clock::system());
+        controls->setNowPlaying(record(5, 10, 0, 0));
+        QSignalSpy next(controls.get(), &MediaControls::nextTrackCommand);
+        QSignalSpy position(controls.get(), &MediaControls::changePlaybackPositionCommand);
+
+        QDBusMessage seek = QDBusMessage::createMethodCall(m_service, kPath, kPlayer, QStringLiteral("Seek"));
+        seek << qlonglong(5'000'000);
+        QCOMPARE(m_listener.call(seek, QDBus::BlockWithGui, 5000).type(), QDBusMessage::ReplyMessage);
+        QDBusMessage set = QDBusMessage::createMethodCall(m_service, kPath, kPlayer, QStringLiteral("SetPosition"));
+        set << QVariant::fromValue(QDBusObjectPath(MprisMediaControls::trackId(5))) << qlonglong(5'000'000);
+        QCOMPARE(m_listener.call(set, QDBus::BlockWithGui, 5000).type(), QDBusMessage::ReplyMessage);
+
+        QCOMPARE(position.count(), 0);
+        QCOMPARE(next.count(), 0);
     }
 
     // SetPosition names the track it was meant for; a stale or foreign id is ignored.
@@ -391,9 +414,9 @@ private Q_SLOTS:
         QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
     }
 
-    // The whole way from a lock-screen scrub to the audio player: the scrub past the end of a
-    // 60 s song lands on its end.
-    void scrubThroughPlayerClampsToSongLength() {
+    // The whole way from a lock-screen scrub to the audio player; a scrub past the end of a
+    // 60 s song is ignored.
+    void scrubThroughPlayerReachesTheAudioPlayer() {
         ManualClock clock;
         fakes::FakeHttpClient http;
         VaultAPI api{http, fixture::endpoints};
@@ -417,7 +440,8 @@ private Q_SLOTS:
                      .out,
                  QStringLiteral("song 1|Aurelin|60000000"));
         QCOMPARE(playerctl({QStringLiteral("position"), QStringLiteral("95")}).exitCode, 0);
-        QCOMPARE(av.calls(), QStringList{QStringLiteral("seek 60")});
+        QCOMPARE(playerctl({QStringLiteral("position"), QStringLiteral("45")}).exitCode, 0);
+        QCOMPARE(av.calls(), QStringList{QStringLiteral("seek 45")});
         QCOMPARE(playerctl({QStringLiteral("play-pause")}).exitCode, 0);
         QCOMPARE(av.calls().last(), QStringLiteral("pause"));
 

@@ -231,8 +231,10 @@ private Q_SLOTS:
         auto *loader = new ImageLoader(http, endpoints);
         auto task = loader->loadImage(makeSong(8, QStringLiteral("images/8.png")), 640);
         delete loader;
+        // The fetch outlives the loader and still hands its caller the picture.
         const auto image = QCoro::waitFor(task);
-        QVERIFY(!image || image->size() == QSize(8, 8));
+        QVERIFY(image);
+        QCOMPARE(image->size(), QSize(8, 8));
         QCOMPARE(http.requests().size(), 1);
     }
 

@@ -67,6 +67,48 @@ private Q_SLOTS:
         QCOMPARE(rig.player->scrob()->started, qint64(rig.clock.now()));
     }
 
+    void anUnplayableSongStopsThePreviousAndCountsNothing() {
+        Song bad = song(2);
+        bad.path = QStringLiteral("http://[x");
+        Rig rig({song(1), bad, song(3)});
+        rig.start(1, 3, 0);
+        rig.av.setStatus(Status::Playing);
+        rig.av.tick(1);
+        rig.av.clearCalls();
+
+        rig.player->jumpTo(1);
+
+        QCOMPARE(rig.player->current()->id, qint64(2));
+        QCOMPARE(rig.av.calls(), QStringList{QStringLiteral("pause")});
+        rig.av.setStatus(Status::Paused);
+        QCOMPARE(rig.player->state(), Player::State::Idle);
+        QCOMPARE(rig.store->toastText(), QStringLiteral("can't play this track"));
+        QCOMPARE(rig.store->toastKind(), QStringLiteral("err"));
+        QVERIFY(!rig.player->scrob());
+        QVERIFY(!rig.controls.nowPlaying());
+
+        // Late reports of the old item neither move nor count the shown song, and no command
+        // brings the old item back.
+        rig.av.tick(30);
+        rig.av.endItem();
+        rig.player->togglePlayPause();
+        rig.player->play();
+        rig.player->seek(10);
+        rig.av.setStatus(Status::Playing);
+        QCOMPARE(rig.player->currentTime(), 0.0);
+        QCOMPARE(playsOf(*rig.store, 2), qint64(0));
+        QCOMPARE(playsOf(*rig.store, 1), qint64(0));
+        QCOMPARE(rig.player->current()->id, qint64(2));
+        QCOMPARE(rig.player->state(), Player::State::Idle);
+        QCOMPARE(rig.av.calls(), QStringList{QStringLiteral("pause")});
+
+        // The next song plays as usual.
+        rig.player->next(false);
+        QCOMPARE(rig.av.calls().last(), QStringLiteral("play"));
+        rig.av.tick(6);
+        QCOMPARE(playsOf(*rig.store, 3), qint64(1));
+    }
+
     void loadOfAnUnknownSongChangesNothing() {
         Rig rig;
         rig.player->loadTrack(3, false);

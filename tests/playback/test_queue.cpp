@@ -322,15 +322,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("catalog");
         QTest::addColumn<QString>("repeat");
         QTest::addColumn<int>("added"); // -1: starts over at entry 0
-        QTest::newRow("fresh picks") << 40 << "off" << 10;
-        QTest::newRow("a few picks already queued") << 12 << "off" << 6; // picks 10 of 12, 6 are new at most
-        QTest::newRow("every pick already queued") << 6 << "off" << -1;
-        QTest::newRow("repeat all wins") << 40 << "all" << -1;
+        // The draws of the fixed seed: ten picks of the catalog, those already queued left out.
+        QTest::addColumn<Ids>("picks");
+        QTest::newRow("fresh picks") << 40 << "off" << 10 << Ids{15, 11, 29, 18, 20, 8, 27, 32, 10};
+        // Picks 10 of 12, 6 are new at most.
+        QTest::newRow("a few picks already queued") << 12 << "off" << 6 << Ids{12, 8, 11, 7, 10};
+        QTest::newRow("every pick already queued") << 6 << "off" << -1 << Ids{};
+        QTest::newRow("repeat all wins") << 40 << "all" << -1 << Ids{};
     }
     void autoplayExtendsTheQueue() {
         QFETCH(int, catalog);
         QFETCH(QString, repeat);
         QFETCH(int, added);
+        QFETCH(Ids, picks);
         Rig rig(songs(1, catalog));
         rig.player->setAutoplay(true);
         rig.player->setRepeatMode(repeat);
@@ -347,6 +351,7 @@ private Q_SLOTS:
             return;
         }
         const Ids appended = queue.mid(6);
+        QCOMPARE(appended, picks);
         QVERIFY(!appended.isEmpty());
         QVERIFY(appended.size() <= added);
         QCOMPARE(QSet<qint64>(appended.cbegin(), appended.cend()).size(), appended.size());
@@ -398,6 +403,29 @@ private Q_SLOTS:
         rig.player->setStore(nullptr);
         QVERIFY(!rig.player->prevSong());
         QVERIFY(!rig.player->nextSong());
+    }
+
+    void neighboursFollowACatalogRefresh() {
+        Rig rig(songs(1, 3));
+        rig.start(1, 3, 1);
+        QSignalSpy spy(rig.player.get(), &Player::neighboursChanged);
+
+        // A silent refresh renames the previous song and drops the next one.
+        Song renamed = song(1);
+        renamed.nm = QStringLiteral("renamed");
+        rig.store->applyCatalog({renamed, song(2)}, rig.clock.now());
+
+        QVERIFY(spy.count() > 0);
+        QCOMPARE(rig.player->prevSongMap().value(QStringLiteral("nm")).toString(), QStringLiteral("renamed"));
+        QVERIFY(rig.player->nextSongMap().isEmpty());
+
+        // A store handed back no longer reaches the player.
+        auto other = std::make_unique<AppStore>(rig.api, rig.clock, rig.dir.path());
+        rig.player->setStore(other.get());
+        spy.clear();
+        rig.store->applyCatalog(songs(1, 3), rig.clock.now());
+        QCOMPARE(spy.count(), 0);
+        rig.player->setStore(rig.store.get());
     }
 
     void songsMissingFromTheCatalogAreSkippedSilently() {

@@ -3,6 +3,7 @@
 #include "catalog/search.h"
 #include "catalog/texts.h"
 #include "catalog/vaultprofile.h"
+#include "fakes/fakehttpclient.h"
 #include "platform/files.h"
 
 #include <QCoroSignal>
@@ -111,6 +112,29 @@ private Q_SLOTS:
         // Cache writes run on the pool; let them land before the folder goes.
         QThreadPool::globalInstance()->waitForDone();
         m_dir.reset();
+    }
+
+    // The store's details come from the archive with the user's lyrics laid over them.
+    void detailsCarryTheLyricsTheUserHolds() {
+        fakes::FakeHttpClient http([](const net::Request &) {
+            return fakes::FakeHttpClient::response(
+                200, "[{\"id\":7,\"lyrics\":\"archive words\",\"producers\":\"Someone\"}]");
+        });
+        VaultAPI api(http, endpoints);
+        ManualClock clock;
+        AppStore store(api, clock, folder());
+        QVERIFY(files::writeAtomically(QDir(store.lyricsFolders().user).filePath(QStringLiteral("7.json")),
+                                       "{\"lyrics\":\"[00:01.00] saved words\",\"offsetMs\":40}"));
+
+        const auto detail = QCoro::waitFor(store.loadDetail(7));
+
+        QVERIFY(detail);
+        QCOMPARE(detail->lyrics, std::optional<QString>(QStringLiteral("[00:01.00] saved words")));
+        QCOMPARE(detail->offsetMs, qint64(40));
+        QCOMPARE(detail->prod, std::optional<QString>(QStringLiteral("Someone")));
+        QCOMPARE(detail->fetchedAt, clock.now());
+        QCOMPARE(http.requests().size(), 1);
+        QVERIFY(store.detailCache().contains(7));
     }
 
     void startUpPaths_data() {

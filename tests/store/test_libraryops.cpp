@@ -6,6 +6,7 @@
 #include "library/userfiles.h"
 #include "platform/files.h"
 
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -265,10 +266,54 @@ private Q_SLOTS:
         QCOMPARE(h.store->pickLists().random.size(), 3);
     }
 
+    void resetRedrawsThePicksOfTheOfflineMode() {
+        Harness h;
+        h.store->applyCatalog({makeSong(1), makeSong(2), makeSong(3)}, h.clock.now());
+        QFile file(h.path(QStringLiteral("downloads/2.mp3")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        Library lib;
+        lib.downloads.insert(QStringLiteral("2"), DownloadInfo{QStringLiteral("downloads/2.mp3"), 1, 0});
+        h.store->setLib(lib);
+        h.store->setOfflineOnly(true);
+        QCOMPARE(h.store->pickLists().random, QList<Song>{makeSong(2)});
+
+        h.store->resetAppData();
+
+        QVERIFY(!h.store->settings().offlineOnly);
+        QCOMPARE(h.store->pickLists().random.size(), 3);
+    }
+
+    void resetWithAKeyringThatDoesNotAnswer() {
+        Harness h;
+        h.secrets.writeSecret(QStringLiteral("discord.token"), QStringLiteral("t"));
+        h.secrets.writeSecret(QStringLiteral("lastfm.session"), QStringLiteral("s"));
+        h.keychain.refuseAll = true;
+
+        h.store->resetAppData();
+
+        QCOMPARE(h.toast().kind, QStringLiteral("err"));
+        h.keychain.refuseAll = false; // answers again, still holding the tokens
+        QCOMPARE(h.keychain.items.size(), 2);
+        for (const char *name : {"discord.token", "lastfm.secret", "lastfm.session"})
+            QCOMPARE(h.secrets.readSecret(QString::fromLatin1(name)), QString());
+
+        // The next start finishes the job.
+        AppStore next(h.api, h.clock, h.dir.path());
+        next.setSecrets(&h.secrets);
+        QVERIFY(h.keychain.items.isEmpty());
+        QVERIFY(!files::read(Secrets::fallbackPath(h.dir.path()))->contains("token"));
+    }
+
     void resetClearsLibrarySettingsSecretsAndDownloads() {
         Harness h;
         const QList<Song> catalog{makeSong(1), makeSong(2)};
         h.store->applyCatalog(catalog, h.clock.now());
+        h.http.setHandler([](const net::Request &) {
+            return fakes::FakeHttpClient::response(200, "[{\"id\":1,\"lyrics\":\"la\"}]");
+        });
+        QVERIFY(QCoro::waitFor(h.store->loadDetail(1)));
+        QVERIFY(h.store->detailCache().contains(1));
         QVERIFY(files::writeAtomically(h.store->catalogPath(), "{\"kept\":1}"));
         QVERIFY(files::writeAtomically(h.path(QStringLiteral("details/1.json")), "{}"));
         QVERIFY(files::writeAtomically(h.path(QStringLiteral("downloads/1.mp3")), "audio"));
@@ -322,6 +367,7 @@ private Q_SLOTS:
 
         QVERIFY(!QDir(userLyrics).exists());
         QCOMPARE(h.store->lyricsStatus().user, 0);
+        QVERIFY(h.store->detailCache().isEmpty());
 
         // What the reset leaves alone.
         QCOMPARE(files::read(h.store->catalogPath()), std::optional<QByteArray>("{\"kept\":1}"));

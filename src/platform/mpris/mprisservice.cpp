@@ -117,22 +117,31 @@ void MprisService::PlayPause() {
     Q_EMIT m_controls->togglePlayPauseCommand();
 }
 
-// The player has no stopped state of its own; pausing keeps the queue and the position.
+// The player has no stopped state of its own: stopping pauses and goes back to the start,
+// keeping the queue.
 void MprisService::Stop() {
     Q_EMIT m_controls->pauseCommand();
+    if (canSeek()) Q_EMIT m_controls->changePlaybackPositionCommand(0);
 }
 
 void MprisService::Play() {
     Q_EMIT m_controls->playCommand();
 }
 
+// As desktop players do: nothing without a length to seek in, and past the end is the next track.
 void MprisService::Seek(qlonglong offset) {
-    if (!m_record) return;
-    Q_EMIT m_controls->changePlaybackPositionCommand(std::max(0.0, positionSeconds() + double(offset) / 1e6));
+    if (!canSeek()) return;
+    const double target = positionSeconds() + double(offset) / 1e6;
+    if (target > m_record->duration) {
+        Q_EMIT m_controls->nextTrackCommand();
+        return;
+    }
+    Q_EMIT m_controls->changePlaybackPositionCommand(std::max(0.0, target));
 }
 
-// Past the end is left to the player, which clamps to the song's length.
+// A position past the track's length is ignored, as desktop players do.
 void MprisService::SetPosition(const QDBusObjectPath &trackId, qlonglong position) {
-    if (!m_record || position < 0 || trackId != trackPath(m_record->songId)) return;
+    if (!canSeek() || position < 0 || trackId != trackPath(m_record->songId)) return;
+    if (position > microseconds(m_record->duration)) return;
     Q_EMIT m_controls->changePlaybackPositionCommand(double(position) / 1e6);
 }
