@@ -27,7 +27,10 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments, const QString &ve
         return options;
     }
     if (parser.isSet(help)) {
-        options.output = parser.helpText();
+        // Read before the application object exists, so the parser cannot know the program's
+        // name: the usage line is written here.
+        const QString text = parser.helpText();
+        options.output = QStringLiteral("Usage: aurelin [options]") + text.mid(text.indexOf(QLatin1Char('\n')));
         return options;
     }
     if (parser.isSet(versionOption)) {

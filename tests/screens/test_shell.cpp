@@ -294,7 +294,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("error");
         QTest::newRow("nothing") << QStringList{} << true << 0 << "" << "";
-        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << false << 0 << "--profile <folder>" << "";
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << false << 0 << "Usage: aurelin [options]" << "";
         QTest::newRow("version") << QStringList{QStringLiteral("--version")} << false << 0 << "aurelin 1.0\n" << "";
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast")} << false << 2 << ""
                                         << "Unknown option 'fast'";
