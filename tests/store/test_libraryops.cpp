@@ -63,6 +63,17 @@ Playlist playlist(const QString &id, const QString &name, QList<qint64> songs) {
 
 Q_DECLARE_METATYPE(AppStore::Toast)
 
+// Songs 1-3, of which only 2 has its file on disk.
+static void catalogOfThreeWithTheSecondDownloaded(Harness &h) {
+    h.store->applyCatalog({makeSong(1), makeSong(2), makeSong(3)}, h.clock.now());
+    QFile file(h.path(QStringLiteral("downloads/2.mp3")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Library lib;
+    lib.downloads.insert(QStringLiteral("2"), DownloadInfo{QStringLiteral("downloads/2.mp3"), 1, 0});
+    h.store->setLib(lib);
+}
+
 class TestLibraryOps : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -247,13 +258,7 @@ private Q_SLOTS:
 
     void offlineOnlyIsSavedAndRedrawsThePicks() {
         Harness h;
-        h.store->applyCatalog({makeSong(1), makeSong(2), makeSong(3)}, h.clock.now());
-        QFile file(h.path(QStringLiteral("downloads/2.mp3")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        Library lib;
-        lib.downloads.insert(QStringLiteral("2"), DownloadInfo{QStringLiteral("downloads/2.mp3"), 1, 0});
-        h.store->setLib(lib);
+        catalogOfThreeWithTheSecondDownloaded(h);
         QCOMPARE(h.store->pickLists().random.size(), 3);
 
         h.store->setOfflineOnly(true);
@@ -268,13 +273,7 @@ private Q_SLOTS:
 
     void resetRedrawsThePicksOfTheOfflineMode() {
         Harness h;
-        h.store->applyCatalog({makeSong(1), makeSong(2), makeSong(3)}, h.clock.now());
-        QFile file(h.path(QStringLiteral("downloads/2.mp3")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        Library lib;
-        lib.downloads.insert(QStringLiteral("2"), DownloadInfo{QStringLiteral("downloads/2.mp3"), 1, 0});
-        h.store->setLib(lib);
+        catalogOfThreeWithTheSecondDownloaded(h);
         h.store->setOfflineOnly(true);
         QCOMPARE(h.store->pickLists().random, QList<Song>{makeSong(2)});
 
