@@ -80,6 +80,9 @@ public:
     bool isEmpty() const { return m_positions.isEmpty(); }
     const Song &at(qsizetype i) const { return m_all.at(m_positions.at(i)); }
     const Song &operator[](qsizetype i) const { return at(i); }
+    // The list the slice points into, and its positions there.
+    const QList<Song> &all() const { return m_all; }
+    const QList<qsizetype> &positions() const { return m_positions; }
     QList<Song> toList() const {
         QList<Song> out;
         out.reserve(size());

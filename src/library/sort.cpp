@@ -43,33 +43,51 @@ std::optional<Sort> Sort::fromRaw(QStringView raw) {
     return std::nullopt;
 }
 
-QList<Song> Sort::apply(QList<Song> songs) const {
-    const auto by = [&songs](auto less) { std::stable_sort(songs.begin(), songs.end(), less); };
-    switch (m_value) {
-    case Default:
+namespace {
+
+// Sorts anything that leads to a song with the order's comparison, stably.
+template <typename List, typename SongOf>
+void stableOrder(Sort::Value order, List &list, SongOf songOf) {
+    const auto by = [&](auto less) {
+        std::stable_sort(list.begin(), list.end(),
+                         [&](const auto &a, const auto &b) { return less(songOf(a), songOf(b)); });
+    };
+    switch (order) {
+    case Sort::Default:
         break;
-    case Newest:
+    case Sort::Newest:
         by([](const Song &a, const Song &b) { return createdText(b) < createdText(a); });
         break;
-    case Oldest:
+    case Sort::Oldest:
         by([](const Song &a, const Song &b) { return createdText(a) < createdText(b); });
         break;
-    case Az: {
+    case Sort::Az: {
         QCollator collator; // the user's locale
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         // Compared directly: the C locale's collation keys would not ignore case.
         by([&collator](const Song &a, const Song &b) { return collator.compare(a.nm, b.nm) < 0; });
         break;
     }
-    case Plays:
+    case Sort::Plays:
         by([](const Song &a, const Song &b) { return a.plays > b.plays; });
         break;
-    case Longest:
+    case Sort::Longest:
         by([](const Song &a, const Song &b) { return a.dur > b.dur; });
         break;
-    case Shortest:
+    case Sort::Shortest:
         by([](const Song &a, const Song &b) { return a.dur < b.dur; });
         break;
     }
+}
+
+} // namespace
+
+QList<Song> Sort::apply(QList<Song> songs) const {
+    stableOrder(m_value, songs, [](const Song &song) -> const Song & { return song; });
     return songs;
+}
+
+QList<qsizetype> Sort::order(const QList<Song> &all, QList<qsizetype> positions) const {
+    stableOrder(m_value, positions, [&all](qsizetype p) -> const Song & { return all.at(p); });
+    return positions;
 }

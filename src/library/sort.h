@@ -28,6 +28,9 @@ public:
 
     // Stable: songs that compare equal keep their incoming order.
     QList<Song> apply(QList<Song> songs) const;
+    // The same order over positions into a list, so a large list is sorted without copying
+    // a song.
+    QList<qsizetype> order(const QList<Song> &all, QList<qsizetype> positions) const;
 
     friend constexpr bool operator==(Sort, Sort) = default;
 

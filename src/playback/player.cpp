@@ -13,6 +13,8 @@ bool sameImage(const QImage &a, const QImage &b) {
     return (a.isNull() && b.isNull()) || a.cacheKey() == b.cacheKey();
 }
 
+} // namespace
+
 QVariantMap songMap(const std::optional<Song> &song) {
     if (!song) return {};
     return {
@@ -27,8 +29,6 @@ QVariantMap songMap(const std::optional<Song> &song) {
         {QStringLiteral("wt"), song->wt},
     };
 }
-
-} // namespace
 
 const QString Player::fallbackAlbum = QStringLiteral("Aurelin");
 

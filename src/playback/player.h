@@ -29,6 +29,9 @@ class AppLifecycle;
 class MediaControls;
 class QTemporaryDir;
 
+// The song fields screens read, as the player hands its songs to QML; empty for none.
+QVariantMap songMap(const std::optional<Song> &song);
+
 class Player : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantMap current READ currentMap NOTIFY currentChanged)

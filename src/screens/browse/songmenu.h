@@ -1,0 +1,60 @@
+#pragma once
+
+// The one menu of a song, wherever it is shown: its entries as the song, the player and the
+// library stand when it opens, and what each entry does.
+
+#include "catalog/song.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+Q_MOC_INCLUDE("store/appstore.h")
+Q_MOC_INCLUDE("playback/player.h")
+Q_MOC_INCLUDE("screens/browse/songlistmodel.h")
+Q_MOC_INCLUDE("screens/shell/uistate.h")
+
+class AppStore;
+class Player;
+class SongListModel;
+class UIState;
+
+class SongMenu : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AppStore *store MEMBER m_store NOTIFY inputsChanged)
+    Q_PROPERTY(Player *player MEMBER m_player NOTIFY inputsChanged)
+    Q_PROPERTY(UIState *ui MEMBER m_ui NOTIFY inputsChanged)
+    // The list the song is shown in and its row there; without a list, songId names the song
+    // and "play" plays it alone.
+    Q_PROPERTY(SongListModel *list MEMBER m_list NOTIFY inputsChanged)
+    Q_PROPERTY(int row MEMBER m_row NOTIFY inputsChanged)
+    Q_PROPERTY(qint64 songId MEMBER m_songId NOTIFY inputsChanged)
+    // [{ key, label, icon, destructive }]; a divider has the key "divider". Read again by
+    // refresh(), as the menu opens.
+    Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
+
+public:
+    explicit SongMenu(QObject *parent = nullptr) : QObject(parent) {}
+
+    QVariantList entries() const { return m_entries; }
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void trigger(const QString &key);
+
+Q_SIGNALS:
+    void inputsChanged();
+    void entriesChanged();
+
+private:
+    // The song the menu is for; null when neither the list nor the catalog has it.
+    const Song *song() const;
+
+    QPointer<AppStore> m_store;
+    QPointer<Player> m_player;
+    QPointer<UIState> m_ui;
+    QPointer<SongListModel> m_list;
+    int m_row = -1;
+    qint64 m_songId = 0;
+    QVariantList m_entries;
+};
