@@ -20,7 +20,9 @@ void HomeModel::setStore(AppStore *store) {
     m_store = store;
     if (m_store) {
         const auto again = [this] { rebuild(); };
-        m_connections = {connect(m_store, &AppStore::songsChanged, this, again),
+        // The version moves with every catalog install, also one that changes only the fields
+        // of the same songs.
+        m_connections = {connect(m_store, &AppStore::catalogVersionChanged, this, again),
                          connect(m_store, &AppStore::libChanged, this, again),
                          connect(m_store, &AppStore::settingsChanged, this, again)};
     }
@@ -48,6 +50,11 @@ void HomeModel::componentComplete() {
 
 void HomeModel::rebuild() {
     if (!m_complete || !m_store) return;
+    const bool offline = m_store->settings().offlineOnly;
+    // The random shelves are drawn from the playable songs, which the offline switch changes.
+    // The switch is announced before the store drops its old picks (and a reset of the
+    // settings never drops them), so they are dropped here before any are read.
+    if (offline != m_offline) m_store->resetPicks();
     const browse::HomeSelections home = browse::homeSelections(*m_store);
     const AppStore::Picks &picks = m_store->pickLists();
     const auto shelf = [](const QString &title) { return SongListModel::Description{title, title, {}}; };
@@ -81,7 +88,6 @@ void HomeModel::rebuild() {
                                      {QStringLiteral("mosaic"), mosaic}});
     }
 
-    const bool offline = m_store->settings().offlineOnly;
     const bool empty = home.playable.isEmpty();
     const bool showTop = home.top.size() >= 3;
     if (offline == m_offline && empty == m_empty && showTop == m_showTop && playlists == m_playlists) return;

@@ -15,9 +15,9 @@ void SearchModel::setStore(AppStore *store) {
     m_connections.clear();
     m_store = store;
     if (m_store) {
-        m_connections = {connect(m_store, &AppStore::songsChanged, this, &SearchModel::research),
+        m_connections = {connect(m_store, &AppStore::catalogVersionChanged, this, &SearchModel::research),
                          connect(m_store, &AppStore::settingsChanged, this, &SearchModel::research),
-                         connect(m_store, &AppStore::libChanged, this, &SearchModel::rematchPlaylists)};
+                         connect(m_store, &AppStore::libChanged, this, &SearchModel::onLibraryChanged)};
     }
     m_results->bind(m_store, m_player);
     Q_EMIT inputsChanged();
@@ -55,6 +55,14 @@ void SearchModel::research() {
         m_eras.append(QVariantMap{{QStringLiteral("key"), era->key}, {QStringLiteral("count"), era->count}});
     rematchPlaylists();
     Q_EMIT resultsChanged();
+}
+
+void SearchModel::onLibraryChanged() {
+    // Offline, the downloads are the songs searched.
+    if (m_store && m_store->settings().offlineOnly)
+        research();
+    else
+        rematchPlaylists();
 }
 
 void SearchModel::rematchPlaylists() {

@@ -60,6 +60,7 @@ Q_SIGNALS:
 
 private:
     void research();
+    void onLibraryChanged();
     void rematchPlaylists();
 
     QPointer<AppStore> m_store;

@@ -10,17 +10,23 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-const Song *SongMenu::song() const {
-    if (m_list && m_row >= 0 && m_row < m_list->total()) return &m_list->songs().at(m_row);
-    return m_store ? m_store->byId().find(m_songId) : nullptr;
+SongMenu::SongMenu(QObject *parent) : QObject(parent) {
+    connect(this, &SongMenu::inputsChanged, this, [this] { m_target.reset(); });
+}
+
+std::optional<SongMenu::Target> SongMenu::resolve() const {
+    if (m_list && m_row >= 0 && m_row < m_list->total())
+        return Target{m_list->songs().at(m_row), m_list->songs(), m_row, m_list->label(), m_list->removable()};
+    if (const Song *song = m_store ? m_store->byId().find(m_songId) : nullptr) return Target{*song, {}, 0, {}, {}};
+    return std::nullopt;
 }
 
 void SongMenu::refresh() {
     m_entries.clear();
-    const Song *target = song();
-    if (target && m_store && m_player) {
-        const QString removable = m_list ? m_list->removable() : QString();
-        for (const browse::MenuEntry &entry : browse::songMenu(*m_store, *m_player, *target, removable))
+    m_target = resolve();
+    if (m_target && m_store && m_player) {
+        for (const browse::MenuEntry &entry :
+             browse::songMenu(*m_store, *m_player, m_target->song, m_target->removable))
             m_entries.append(QVariantMap{{QStringLiteral("key"), entry.key},
                                          {QStringLiteral("label"), entry.label},
                                          {QStringLiteral("icon"), entry.icon},
@@ -30,15 +36,12 @@ void SongMenu::refresh() {
 }
 
 void SongMenu::trigger(const QString &key) {
-    const Song *found = song();
-    if (!found || !m_store || !m_player) return;
-    // The entry may change the list the song came from; keep a copy.
-    const Song target = *found;
+    // A copy: the entry may change the list the song came from.
+    const std::optional<Target> chosen = m_target ? m_target : resolve();
+    if (!chosen || !m_store || !m_player) return;
+    const Song &target = chosen->song;
     if (key == QLatin1String("play")) {
-        if (m_list)
-            browse::playFromMenu(*m_player, target, m_list->songs(), m_row, m_list->label());
-        else
-            browse::playFromMenu(*m_player, target, {}, 0, {});
+        browse::playFromMenu(*m_player, target, chosen->items, chosen->index, chosen->label);
     } else if (key == QLatin1String("playNext")) {
         m_player->playNext(target.id);
     } else if (key == QLatin1String("addToQueue")) {
@@ -53,7 +56,7 @@ void SongMenu::trigger(const QString &key) {
     } else if (key == QLatin1String("addToPlaylist")) {
         if (m_ui) m_ui->setPlaylistPicker(QVariantList{target.id});
     } else if (key == QLatin1String("removeFromPlaylist")) {
-        if (m_list && !m_list->removable().isEmpty()) m_store->removeFromPlaylist(m_list->removable(), target.id);
+        if (!chosen->removable.isEmpty()) m_store->removeFromPlaylist(chosen->removable, target.id);
     } else if (key == QLatin1String("removeDownload")) {
         m_store->removeDownload(target.id);
     } else if (key == QLatin1String("download")) {

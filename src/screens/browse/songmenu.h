@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 Q_MOC_INCLUDE("store/appstore.h")
@@ -36,7 +37,7 @@ class SongMenu : public QObject {
     Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
 
 public:
-    explicit SongMenu(QObject *parent = nullptr) : QObject(parent) {}
+    explicit SongMenu(QObject *parent = nullptr);
 
     QVariantList entries() const { return m_entries; }
     Q_INVOKABLE void refresh();
@@ -47,8 +48,16 @@ Q_SIGNALS:
     void entriesChanged();
 
 private:
-    // The song the menu is for; null when neither the list nor the catalog has it.
-    const Song *song() const;
+    // The song the menu is for and the list it plays from; nothing when neither the list nor
+    // the catalog has it.
+    struct Target {
+        Song song;
+        SongSlice items; // empty: the song plays alone
+        int index = 0;
+        QString label;
+        QString removable;
+    };
+    std::optional<Target> resolve() const;
 
     QPointer<AppStore> m_store;
     QPointer<Player> m_player;
@@ -57,4 +66,7 @@ private:
     int m_row = -1;
     qint64 m_songId = 0;
     QVariantList m_entries;
+    // What refresh() found: a list may change under an open menu (a counted play moves the
+    // history's rows), and the entry chosen must act on the song the menu was opened for.
+    std::optional<Target> m_target;
 };

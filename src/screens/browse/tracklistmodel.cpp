@@ -17,8 +17,10 @@ void TrackListModel::setStore(AppStore *store) {
     m_storeConnections.clear();
     m_store = store;
     if (m_store) {
+        // Every catalog install moves the version on, also one that only changes fields of the
+        // same songs (names, weekly plays), which the rows and the orders read.
         m_storeConnections = {
-            connect(m_store, &AppStore::songsChanged, this, &TrackListModel::rebuildPage),
+            connect(m_store, &AppStore::catalogVersionChanged, this, &TrackListModel::rebuildPage),
             connect(m_store, &AppStore::libChanged, this, &TrackListModel::onLibraryChanged),
             connect(m_store, &AppStore::settingsChanged, this, &TrackListModel::onSettingsChanged),
         };
