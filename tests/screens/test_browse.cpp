@@ -8,6 +8,7 @@
 #include "screens/browse/songlistmodel.h"
 #include "screens/browse/songmenu.h"
 #include "screens/browse/tracklistmodel.h"
+#include "screens/shell/uistate.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -20,36 +21,80 @@ using Status = AudioPlayer::TimeControlStatus;
 
 namespace {
 
-const QString kessler = QStringLiteral("Kessler");
-
 // Twelve songs in catalog order. "Alpha Beta" is spelled four ways; 2 and 4 are instrumental
 // or vocal-only versions; "Outtakes" and "Radio Rips" are eras the profile does not order.
 QList<Song> vault() {
     return {
-        Tune(1, QStringLiteral("Night Drive")).cat(QStringLiteral("unreleased")).era(QStringLiteral("Alpha Beta"))
-            .plays(50).lyrics().prod(QStringLiteral("Lowtide")).created(QStringLiteral("2020-01-05")).dur(200),
-        Tune(2, QStringLiteral("Night Drive [Instrumental]")).cat(QStringLiteral("unreleased"))
-            .era(QStringLiteral("alpha beta")).plays(10).created(QStringLiteral("2020-01-06")).dur(200),
-        Tune(3, QStringLiteral("Paper Crowns")).cat(QStringLiteral("released")).era(QStringLiteral("AB")).plays(50)
-            .prod(QStringLiteral("Lowtide · Kessler")).created(QStringLiteral("2019-03-01")).dur(150),
-        Tune(4, QStringLiteral("Glasshouse (Acapella)")).cat(QStringLiteral("misc")).era(QStringLiteral("Gamma"))
-            .plays(5).lyrics().created(QStringLiteral("2018-07-07")).dur(120),
-        Tune(5, QStringLiteral("Cold Open")).cat(QStringLiteral("sessions"))
-            .era(QStringLiteral("Alpha Beta (Deluxe)")).plays(70).lyrics().prod(kessler)
-            .created(QStringLiteral("2021-02-02")).dur(240),
+        Tune(1, QStringLiteral("Night Drive"))
+            .cat(QStringLiteral("unreleased"))
+            .era(QStringLiteral("Alpha Beta"))
+            .plays(50)
+            .lyrics()
+            .prod(QStringLiteral("Lowtide"))
+            .created(QStringLiteral("2020-01-05"))
+            .dur(200),
+        Tune(2, QStringLiteral("Night Drive [Instrumental]"))
+            .cat(QStringLiteral("unreleased"))
+            .era(QStringLiteral("alpha beta"))
+            .plays(10)
+            .created(QStringLiteral("2020-01-06"))
+            .dur(200),
+        Tune(3, QStringLiteral("Paper Crowns"))
+            .cat(QStringLiteral("released"))
+            .era(QStringLiteral("AB"))
+            .plays(50)
+            .prod(QStringLiteral("Lowtide · Kessler"))
+            .created(QStringLiteral("2019-03-01"))
+            .dur(150),
+        Tune(4, QStringLiteral("Glasshouse (Acapella)"))
+            .cat(QStringLiteral("misc"))
+            .era(QStringLiteral("Gamma"))
+            .plays(5)
+            .lyrics()
+            .created(QStringLiteral("2018-07-07"))
+            .dur(120),
+        Tune(5, QStringLiteral("Cold Open"))
+            .cat(QStringLiteral("sessions"))
+            .era(QStringLiteral("Alpha Beta (Deluxe)"))
+            .plays(70)
+            .lyrics()
+            .prod(QStringLiteral("Kessler"))
+            .created(QStringLiteral("2021-02-02"))
+            .dur(240),
         Tune(6, QStringLiteral("Tidewater")).created(QStringLiteral("2017-01-01")).dur(90),
-        Tune(7, QStringLiteral("Harbor Lights")).cat(QStringLiteral("sessions")).era(QStringLiteral("Delta"))
-            .plays(50).created(QStringLiteral("2022-05-05")).dur(300),
-        Tune(8, QStringLiteral("Static Bloom")).cat(QStringLiteral("released")).era(QStringLiteral("Outtakes"))
-            .plays(20).lyrics().created(QStringLiteral("2016-06-06")).dur(60),
-        Tune(9, QStringLiteral("Loose Ends")).era(QStringLiteral("Outtakes")).plays(1)
-            .created(QStringLiteral("2015-01-01")).dur(100),
-        Tune(10, QStringLiteral("Basement Tape")).era(QStringLiteral("Radio Rips")).plays(2)
-            .created(QStringLiteral("2014-01-01")).dur(100),
-        Tune(11, QStringLiteral("Signal Loss")).era(QStringLiteral("Radio Rips")).plays(3)
-            .created(QStringLiteral("2013-01-01")).dur(100),
-        Tune(12, QStringLiteral("Late Hours")).era(QStringLiteral("Radio Rips")).plays(4)
-            .created(QStringLiteral("2012-01-01")).dur(100),
+        Tune(7, QStringLiteral("Harbor Lights"))
+            .cat(QStringLiteral("sessions"))
+            .era(QStringLiteral("Delta"))
+            .plays(50)
+            .created(QStringLiteral("2022-05-05"))
+            .dur(300),
+        Tune(8, QStringLiteral("Static Bloom"))
+            .cat(QStringLiteral("released"))
+            .era(QStringLiteral("Outtakes"))
+            .plays(20)
+            .lyrics()
+            .created(QStringLiteral("2016-06-06"))
+            .dur(60),
+        Tune(9, QStringLiteral("Loose Ends"))
+            .era(QStringLiteral("Outtakes"))
+            .plays(1)
+            .created(QStringLiteral("2015-01-01"))
+            .dur(100),
+        Tune(10, QStringLiteral("Basement Tape"))
+            .era(QStringLiteral("Radio Rips"))
+            .plays(2)
+            .created(QStringLiteral("2014-01-01"))
+            .dur(100),
+        Tune(11, QStringLiteral("Signal Loss"))
+            .era(QStringLiteral("Radio Rips"))
+            .plays(3)
+            .created(QStringLiteral("2013-01-01"))
+            .dur(100),
+        Tune(12, QStringLiteral("Late Hours"))
+            .era(QStringLiteral("Radio Rips"))
+            .plays(4)
+            .created(QStringLiteral("2012-01-01"))
+            .dur(100),
     };
 }
 
@@ -62,8 +107,8 @@ Library pagesLibrary() {
     lib.likes = {3, 99, 1, 5};
     lib.likedAt = {{QStringLiteral("3"), 100}, {QStringLiteral("1"), 300}, {QStringLiteral("5"), 200}};
     lib.history = {{7, 10}, {1, 20}, {7, 30}, {4, 40}, {99, 50}};
-    lib.playlists = {Playlist{QStringLiteral("p1"), QStringLiteral("late set"), {7, 404, 3, 505, 1, 5, 9},
-                              playlistCreated}};
+    lib.playlists = {Playlist{
+        QStringLiteral("p1"), QStringLiteral("late set"), {7, 404, 3, 505, 1, 5, 9}, playlistCreated}};
     lib.downloads = {{QStringLiteral("3"), DownloadInfo{QStringLiteral("downloads/3.mp3"), 50, 12'000'000}},
                      {QStringLiteral("5"), DownloadInfo{QStringLiteral("downloads/5.mp3"), 80, 400'000}},
                      {QStringLiteral("777"), DownloadInfo{QStringLiteral("downloads/777.mp3"), 90, 100'000}}};
@@ -237,13 +282,17 @@ private Q_SLOTS:
         QCOMPARE(describe(browse::eraMenu(page, rig.store->eras(), order)),
                  (QStringList{QStringLiteral("|all eras"), QStringLiteral("Alpha Beta|Alpha Beta · 2"),
                               QStringLiteral("Gamma Rays|Gamma Rays · 1"), QStringLiteral("Delta|Delta · 1"),
-                              QStringLiteral("Radio Rips|Radio Rips · 1"), QStringLiteral("Outtakes|Outtakes · 2")}));
+                              QStringLiteral("Radio Rips|Radio Rips · 1"),
+                              QStringLiteral("Outtakes|Outtakes · 2")}));
 
         // An era the index does not know gets no entry.
         QHash<QString, EraInfo> eras = rig.store->eras();
         eras.remove(QStringLiteral("Delta"));
-        QVERIFY(!describe(browse::eraMenu(page, eras, order)).contains(QStringLiteral("Delta|Delta · 1")));
-        QCOMPARE(browse::eraMenu(page, eras, order).size(), 5);
+        QCOMPARE(describe(browse::eraMenu(page, eras, order)),
+                 (QStringList{QStringLiteral("|all eras"), QStringLiteral("Alpha Beta|Alpha Beta · 2"),
+                              QStringLiteral("Gamma Rays|Gamma Rays · 1"),
+                              QStringLiteral("Radio Rips|Radio Rips · 1"),
+                              QStringLiteral("Outtakes|Outtakes · 2")}));
     }
 
     void pages_data() {
@@ -260,33 +309,42 @@ private Q_SLOTS:
         const QString nothing = QStringLiteral("nothing here yet");
         const QString tryOther = QStringLiteral("try another filter or search.");
         QTest::newRow("category") << Route::cat(QStringLiteral("all")) << "all music"
-                                  << "10 tracks · every track in the vault" << Ids{1, 3, 5, 6, 7, 8, 9, 10, 11, 12}
-                                  << "cat:all" << "newest" << Ids{} << "" << nothing << tryOther;
-        QTest::newRow("misc category")
-            << Route::cat(QStringLiteral("misc")) << "miscellaneous"
-            << "7 tracks · masters, instrumentals, freestyles and more" << Ids{2, 4, 6, 9, 10, 11, 12} << "cat:misc"
-            << "newest" << Ids{} << "" << nothing << tryOther;
+                                  << "10 tracks · every track in the vault"
+                                  << Ids{1, 3, 5, 6, 7, 8, 9, 10, 11, 12} << "cat:all"
+                                  << "newest" << Ids{} << "" << nothing << tryOther;
+        QTest::newRow("misc category") << Route::cat(QStringLiteral("misc")) << "miscellaneous"
+                                       << "7 tracks · masters, instrumentals, freestyles and more"
+                                       << Ids{2, 4, 6, 9, 10, 11, 12} << "cat:misc"
+                                       << "newest" << Ids{} << "" << nothing << tryOther;
         QTest::newRow("era with years and other spellings")
             << Route::era(QStringLiteral("Alpha Beta")) << "Alpha Beta"
             << "4 tracks · 2011 · also tagged AB, Alpha Beta (Deluxe), alpha beta" << Ids{5, 1, 3, 2}
-            << "era:Alpha Beta" << "plays" << Ids{5, 1, 3, 2} << "" << nothing << tryOther;
-        QTest::newRow("era with neither") << Route::era(QStringLiteral("Radio Rips")) << "Radio Rips" << "3 tracks"
-                                          << Ids{12, 11, 10} << "era:Radio Rips" << "plays" << Ids{12, 11, 10} << ""
-                                          << nothing << tryOther;
+            << "era:Alpha Beta"
+            << "plays" << Ids{5, 1, 3, 2} << "" << nothing << tryOther;
+        QTest::newRow("era with neither") << Route::era(QStringLiteral("Radio Rips")) << "Radio Rips"
+                                          << "3 tracks" << Ids{12, 11, 10} << "era:Radio Rips"
+                                          << "plays" << Ids{12, 11, 10} << "" << nothing << tryOther;
         QTest::newRow("playlist counts the known songs")
-            << Route::playlist(QStringLiteral("p1")) << "late set" << "5 tracks · created Nov 14, 2023"
-            << Ids{7, 3, 1, 5, 9} << "pl:p1" << "default" << Ids{7, 3, 1, 5} << "p1" << "this playlist is empty"
+            << Route::playlist(QStringLiteral("p1")) << "late set"
+            << "5 tracks · created Nov 14, 2023" << Ids{7, 3, 1, 5, 9} << "pl:p1"
+            << "default" << Ids{7, 3, 1, 5} << "p1"
+            << "this playlist is empty"
             << "hold any track → add to playlist.";
-        QTest::newRow("liked, most recently liked first")
-            << Route::liked() << "liked songs" << "3 tracks · 9 min" << Ids{1, 5, 3} << "liked" << "default"
-            << Ids{1, 5, 3} << "" << "songs you like will appear here"
-            << "tap the heart in now playing, or hold a track.";
-        QTest::newRow("recent, each song once") << Route::recent() << "recently played" << "3 tracks · 10 min"
-                                                << Ids{4, 7, 1} << "recent" << "default" << Ids{4, 7, 1} << ""
-                                                << "no plays yet" << "everything you listen to shows up here.";
-        QTest::newRow("downloads size every record")
-            << Route::downloads() << "downloads" << "2 tracks · 12.5 MB" << Ids{5, 3} << "downloads" << "default"
-            << Ids{5, 3} << "" << "no downloads yet" << "hold any track → download to keep it on your phone.";
+        QTest::newRow("liked, most recently liked first") << Route::liked() << "liked songs"
+                                                          << "3 tracks · 9 min" << Ids{1, 5, 3} << "liked"
+                                                          << "default" << Ids{1, 5, 3} << ""
+                                                          << "songs you like will appear here"
+                                                          << "tap the heart in now playing, or hold a track.";
+        QTest::newRow("recent, each song once") << Route::recent() << "recently played"
+                                                << "3 tracks · 10 min" << Ids{4, 7, 1} << "recent"
+                                                << "default" << Ids{4, 7, 1} << ""
+                                                << "no plays yet"
+                                                << "everything you listen to shows up here.";
+        QTest::newRow("downloads size every record") << Route::downloads() << "downloads"
+                                                     << "2 tracks · 12.5 MB" << Ids{5, 3} << "downloads"
+                                                     << "default" << Ids{5, 3} << ""
+                                                     << "no downloads yet"
+                                                     << "hold any track → download to keep it on your phone.";
     }
     void pages() {
         QFETCH(Route, route);
@@ -331,7 +389,8 @@ private Q_SLOTS:
         QFETCH(QString, subtitle);
         Rig rig(vault());
         Library lib;
-        lib.playlists = {Playlist{QStringLiteral("gone"), QStringLiteral("old"), {404, 505}, playlistCreated}};
+        lib.playlists = {
+            Playlist{QStringLiteral("gone"), QStringLiteral("old"), {404, 505}, playlistCreated}};
         rig.store->setLib(lib);
         rig.store->setOfflineOnly(true);
         const browse::ListPage page = browse::listPage(*rig.store, route, VaultProfile::active());
@@ -345,7 +404,8 @@ private Q_SLOTS:
         QTest::addColumn<Route>("route");
         QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("title");
-        QTest::newRow("unknown era") << Route::era(QStringLiteral("Nowhere")) << "square.3.layers.3d" << "unknown era";
+        QTest::newRow("unknown era") << Route::era(QStringLiteral("Nowhere")) << "square.3.layers.3d"
+                                     << "unknown era";
         QTest::newRow("deleted playlist") << Route::playlist(QStringLiteral("p9")) << "music.note"
                                           << "playlist not found";
     }
@@ -373,11 +433,13 @@ private Q_SLOTS:
         const QString play = QStringLiteral("play=play [play]"), pause = QStringLiteral("play=pause [pause]"),
                       next = QStringLiteral("playNext=play next [text.line.first.and.arrowtriangle.forward]"),
                       add = QStringLiteral("addToQueue=add to queue [text.badge.plus]"),
-                      view = QStringLiteral("viewQueue=view queue [list.bullet]"), div = QStringLiteral("divider"),
+                      view = QStringLiteral("viewQueue=view queue [list.bullet]"),
+                      div = QStringLiteral("divider"),
                       like = QStringLiteral("like=save to liked songs [heart]"),
                       unlike = QStringLiteral("like=remove from liked songs [heart.slash]"),
                       toList = QStringLiteral("addToPlaylist=add to playlist [plus]"),
-                      fromList = QStringLiteral("removeFromPlaylist=remove from this playlist [minus.circle] !"),
+                      fromList =
+                          QStringLiteral("removeFromPlaylist=remove from this playlist [minus.circle] !"),
                       download = QStringLiteral("download=download [arrow.down.circle]"),
                       downloading = QStringLiteral("download=downloading… [arrow.down.circle]"),
                       removeDownload = QStringLiteral("removeDownload=remove download [trash] !"),
@@ -385,13 +447,14 @@ private Q_SLOTS:
                       details = QStringLiteral("details=track details [info.circle]"),
                       share = QStringLiteral("share=share [square.and.arrow.up]");
         QTest::newRow("plain") << qint64(1) << "" << false << false << false << ""
-                               << QStringList{play, next, add, div, like, toList, download, div, era, details, share};
+                               << QStringList{play,     next, add, div,     like, toList,
+                                              download, div,  era, details, share};
         QTest::newRow("liked and downloaded")
             << qint64(1) << "" << true << true << false << ""
             << QStringList{play, next, add, div, unlike, toList, removeDownload, div, era, details, share};
-        QTest::newRow("downloading")
-            << qint64(1) << "" << false << false << true << ""
-            << QStringList{play, next, add, div, like, toList, downloading, div, era, details, share};
+        QTest::newRow("downloading") << qint64(1) << "" << false << false << true << ""
+                                     << QStringList{play,        next, add, div,     like, toList,
+                                                    downloading, div,  era, details, share};
         QTest::newRow("current and playing")
             << qint64(1) << "playing" << false << false << false << ""
             << QStringList{pause, next, add, view, div, like, toList, download, div, era, details, share};
@@ -402,14 +465,17 @@ private Q_SLOTS:
             << qint64(1) << "" << false << false << false << "p1"
             << QStringList{play, next, add, div, like, toList, fromList, download, div, era, details, share};
         QTest::newRow("no era") << qint64(2) << "" << false << false << false << ""
-                                << QStringList{play, next, add, div, like, toList, download, div, details, share};
+                                << QStringList{play,   next,     add, div,     like,
+                                               toList, download, div, details, share};
         QTest::newRow("era the index does not know")
             << qint64(50) << "" << false << false << false << ""
             << QStringList{play, next, add, div, like, toList, download, div, details, share};
         QTest::newRow("no audio address")
             << qint64(3) << "" << false << false << false << ""
-            << QStringList{play, next, add, div, like, toList, download, div,
-                           QStringLiteral("goToEra=go to era · Delta [square.3.layers.3d]"), details};
+            << QStringList{play,     next, add,
+                           div,      like, toList,
+                           download, div,  QStringLiteral("goToEra=go to era · Delta [square.3.layers.3d]"),
+                           details};
     }
     void songMenus() {
         QFETCH(qint64, id);
@@ -423,7 +489,8 @@ private Q_SLOTS:
                  Tune(3).era(QStringLiteral("Delta")).path(QStringLiteral("http://[x"))});
         Library lib;
         if (liked) lib.likes = {id};
-        if (downloaded) lib.downloads.insert(songKey(id), DownloadInfo{QStringLiteral("downloads/1.mp3"), 1, 10});
+        if (downloaded)
+            lib.downloads.insert(songKey(id), DownloadInfo{QStringLiteral("downloads/1.mp3"), 1, 10});
         rig.store->setLib(lib);
         if (downloading) rig.store->setDownloadProgress(id, 0.4);
         // A song the catalog dropped, still shown where it was playing.
@@ -506,7 +573,8 @@ private Q_SLOTS:
         QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
 
         list.play(1);
-        QCOMPARE(told(changed, list), (QStringList{QStringLiteral("1 current"), QStringLiteral("3 current")}));
+        QCOMPARE(told(changed, list),
+                 (QStringList{QStringLiteral("1 current"), QStringLiteral("3 current")}));
         QVERIFY(rowData(list, 3, SongListModel::CurrentRole).toBool());
         QVERIFY(!rowData(list, 0, SongListModel::CurrentRole).toBool());
 
@@ -542,7 +610,8 @@ private Q_SLOTS:
 
         changed.clear();
         rig.store->downloadFinished(3, QStringLiteral("downloads/3.mp3"), 1000);
-        QCOMPARE(told(changed, list), (QStringList{QStringLiteral("2 downloaded"), QStringLiteral("2 progress")}));
+        QCOMPARE(told(changed, list),
+                 (QStringList{QStringLiteral("2 downloaded"), QStringLiteral("2 progress")}));
         QVERIFY(rowData(list, 2, SongListModel::DownloadedRole).toBool());
         QCOMPARE(rowData(list, 2, SongListModel::ProgressRole).toDouble(), -1.0);
         QVERIFY(!rowData(list, 3, SongListModel::DownloadedRole).toBool());
@@ -555,9 +624,10 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
         std::vector<std::unique_ptr<TrackListModel>> pages;
         for (const Route &route :
-             {Route::cat(QStringLiteral("all")), Route::cat(QStringLiteral("misc")), Route::era(QStringLiteral("Alpha Beta")),
-              Route::era(QStringLiteral("Nowhere")), Route::playlist(QStringLiteral("p1")),
-              Route::playlist(QStringLiteral("p9")), Route::liked(), Route::recent(), Route::downloads()}) {
+             {Route::cat(QStringLiteral("all")), Route::cat(QStringLiteral("misc")),
+              Route::era(QStringLiteral("Alpha Beta")), Route::era(QStringLiteral("Nowhere")),
+              Route::playlist(QStringLiteral("p1")), Route::playlist(QStringLiteral("p9")), Route::liked(),
+              Route::recent(), Route::downloads()}) {
             pages.push_back(openPage(rig, route));
             testers.push_back(std::make_unique<QAbstractItemModelTester>(pages.back()->rows(), Mode::QtTest));
         }
@@ -659,11 +729,13 @@ private Q_SLOTS:
         QCOMPARE(page->sortButtonText(), QString());
         page->setSortRaw(QStringLiteral("newest"));
         QCOMPARE(page->sortButtonText(), QStringLiteral("newest"));
-        QCOMPARE(describe(page->sortMenu(), {QStringLiteral("raw"), QStringLiteral("label"), QStringLiteral("checked")}),
-                 (QStringList{QStringLiteral("default|default order|false"), QStringLiteral("newest|newest|true"),
-                              QStringLiteral("oldest|oldest|false"), QStringLiteral("az|title a–z|false"),
-                              QStringLiteral("plays|most played|false"), QStringLiteral("longest|longest|false"),
-                              QStringLiteral("shortest|shortest|false")}));
+        QCOMPARE(
+            describe(page->sortMenu(),
+                     {QStringLiteral("raw"), QStringLiteral("label"), QStringLiteral("checked")}),
+            (QStringList{QStringLiteral("default|default order|false"), QStringLiteral("newest|newest|true"),
+                         QStringLiteral("oldest|oldest|false"), QStringLiteral("az|title a–z|false"),
+                         QStringLiteral("plays|most played|false"), QStringLiteral("longest|longest|false"),
+                         QStringLiteral("shortest|shortest|false")}));
         QCOMPARE(rowIds(*page->rows()), (Ids{5, 2, 1, 3}));
         page->setSortRaw(QStringLiteral("plays"));
         QCOMPARE(page->sortButtonText(), QString());
@@ -704,10 +776,12 @@ private Q_SLOTS:
         QStringList tapes{QStringLiteral("Vault Era|10")};
         for (int n = 9; n >= 3; --n)
             tapes.append(QStringLiteral("Tape %1|%1").arg(n));
-        QTest::newRow("punctuation shows the browse grid") << " ?!. " << true << false << QStringList{} << QStringList{};
-        QTest::newRow("ten eras match: the eight with most songs") << "tape" << false << false << tapes << QStringList{};
-        QTest::newRow("another spelling of an era") << "lost" << false << false
-                                                    << QStringList{QStringLiteral("Vault Era|10")} << QStringList{};
+        QTest::newRow("punctuation shows the browse grid")
+            << " ?!. " << true << false << QStringList{} << QStringList{};
+        QTest::newRow("ten eras match: the eight with most songs")
+            << "tape" << false << false << tapes << QStringList{};
+        QTest::newRow("another spelling of an era")
+            << "lost" << false << false << QStringList{QStringLiteral("Vault Era|10")} << QStringList{};
         QTest::newRow("seven playlists: the first six, no track")
             << "road mix" << false << true << QStringList{}
             << QStringList{QStringLiteral("r1|2"), QStringLiteral("r2|0"), QStringLiteral("r3|0"),
@@ -774,14 +848,16 @@ private Q_SLOTS:
         QCOMPARE(rig.player->queue(), idsOf(found));
         rig.player->next();
         QCOMPARE(rig.player->current()->id, found.at(200).id);
-        QCOMPARE(rig.av.calls().filter(QStringLiteral("replace")).last(), fixture::replaceOf(found.at(200).id));
+        QCOMPARE(rig.av.calls().filter(QStringLiteral("replace")).last(),
+                 fixture::replaceOf(found.at(200).id));
     }
 
     void offlineSearchFollowsTheDownloads() {
         Rig rig(vault());
         Library lib;
         for (qint64 id : {1, 2})
-            lib.downloads.insert(songKey(id), DownloadInfo{QStringLiteral("downloads/x.mp3"), double(id), 10});
+            lib.downloads.insert(songKey(id),
+                                 DownloadInfo{QStringLiteral("downloads/x.mp3"), double(id), 10});
         rig.store->setLib(lib);
         rig.store->setOfflineOnly(true);
         SearchModel search;
@@ -817,9 +893,10 @@ private Q_SLOTS:
         QCOMPARE(home.uploads()->label(), QStringLiteral("recently uploaded"));
         QCOMPARE(home.random()->rowCount(), 30);
         QCOMPARE(describe(home.playlists(), {QStringLiteral("id"), QStringLiteral("name")}),
-                 (QStringList{QStringLiteral("a|a"), QStringLiteral("b|b"), QStringLiteral("3|3"), QStringLiteral("4|4"),
-                              QStringLiteral("5|5"), QStringLiteral("6|6")}));
-        QCOMPARE(home.playlists().at(0).toMap().value(QStringLiteral("mosaic")), (QVariantList{qint64(1), qint64(2), qint64(3), qint64(4)}));
+                 (QStringList{QStringLiteral("a|a"), QStringLiteral("b|b"), QStringLiteral("3|3"),
+                              QStringLiteral("4|4"), QStringLiteral("5|5"), QStringLiteral("6|6")}));
+        QCOMPARE(home.playlists().at(0).toMap().value(QStringLiteral("mosaic")),
+                 (QVariantList{qint64(1), qint64(2), qint64(3), qint64(4)}));
         QCOMPARE(home.playlists().at(1).toMap().value(QStringLiteral("mosaic")), QVariantList());
 
         // A recorded play redraws the history, not the shelves that stay the same.
@@ -837,7 +914,8 @@ private Q_SLOTS:
         QTest::addColumn<Ids>("history"); // oldest first
         QTest::addColumn<Ids>("recent");
         QTest::newRow("four distinct songs") << Ids{3, 8, 3, 12, 8, 20} << Ids{20, 8, 12, 3};
-        QTest::newRow("ten: the six most recent") << Ids{1, 2, 3, 4, 5, 6, 7, 8, 9, 10} << Ids{10, 9, 8, 7, 6, 5};
+        QTest::newRow("ten: the six most recent")
+            << Ids{1, 2, 3, 4, 5, 6, 7, 8, 9, 10} << Ids{10, 9, 8, 7, 6, 5};
         QTest::newRow("songs gone from the catalog skipped") << Ids{4, 999, 5} << Ids{5, 4};
     }
     void homeRecent() {
@@ -858,7 +936,7 @@ private Q_SLOTS:
     void homeMostPlayed_data() {
         QTest::addColumn<QStringList>("counts"); // id:count
         QTest::addColumn<bool>("shown");
-        QTest::addColumn<QStringList>("rows");   // id|rank|sub
+        QTest::addColumn<QStringList>("rows"); // id|rank|sub
         QTest::newRow("two counted") << QStringList{QStringLiteral("5:3"), QStringLiteral("9:7")} << false
                                      << QStringList{};
         QTest::newRow("a counted song left the catalog")
@@ -873,9 +951,10 @@ private Q_SLOTS:
             seven.append(QStringLiteral("%1:%2").arg(id).arg(id * 100));
         QTest::newRow("seven counted: the first five")
             << seven << true
-            << QStringList{QStringLiteral("7|1|700 plays · someone"), QStringLiteral("6|2|600 plays · someone"),
-                           QStringLiteral("5|3|500 plays · someone"), QStringLiteral("4|4|400 plays · someone"),
-                           QStringLiteral("3|5|300 plays · someone")};
+            << QStringList{
+                   QStringLiteral("7|1|700 plays · someone"), QStringLiteral("6|2|600 plays · someone"),
+                   QStringLiteral("5|3|500 plays · someone"), QStringLiteral("4|4|400 plays · someone"),
+                   QStringLiteral("3|5|300 plays · someone")};
     }
     void homeMostPlayed() {
         QFETCH(QStringList, counts);
@@ -884,7 +963,8 @@ private Q_SLOTS:
         Rig rig(homeCatalog());
         Library lib;
         for (const QString &entry : counts)
-            lib.playCounts.insert(entry.section(QLatin1Char(':'), 0, 0), entry.section(QLatin1Char(':'), 1).toLongLong());
+            lib.playCounts.insert(entry.section(QLatin1Char(':'), 0, 0),
+                                  entry.section(QLatin1Char(':'), 1).toLongLong());
         rig.store->setLib(lib);
         HomeModel home;
         attach(home, rig);
@@ -924,7 +1004,8 @@ private Q_SLOTS:
 
         Library lib;
         for (qint64 id : {2, 4})
-            lib.downloads.insert(songKey(id), DownloadInfo{QStringLiteral("downloads/x.mp3"), double(id), 10});
+            lib.downloads.insert(songKey(id),
+                                 DownloadInfo{QStringLiteral("downloads/x.mp3"), double(id), 10});
         rig.store->setLib(lib);
         QVERIFY(!home.empty());
         QCOMPARE(rowIds(*home.uploads()), Ids{4}); // 2 is an instrumental version
@@ -943,7 +1024,8 @@ private Q_SLOTS:
         menu.setProperty("player", QVariant::fromValue(rig.player.get()));
         menu.setProperty("songId", qint64(4));
         menu.refresh();
-        QCOMPARE(menu.entries().value(0).toMap().value(QStringLiteral("label")), QVariant(QStringLiteral("play")));
+        QCOMPARE(menu.entries().value(0).toMap().value(QStringLiteral("label")),
+                 QVariant(QStringLiteral("play")));
 
         rig.start(1, 3, 0);
         menu.trigger(QStringLiteral("play"));
@@ -953,13 +1035,51 @@ private Q_SLOTS:
 
         // From a list, the list plays from the menu's row.
         SongListModel list(rig.store.get(), rig.player.get());
-        list.setSongs(fixture::songs(2, 5), {QStringLiteral("late set"), QStringLiteral("pl:x"), QStringLiteral("x")});
+        list.setSongs(fixture::songs(2, 5),
+                      {QStringLiteral("late set"), QStringLiteral("pl:x"), QStringLiteral("x")});
         menu.setProperty("list", QVariant::fromValue(&list));
         menu.setProperty("row", 1);
         menu.trigger(QStringLiteral("play"));
         QCOMPARE(rig.player->current()->id, qint64(3));
         QCOMPARE(rig.player->queue(), (Ids{2, 3, 4, 5}));
         QCOMPARE(rig.player->ctxLabel(), QStringLiteral("late set"));
+    }
+
+    void menuEntriesAct() {
+        Rig rig(vault());
+        rig.store->setLib(pagesLibrary());
+        const auto page = openPage(rig, Route::playlist(QStringLiteral("p1")));
+        UIState ui;
+        QSignalSpy routes(&ui, &UIState::routeRequested);
+        SongMenu menu;
+        menu.setProperty("store", QVariant::fromValue(rig.store.get()));
+        menu.setProperty("player", QVariant::fromValue(rig.player.get()));
+        menu.setProperty("ui", QVariant::fromValue(&ui));
+        menu.setProperty("list", QVariant::fromValue(page->rows()));
+        menu.setProperty("row", 1); // song 3
+        menu.refresh();
+        rig.start(1, 2, 0);
+
+        for (const char *key : {"playNext", "addToQueue", "like", "addToPlaylist", "details", "goToEra",
+                                "viewQueue", "removeDownload", "removeFromPlaylist"})
+            menu.trigger(QString::fromLatin1(key));
+        QCOMPARE(rig.player->queue(), (Ids{1, 3, 2, 3}));
+        QCOMPARE(rig.store->lib().likes, (Ids{99, 1, 5})); // 3 was liked
+        QCOMPARE(UIState::idsOf(ui.playlistPicker()).value_or(Ids{}), Ids{3});
+        QCOMPARE(ui.detailsSong().toMap().value(QStringLiteral("id")).toLongLong(), qint64(3));
+        QCOMPARE(routes.count(), 1);
+        QCOMPARE(routes.at(0).at(0).value<Route>(), Route::era(QStringLiteral("Alpha Beta")));
+        QVERIFY(ui.nowPlaying());
+        QVERIFY(ui.queueSheet());
+        QVERIFY(!rig.store->lib().downloads.contains(QStringLiteral("3")));
+        QCOMPARE(rig.store->lib().playlists.at(0).songs, (Ids{7, 404, 505, 1, 5, 9}));
+        QCOMPARE(rowIds(*page->rows()), (Ids{7, 1, 5, 9}));
+
+        // The playlist page's own menu hands the playlist to the shell's prompts.
+        page->renamePlaylist(&ui);
+        QCOMPARE(UIState::playlistIdOf(ui.renamePlaylist()), QStringLiteral("p1"));
+        page->deletePlaylist(&ui);
+        QCOMPARE(UIState::playlistIdOf(ui.confirmDeletePlaylist()), QStringLiteral("p1"));
     }
 
     // A counted play moves the history's rows while a row's menu is open.
