@@ -661,6 +661,7 @@ private Q_SLOTS:
         rig.store->setOfflineOnly(true);
         rig.store->setOfflineOnly(false);
         search.setQ(QString());
+        QVERIFY(search.browsing());
         QCOMPARE(search.results()->rowCount(), 0);
         QCOMPARE(rowIds(*pages.at(2)->rows()), (Ids{5, 1, 2})); // the era page without song 3
     }
@@ -960,7 +961,10 @@ private Q_SLOTS:
         QFETCH(QStringList, counts);
         QFETCH(bool, shown);
         QFETCH(QStringList, rows);
-        Rig rig(homeCatalog());
+        QList<Song> catalog = homeCatalog();
+        for (Song &song : catalog)
+            song.lyr = true;
+        Rig rig(catalog);
         Library lib;
         for (const QString &entry : counts)
             lib.playCounts.insert(entry.section(QLatin1Char(':'), 0, 0),
@@ -981,7 +985,10 @@ private Q_SLOTS:
         QCOMPARE(drawn, rows);
         QCOMPARE(top.label(), QStringLiteral("your most played"));
         QCOMPARE(top.ctx(), QStringLiteral("top"));
-        QVERIFY(!rowData(top, 0, SongListModel::LyricsMarkRole).toBool());
+        // The play counts stand where the lyrics mark would.
+        for (int row = 0; row < top.rowCount(); ++row)
+            QVERIFY(!rowData(top, row, SongListModel::LyricsMarkRole).toBool());
+        QVERIFY(rowData(*home.uploads(), 0, SongListModel::LyricsMarkRole).toBool());
     }
 
     void offlineHomeShowsOnlyDownloads() {
