@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPainter>
+#include <QPainterPath>
 #include <QQuickTextureFactory>
 #include <QThread>
 
@@ -20,6 +22,22 @@ constexpr int defaultSize = 640;
 
 // The item's source size, one side alone keeping the aspect ratio. Only ever smaller: the
 // item scales up by itself, and a larger copy would cost memory for nothing.
+// Rounded here rather than masked in the scene: a row's artwork sits on glass and backdrops
+// that a corner mask of one colour could not match.
+QImage rounded(const QImage &image, int cornerPermille) {
+    if (cornerPermille <= 0 || image.isNull()) return image;
+    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double radius = std::min(image.width(), image.height()) * cornerPermille / 1000.0;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(out.rect()), radius, radius);
+    painter.setClipPath(path);
+    painter.drawImage(0, 0, image);
+    return out;
+}
+
 QImage shrunk(const QImage &image, QSize wanted) {
     const int w = wanted.width(), h = wanted.height();
     if (w > 0 && h > 0 && (image.width() > w || image.height() > h))
@@ -61,7 +79,10 @@ private:
         if (image) {
             // Rows load many covers at once while a list scrolls: keep the scaling off the main
             // thread.
-            auto shrinking = QtConcurrent::run(shrunk, *image, requestedSize);
+            const int corner = request->cornerPermille;
+            auto shrinking = QtConcurrent::run(
+                [corner](const QImage &image, QSize wanted) { return rounded(shrunk(image, wanted), corner); }, *image,
+                requestedSize);
             image = co_await shrinking;
             if (!self) co_return;
         }
@@ -90,16 +111,20 @@ ArtworkImageProvider::ArtworkImageProvider(AppStore &store, ImageLoader &loader)
 std::optional<ArtworkImageProvider::Request> ArtworkImageProvider::parseId(const QString &id,
                                                                            const QSize &requestedSize) {
     const QStringList parts = id.split(QLatin1Char('/'));
-    if (parts.isEmpty() || parts.size() > 2) return std::nullopt;
+    if (parts.isEmpty() || parts.size() > 3) return std::nullopt;
     bool ok = false;
     Request request;
     request.songId = parts.at(0).toLongLong(&ok);
     if (!ok) return std::nullopt;
-    if (parts.size() == 2) {
+    if (parts.size() >= 2) {
         request.size = parts.at(1).toInt(&ok);
         if (!ok || request.size <= 0) return std::nullopt;
     } else {
         request.size = requestedSize.width() > 0 ? requestedSize.width() : defaultSize;
+    }
+    if (parts.size() == 3) {
+        request.cornerPermille = parts.at(2).toInt(&ok);
+        if (!ok || request.cornerPermille < 0 || request.cornerPermille > 500) return std::nullopt;
     }
     return request;
 }

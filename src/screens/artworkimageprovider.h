@@ -19,8 +19,9 @@ public:
     struct Request {
         qint64 songId = 0;
         int size = 0;
+        int cornerPermille = 0; // corner radius as thousandths of the shorter side
     };
-    // "<songId>/<size>"; without a size the requested width stands in, else 640.
+    // "<songId>/<size>[/<corner>]"; without a size the requested width stands in, else 640.
     static std::optional<Request> parseId(const QString &id, const QSize &requestedSize);
 
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;

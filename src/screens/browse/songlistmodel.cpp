@@ -4,6 +4,18 @@
 #include "screens/browse/browserules.h"
 #include "store/appstore.h"
 
+namespace {
+
+// The ids in one set and not the other.
+QSet<qint64> flippedBetween(const QSet<qint64> &a, const QSet<qint64> &b) {
+    QSet<qint64> flipped = a;
+    flipped.unite(b);
+    flipped.subtract(QSet<qint64>(a).intersect(b));
+    return flipped;
+}
+
+} // namespace
+
 SongListModel::SongListModel(AppStore *store, Player *player, QObject *parent) : QAbstractListModel(parent) {
     bind(store, player);
 }
@@ -17,13 +29,14 @@ void SongListModel::bind(AppStore *store, Player *player) {
     m_currentId = m_player && m_player->current() ? m_player->current()->id : 0;
     m_progress = m_store ? m_store->downloadProgress() : QHash<qint64, double>();
     m_downloaded = downloadedIds();
+    m_liked = m_store ? QSet<qint64>(m_store->lib().likes.cbegin(), m_store->lib().likes.cend()) : QSet<qint64>();
     if (m_player) m_connections.append(connect(m_player, &Player::currentChanged, this, &SongListModel::onCurrentChanged));
     if (m_store) {
         m_connections.append(
             connect(m_store, &AppStore::downloadProgressChanged, this, &SongListModel::onDownloadsChanged));
-        m_connections.append(connect(m_store, &AppStore::libChanged, this, &SongListModel::onDownloadsChanged));
+        m_connections.append(connect(m_store, &AppStore::libChanged, this, &SongListModel::onLibraryChanged));
     }
-    if (m_rows > 0) Q_EMIT dataChanged(index(0), index(m_rows - 1), {CurrentRole, ProgressRole, DownloadedRole});
+    if (m_rows > 0) Q_EMIT dataChanged(index(0), index(m_rows - 1), {CurrentRole, ProgressRole, DownloadedRole, LikedRole});
 }
 
 void SongListModel::setSongs(SongSlice songs, const Description &description, QStringList subs, bool ranked,
@@ -108,6 +121,8 @@ QVariant SongListModel::data(const QModelIndex &index, int role) const {
         return m_currentId != 0 && song.id == m_currentId;
     case RankRole:
         return m_ranked ? row + 1 : 0;
+    case LikedRole:
+        return m_liked.contains(song.id);
     }
     return {};
 }
@@ -116,7 +131,8 @@ QHash<int, QByteArray> SongListModel::roleNames() const {
     return {{SongIdRole, "songId"},         {NameRole, "nm"},
             {SubRole, "sub"},               {LyricsMarkRole, "lyricsMark"},
             {DownloadedRole, "downloaded"}, {ProgressRole, "progress"},
-            {CurrentRole, "current"},       {RankRole, "rank"}};
+            {CurrentRole, "current"},       {RankRole, "rank"},
+            {LikedRole, "liked"}};
 }
 
 void SongListModel::onCurrentChanged() {
@@ -140,13 +156,21 @@ void SongListModel::onDownloadsChanged() {
     m_progress = progress;
 
     const QSet<qint64> downloaded = downloadedIds();
-    QSet<qint64> flipped = downloaded;
-    flipped.unite(m_downloaded);
-    flipped.subtract(QSet<qint64>(downloaded).intersect(m_downloaded));
+    const QSet<qint64> flipped = flippedBetween(downloaded, m_downloaded);
     m_downloaded = downloaded;
 
     tell(moved, {ProgressRole});
     tell(flipped, {DownloadedRole});
+}
+
+
+void SongListModel::onLibraryChanged() {
+    if (!m_store) return;
+    const QSet<qint64> liked(m_store->lib().likes.cbegin(), m_store->lib().likes.cend());
+    const QSet<qint64> flipped = flippedBetween(liked, m_liked);
+    m_liked = liked;
+    tell(flipped, {LikedRole});
+    onDownloadsChanged();
 }
 
 QSet<qint64> SongListModel::downloadedIds() const {

@@ -39,6 +39,7 @@ public:
         ProgressRole,   // the download's fraction 0-1; negative when none is in flight
         CurrentRole,
         RankRole,       // 1-based; 0 for none
+        LikedRole,
     };
     Q_ENUM(Role)
 
@@ -87,6 +88,7 @@ private:
     bool sameRows(const SongSlice &songs, const QStringList &subs, bool ranked, int rows) const;
     void onCurrentChanged();
     void onDownloadsChanged();
+    void onLibraryChanged();
     // The rows showing the song; built on first need and dropped with the list.
     QList<int> rowsOf(qint64 id) const;
     void tell(const QSet<qint64> &ids, const QList<int> &roles);
@@ -104,6 +106,7 @@ private:
     qint64 m_currentId = 0; // 0: nothing playing
     QHash<qint64, double> m_progress; // what the rows last showed of downloads in flight
     QSet<qint64> m_downloaded;
+    QSet<qint64> m_liked;
     mutable QHash<qint64, QList<int>> m_rowsById;
     mutable bool m_rowsByIdBuilt = false;
 };

@@ -85,13 +85,25 @@ FocusScope {
             id: homeStack
             objectName: "homeStack"
             destinations: destinations
-            rootComponent: Component { PlaceholderPage { title: "home" } }
+            rootComponent: Component {
+                HomeView {
+                    store: shell.store
+                    player: shell.player
+                    ui: shell.ui
+                }
+            }
         }
         TabStack {
             id: searchStack
             objectName: "searchStack"
             destinations: destinations
-            rootComponent: Component { PlaceholderPage { title: "search" } }
+            rootComponent: Component {
+                SearchView {
+                    store: shell.store
+                    player: shell.player
+                    ui: shell.ui
+                }
+            }
         }
         TabStack {
             id: libraryStack

@@ -10,35 +10,26 @@ QtObject {
     required property Player player
     required property UIState ui
 
+    // One page draws all six lists; the model behind it turns the route into its songs,
+    // texts and menus.
     function componentFor(route) {
         switch (route.name) {
-        case "cat": return destinations.catPage
-        case "playlist": return destinations.playlistPage
-        case "era": return destinations.eraPage
-        case "recent": return destinations.recentPage
-        case "liked": return destinations.likedPage
-        case "downloads": return destinations.downloadsPage
+        case "cat":
+        case "playlist":
+        case "era":
+        case "recent":
+        case "liked":
+        case "downloads":
+            return destinations.trackListPage
         }
         return null
     }
 
-    // The list pages are filled in by the browsing screens; until then each shows its heading.
-    property Component catPage: Component {
-        PlaceholderPage { title: route ? route.payload : "" }
-    }
-    property Component playlistPage: Component {
-        PlaceholderPage { title: "playlist" }
-    }
-    property Component eraPage: Component {
-        PlaceholderPage { title: route ? route.payload : "" }
-    }
-    property Component recentPage: Component {
-        PlaceholderPage { title: "recently played" }
-    }
-    property Component likedPage: Component {
-        PlaceholderPage { title: "liked songs" }
-    }
-    property Component downloadsPage: Component {
-        PlaceholderPage { title: "downloads" }
+    property Component trackListPage: Component {
+        TrackListPage {
+            store: destinations.store
+            player: destinations.player
+            ui: destinations.ui
+        }
     }
 }

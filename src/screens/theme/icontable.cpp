@@ -61,6 +61,11 @@ const QList<IconGlyph> &table() {
         {"wifi.slash", "wifi_off", 0xe648},
         {"person", "person", 0xe7fd},
         {"link", "link", 0xe157},
+        {"play", "play_arrow", 0xe037},
+        {"pause", "pause", 0xe034},
+        {"opticaldisc", "album", 0xe019},
+        {"lock", "lock", 0xe897},
+        {"sparkles", "auto_awesome", 0xe65f},
     };
     return entries;
 }

@@ -1,0 +1,251 @@
+import QtQuick
+import QtQuick.Layouts
+import Aurelin
+
+// The first tab: recently played, the shelves, the user's playlists and most played songs, in
+// one vertical scroll over the backdrop.
+Flickable {
+    id: home
+
+    required property AppStore store
+    required property Player player
+    required property UIState ui
+    property var route
+    readonly property bool scrolledDown: home.contentY > 24
+
+    function openMenu(list, row, item, x, y) {
+        songMenu.openForRow(list, row, item, x, y)
+    }
+
+    objectName: "homeView"
+    contentHeight: column.implicitHeight
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+
+    HomeModel {
+        id: selections
+        store: home.store
+        player: home.player
+    }
+
+    SongMenuPopup {
+        id: songMenu
+        store: home.store
+        player: home.player
+        ui: home.ui
+    }
+
+    Column {
+        id: column
+        width: home.width
+        topPadding: 8
+
+        // Offline mode: the way to what is on this computer.
+        Item {
+            visible: selections.offline
+            width: column.width
+            height: visible ? 48 : 0
+
+            GlassCapsule {
+                id: offlineCapsule
+                objectName: "offlineCapsule"
+                x: 16
+                width: offlineRow.implicitWidth + 24
+                height: 32
+                Row {
+                    id: offlineRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Icon { anchors.verticalCenter: parent.verticalCenter; symbol: "eye.slash"; size: 14; color: Theme.ink }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "offline"
+                        color: Theme.ink
+                        font.pointSize: Theme.points(12.5)
+                        font.weight: Font.DemiBold
+                    }
+                }
+                Pressable {
+                    anchors.fill: parent
+                    onTapped: home.ui.push(Routes.downloads())
+                }
+            }
+        }
+
+        // Jump back in.
+        Column {
+            visible: selections.recent.count > 0
+            width: column.width
+            bottomPadding: 22
+
+            SectionHead {
+                width: parent.width
+                title: "jump back in"
+                route: Routes.recent()
+                ui: home.ui
+            }
+            GridLayout {
+                x: 16
+                width: column.width - 32
+                columns: 2
+                columnSpacing: 10
+                rowSpacing: 10
+                Repeater {
+                    model: selections.recent
+                    JumpTile {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 10
+                        list: selections.recent
+                        player: home.player
+                        onMenuRequested: (row, item, x, y) => home.openMenu(selections.recent, row, item, x, y)
+                    }
+                }
+            }
+        }
+
+        Shelf {
+            width: column.width
+            title: "recently uploaded"
+            route: Routes.cat("all")
+            songs: selections.uploads
+            player: home.player
+            ui: home.ui
+            onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
+        }
+        Shelf {
+            width: column.width
+            title: "popular right now"
+            songs: selections.popular
+            player: home.player
+            onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
+        }
+
+        // The user's playlists.
+        Column {
+            visible: selections.playlists.length > 0
+            width: column.width
+            bottomPadding: 22
+
+            SectionHead {
+                width: parent.width
+                title: "your playlists"
+            }
+            GridLayout {
+                x: 16
+                width: column.width - 32
+                columns: 2
+                columnSpacing: 10
+                rowSpacing: 10
+                Repeater {
+                    model: selections.playlists
+                    Item {
+                        id: playlistTile
+                        required property var modelData
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 10
+                        Layout.preferredHeight: 58
+                        objectName: "playlistTile:" + playlistTile.modelData.name
+
+                        GlassCapsule {
+                            anchors.fill: parent
+                            radius: 12
+                        }
+                        Row {
+                            anchors.fill: parent
+                            anchors.rightMargin: 10
+                            spacing: 10
+                            MosaicArt {
+                                width: 58
+                                height: 58
+                                songs: playlistTile.modelData.mosaic
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - 68
+                                text: playlistTile.modelData.name
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                                color: Theme.ink
+                                font.pointSize: Theme.points(13.5)
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                        Pressable {
+                            anchors.fill: parent
+                            onTapped: home.ui.push(Routes.playlist(playlistTile.modelData.id))
+                        }
+                    }
+                }
+            }
+        }
+
+        Shelf {
+            width: column.width
+            title: "sing along"
+            badge: "lyrics"
+            songs: selections.singAlong
+            player: home.player
+            onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
+        }
+        Shelf {
+            width: column.width
+            title: "studio sessions"
+            route: Routes.cat("sessions")
+            songs: selections.sessions
+            player: home.player
+            ui: home.ui
+            onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
+        }
+        Shelf {
+            width: column.width
+            title: "snippets"
+            songs: selections.snippets
+            player: home.player
+            onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
+        }
+        Shelf {
+            width: column.width
+            title: "something different"
+            songs: selections.random
+            player: home.player
+            onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
+        }
+
+        // Your most played.
+        Column {
+            visible: selections.showTop
+            width: column.width
+            bottomPadding: 22
+
+            SectionHead {
+                width: parent.width
+                title: "your most played"
+            }
+            Repeater {
+                model: selections.top
+                SongRow {
+                    width: column.width
+                    list: selections.top
+                    player: home.player
+                    store: home.store
+                    onMenuRequested: (row, item, x, y) => home.openMenu(selections.top, row, item, x, y)
+                }
+            }
+        }
+
+        EmptyState {
+            visible: selections.empty
+            width: column.width
+            icon: "music.note"
+            title: selections.offline ? "nothing downloaded yet" : "the vault is empty"
+            text: selections.offline ? "turn offline mode off in settings to browse the vault." : ""
+        }
+
+        // Room to scroll the last section above the mini player and the tab bar.
+        Item {
+            width: 1
+            height: 110
+        }
+    }
+}

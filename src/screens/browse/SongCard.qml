@@ -1,0 +1,125 @@
+import QtQuick
+import Aurelin
+
+// One song of a shelf: a square cover with its badge and, while it plays, a sheen and bars,
+// the title beneath.
+Item {
+    id: card
+
+    required property int index
+    required property real songId
+    required property string nm
+    required property bool current
+
+    required property SongListModel list
+    required property Player player
+    property string badge
+
+    readonly property color accent: card.player.accent.a
+
+    signal menuRequested(int row, Item item, real x, real y)
+
+    implicitHeight: column.implicitHeight
+    objectName: "songCard:" + card.index
+
+    Column {
+        id: column
+        width: card.width
+        spacing: 7
+
+        Item {
+            width: card.width
+            height: card.width
+
+            // A soft shadow, drawn as a few widening veils: glowing in the accent colour while
+            // the song plays, dark and dropped otherwise.
+            Repeater {
+                model: 3
+                Rectangle {
+                    required property int index
+                    anchors.fill: parent
+                    anchors.margins: -(index + 1) * (card.current ? 3 : 2)
+                    anchors.topMargin: card.current ? anchors.margins : anchors.margins + 6
+                    anchors.bottomMargin: card.current ? anchors.margins : anchors.margins - 6
+                    radius: 10 + (index + 1) * 3
+                    color: card.current ? card.accent : "black"
+                    opacity: (card.current ? 0.45 : 0.35) / (3 * (index + 1))
+                }
+            }
+
+            ArtworkView {
+                anchors.fill: parent
+                songId: card.songId
+                size: 256
+                cornerRatio: 10 / 120
+            }
+
+            Rectangle {
+                visible: card.badge !== ""
+                x: 8
+                y: 8
+                width: badgeText.implicitWidth + 16
+                height: badgeText.implicitHeight + 8
+                radius: height / 2
+                color: Qt.rgba(0, 0, 0, 0.6)
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: card.badge
+                    color: Theme.ink
+                    font.pointSize: Theme.points(10.5)
+                    font.bold: true
+                }
+            }
+
+            Loader {
+                anchors.fill: parent
+                active: card.current
+                sourceComponent: Item {
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 10
+                        gradient: Gradient {
+                            orientation: Gradient.Vertical
+                            GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.2) }
+                            GradientStop { position: 0.5; color: "transparent" }
+                        }
+                    }
+                    Rectangle {
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.margins: 7
+                        width: bars.width + 14
+                        height: bars.height + 14
+                        radius: 9
+                        color: Qt.rgba(0, 0, 0, 0.62)
+                        EqBars {
+                            id: bars
+                            anchors.centerIn: parent
+                            color: card.accent
+                            // A card's bars rest while the next song loads.
+                            paused: card.player.state !== Player.Playing
+                        }
+                    }
+                }
+            }
+        }
+
+        Text {
+            x: 2
+            width: card.width - 4
+            text: card.nm
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: card.current ? card.accent : Theme.ink
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+        }
+    }
+
+    Pressable {
+        anchors.fill: parent
+        onTapped: card.list.play(card.index)
+        onMenuRequested: at => card.menuRequested(card.index, card, at.x, at.y)
+    }
+}

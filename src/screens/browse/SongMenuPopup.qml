@@ -1,0 +1,40 @@
+import QtQuick
+import Aurelin
+
+// The song menu of every row, card and tile: entries as they stand when it opens.
+MenuPanel {
+    id: root
+
+    required property AppStore store
+    required property Player player
+    required property UIState ui
+
+    // A song shown in a list, at a row of it.
+    function openForRow(list, row, item, x, y) {
+        menu.list = list
+        menu.row = row
+        menu.songId = 0
+        root.show(item, x, y)
+    }
+    // A song by itself ("play" plays it alone).
+    function openForSong(songId, item, x, y) {
+        menu.list = null
+        menu.row = -1
+        menu.songId = songId
+        root.show(item, x, y)
+    }
+    function show(item, x, y) {
+        menu.refresh()
+        root.entries = menu.entries
+        root.openAt(item, x, y)
+    }
+
+    onChosen: entry => menu.trigger(entry.key)
+
+    SongMenu {
+        id: menu
+        store: root.store
+        player: root.player
+        ui: root.ui
+    }
+}

@@ -1,0 +1,207 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Aurelin
+
+// One song in a list: cover (with bars while it plays), title, sub line and menu button. A tap
+// plays the list from here; a long press, a right click or the button opens the song menu; a
+// swipe from the left queues the song, from the right likes or unlikes it.
+SwipeDelegate {
+    id: row
+
+    // From the list model.
+    required property int index
+    required property real songId
+    required property string nm
+    required property string sub
+    required property bool lyricsMark
+    required property bool downloaded
+    required property real progress
+    required property bool current
+    required property int rank
+    required property bool liked
+
+    required property SongListModel list
+    required property Player player
+    required property AppStore store
+
+    readonly property color accent: row.player.accent.a
+    // Loading counts as playing here, so the bars do not stop between two songs.
+    readonly property bool barsPaused: row.player.state !== Player.Playing && row.player.state !== Player.Loading
+
+    signal menuRequested(int row, Item item, real x, real y)
+
+    width: ListView.view ? ListView.view.width : implicitWidth
+    height: 60
+    leftPadding: 16
+    rightPadding: 8
+    topPadding: 6
+    bottomPadding: 6
+    objectName: "songRow:" + row.index
+
+    onClicked: row.list.play(row.index)
+    onPressAndHold: row.menuRequested(row.index, row, row.pressX, row.pressY)
+
+    background: Rectangle {
+        color: row.ListView.isCurrentItem && row.ListView.view.activeFocus ? Qt.rgba(1, 1, 1, 0.08)
+                                                                            : row.down ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+
+        Text {
+            visible: row.rank > 0
+            Layout.preferredWidth: 22
+            horizontalAlignment: Text.AlignHCenter
+            text: row.rank
+            color: Theme.ink3
+            font.pixelSize: 15
+            font.weight: Font.Black
+        }
+
+        Item {
+            Layout.preferredWidth: 48
+            Layout.preferredHeight: 48
+
+            ArtworkView {
+                anchors.fill: parent
+                songId: row.songId
+                size: 96
+                cornerRatio: 9 / 48
+            }
+            Loader {
+                anchors.fill: parent
+                active: row.current
+                sourceComponent: Rectangle {
+                    radius: 9
+                    color: Qt.rgba(0, 0, 0, 0.5)
+                    EqBars {
+                        anchors.centerIn: parent
+                        color: row.accent
+                        paused: row.barsPaused
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 3
+
+            Text {
+                Layout.fillWidth: true
+                text: row.nm
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: row.current ? row.accent : Theme.ink
+                font.pointSize: Theme.points(14.5)
+                font.weight: Font.DemiBold
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 4
+
+                Icon {
+                    visible: row.downloaded
+                    symbol: "checkmark.circle.fill"
+                    size: 10
+                    color: Theme.good
+                }
+                Loader {
+                    active: row.progress >= 0 && !row.downloaded
+                    visible: active
+                    Layout.preferredWidth: 40
+                    Layout.preferredHeight: 4
+                    sourceComponent: Rectangle {
+                        objectName: "downloadProgress"
+                        radius: 2
+                        color: Qt.rgba(1, 1, 1, 0.15)
+                        Rectangle {
+                            width: parent.width * Math.max(0, Math.min(1, row.progress))
+                            height: parent.height
+                            radius: 2
+                            color: Theme.ink
+                        }
+                    }
+                }
+                Text {
+                    Layout.fillWidth: !row.lyricsMark
+                    text: row.sub
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: Theme.ink3
+                    font.pixelSize: 12
+                }
+                Text {
+                    visible: row.lyricsMark
+                    Layout.fillWidth: true
+                    text: "· lyrics"
+                    color: Theme.good
+                    opacity: 0.85
+                    font.pixelSize: 12
+                }
+            }
+        }
+
+        Item {
+            Layout.preferredWidth: 38
+            Layout.preferredHeight: 38
+            objectName: "menuButton"
+            Accessible.role: Accessible.Button
+            Accessible.name: "more"
+
+            Icon {
+                anchors.centerIn: parent
+                symbol: "ellipsis"
+                size: 16
+                color: Theme.ink3
+                font.weight: Font.DemiBold
+            }
+            TapHandler {
+                onTapped: row.menuRequested(row.index, row, row.width - 46, row.height / 2)
+            }
+        }
+    }
+
+    // A right click opens the menu where the pointer is.
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: eventPoint => row.menuRequested(row.index, row, eventPoint.position.x, eventPoint.position.y)
+    }
+
+    swipe.left: Rectangle {
+        width: parent.width
+        height: parent.height
+        color: row.accent
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            x: 20
+            spacing: 8
+            Icon { symbol: "text.badge.plus"; size: 18; color: "white" }
+            Text { text: "queue"; color: "white"; font.pixelSize: 13; font.weight: Font.DemiBold }
+        }
+    }
+    swipe.right: Rectangle {
+        width: parent.width
+        height: parent.height
+        color: Theme.love
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            spacing: 8
+            Icon { symbol: row.liked ? "heart.slash.fill" : "heart.fill"; size: 18; color: "white" }
+            Text { text: row.liked ? "unlike" : "like"; color: "white"; font.pixelSize: 13; font.weight: Font.DemiBold }
+        }
+    }
+    // A full swipe acts at once and the row slides back.
+    swipe.onCompleted: {
+        if (row.swipe.position > 0)
+            row.player.queueInLine(row.songId)
+        else
+            row.store.toggleLike(row.songId)
+        row.swipe.close()
+    }
+}
