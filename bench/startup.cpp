@@ -1,7 +1,9 @@
 // Start-up of the player's window: from process start to the first frame, to the first frame
-// with a saved 50,000-song catalog applied, and to the first frame once the splash has gone;
-// the resident memory then. Each round is a new process composed like the player (the real
-// store, player on libmpv, QML module and window) over a data folder holding the catalog.
+// with a saved 50,000-song catalog applied, to the first frame once the splash has gone (with
+// the resident memory then), and to the first frame of the home tab filled with its shelves,
+// drawn at all (under the splash as it fades) and then with the splash faded out. Each round is
+// a new process composed like the player (the real store, player on libmpv, QML module and
+// window) over a data folder holding the catalog.
 //
 //   bench_startup [--tracks N] [--rounds N]
 #include "catalogfetch.h"
@@ -20,6 +22,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -31,8 +34,10 @@
 
 #include <QCoro/QCoroTask>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(AurelinPlugin)
 
@@ -51,6 +56,47 @@ double rssMiB() {
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
 }
+
+QQuickItem *findItem(QQuickItem *item, const QString &name, const std::function<bool(QQuickItem *)> &wanted) {
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == name && wanted(child)) return child;
+        if (QQuickItem *found = findItem(child, name, wanted)) return found;
+    }
+    return nullptr;
+}
+
+// The home tab filled: the "recently uploaded" shelf holds cards and is on the tab shown.
+class FilledHome {
+public:
+    explicit FilledHome(QQuickWindow *window) : m_window(window) {}
+
+    bool shown() {
+        if (!m_strip) {
+            QQuickItem *home =
+                findItem(m_window->contentItem(), QStringLiteral("homeView"), [](QQuickItem *) { return true; });
+            if (!home) return false;
+            m_strip = findItem(home, QStringLiteral("shelfStrip"), [](QQuickItem *strip) {
+                return strip->parentItem() &&
+                       strip->parentItem()->property("title").toString() == QLatin1String("recently uploaded");
+            });
+            if (!m_strip) return false;
+        }
+        return m_strip->isVisible() && m_strip->width() > 0 && m_strip->property("count").toInt() > 0;
+    }
+
+private:
+    QQuickWindow *m_window;
+    QPointer<QQuickItem> m_strip;
+};
+
+// The time of the first frame swapped showing a state. The state is read on the main thread
+// once the frame's items are polished; the render thread syncs that state (the main thread
+// waits meanwhile) and takes the time as it swaps, so an earlier frame swapped late can not be
+// mistaken for it, whichever thread renders.
+struct FrameMark {
+    std::atomic<bool> seen{false}, synced{false};
+    std::atomic<qint64> swappedNs{0};
+};
 
 // One start of the window over dataFolder; prints "<event> <monotonic ns>" lines.
 int child(const QString &dataFolder, int argc, char **argv) {
@@ -76,7 +122,31 @@ int child(const QString &dataFolder, int argc, char **argv) {
     auto *splash = window->findChild<QQuickItem *>(QStringLiteral("splash"));
     if (!splash) return 1;
 
-    enum { First, Catalog, SplashGone, Done } next = First;
+    FilledHome filledHome(window);
+    FrameMark filled, filledClear; // the shelves drawn; and no splash over them
+    QObject::connect(window, &QQuickWindow::afterAnimating, &app, [&] {
+        if (filledClear.seen) return;
+        if (!filledHome.shown()) return;
+        filled.seen = true;
+        if (!splash->isVisible()) filledClear.seen = true;
+    });
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window,
+        [&] {
+            for (FrameMark *mark : {&filled, &filledClear})
+                if (mark->seen) mark->synced = true;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            const qint64 now = monotonicNs();
+            for (FrameMark *mark : {&filled, &filledClear})
+                if (mark->synced && mark->swappedNs == 0) mark->swappedNs = now;
+        },
+        Qt::DirectConnection);
+
+    enum { First, Catalog, SplashGone, FilledHomeFrame, Done } next = First;
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
         const qint64 now = monotonicNs();
         switch (next) {
@@ -92,27 +162,35 @@ int child(const QString &dataFolder, int argc, char **argv) {
         case SplashGone:
             if (splash->isVisible()) break;
             std::printf("splash-gone-frame %lld %.1f\n", static_cast<long long>(now), rssMiB());
+            next = FilledHomeFrame;
+            [[fallthrough]];
+        case FilledHomeFrame:
+            if (filled.swappedNs == 0 || filledClear.swappedNs == 0) break;
+            std::printf("filled-home-frame %lld\n", static_cast<long long>(filled.swappedNs.load()));
+            std::printf("filled-home-clear-frame %lld\n", static_cast<long long>(filledClear.swappedNs.load()));
             std::fflush(stdout);
             next = Done;
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
             break;
         case Done: break;
         }
-        window->update(); // keep frames coming until the splash is gone
+        window->update(); // keep frames coming until the home is filled
     });
     QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(3); });
     return app.exec();
 }
 
 struct Figures {
-    QList<double> application, objects, loaded, first, catalog, splashGone, rss;
+    QList<double> application, objects, loaded, first, catalog, splashGone, rss, filledHome, filledHomeClear;
 };
 
-void printRow(const char *what, QList<double> values, const char *unit) {
+void printRow(const char *what, QList<double> values, const char *unit, const char *goal = nullptr) {
     std::sort(values.begin(), values.end());
     if (values.isEmpty()) return;
-    std::printf("%-34s median %8.1f %s   min %8.1f   max %8.1f   (%lld rounds)\n", what, values.at(values.size() / 2),
+    std::printf("%-34s median %8.1f %s   min %8.1f   max %8.1f   (%lld rounds)", what, values.at(values.size() / 2),
                 unit, values.first(), values.last(), static_cast<long long>(values.size()));
+    if (goal) std::printf("   (goal %s)", goal);
+    std::printf("\n");
 }
 
 } // namespace
@@ -162,7 +240,10 @@ int main(int argc, char **argv) {
             else if (parts.first() == "splash-gone-frame") {
                 figures.splashGone.append(ms);
                 figures.rss.append(parts.value(2).toDouble());
-            }
+            } else if (parts.first() == "filled-home-frame")
+                figures.filledHome.append(ms);
+            else if (parts.first() == "filled-home-clear-frame")
+                figures.filledHomeClear.append(ms);
         }
     }
     std::printf("start-up of the window, %d songs saved, %s\n", tracks, qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")));
@@ -173,5 +254,7 @@ int main(int argc, char **argv) {
     printRow("to first frame with the catalog", figures.catalog, "ms");
     printRow("to first frame without the splash", figures.splashGone, "ms");
     printRow("resident memory then", figures.rss, "MiB");
+    printRow("to first frame of the filled home", figures.filledHome, "ms", "<= 900 ms");
+    printRow("  and with the splash faded out", figures.filledHomeClear, "ms");
     return 0;
 }
