@@ -102,3 +102,15 @@ QVariantMap ShellRig::playlistAt(int index) const {
     for (qint64 id : p.songs) songs.append(id);
     return {{QStringLiteral("id"), p.id}, {QStringLiteral("name"), p.name}, {QStringLiteral("songs"), songs}};
 }
+
+void ShellRig::markDownloaded(qint64 id) {
+    if (m_store) m_store->downloadFinished(id, QStringLiteral("downloads/") + QString::number(id) + QStringLiteral(".mp3"), 1000);
+}
+
+void ShellRig::setDownloadProgress(qint64 id, double fraction) {
+    if (m_store) m_store->setDownloadProgress(id, fraction);
+}
+
+void ShellRig::setAudioPlaying(bool playing) {
+    m_audio.setStatus(playing ? AudioPlayer::TimeControlStatus::Playing : AudioPlayer::TimeControlStatus::Paused);
+}

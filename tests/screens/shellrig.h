@@ -45,6 +45,11 @@ public:
     // A flat-coloured square picture in the rig's folder, for views that show images.
     Q_INVOKABLE QUrl makePicture(const QString &name, const QColor &colour);
     Q_INVOKABLE QVariantMap playlistAt(int index) const;
+    // Download states as the download manager would report them.
+    Q_INVOKABLE void markDownloaded(qint64 id);
+    Q_INVOKABLE void setDownloadProgress(qint64 id, double fraction);
+    // What the audio device reports: playing, or paused.
+    Q_INVOKABLE void setAudioPlaying(bool playing);
 
 Q_SIGNALS:
     void changed();

@@ -3,12 +3,30 @@
 #include "shellrig.h"
 
 #include <QQmlEngine>
+#include <QQuickImageProvider>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
 #include <QtQml/qqml.h>
 #include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(AurelinPlugin)
+
+namespace {
+
+// Covers as a blank pixel: the screens' tests look at rows and menus, and the artwork path
+// has tests of its own.
+class BlankArtwork : public QQuickImageProvider {
+public:
+    BlankArtwork() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString &, QSize *size, const QSize &) override {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        if (size) *size = image.size();
+        return image;
+    }
+};
+
+} // namespace
 
 class Setup : public QObject {
     Q_OBJECT
@@ -19,6 +37,7 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine) {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->addImageProvider(PlayerImageProvider::providerName(), new PlayerImageProvider);
+        engine->addImageProvider(QStringLiteral("artwork"), new BlankArtwork);
         qmlRegisterSingletonInstance("AurelinTest", 1, 0, "Rig", &m_rig);
     }
     // The objects go while the application and its thread pool are still there.

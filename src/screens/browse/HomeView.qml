@@ -56,7 +56,12 @@ Flickable {
                     id: offlineRow
                     anchors.centerIn: parent
                     spacing: 6
-                    Icon { anchors.verticalCenter: parent.verticalCenter; symbol: "eye.slash"; size: 14; color: Theme.ink }
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: "eye.slash"
+                        size: 14
+                        color: Theme.ink
+                    }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "offline"

@@ -18,10 +18,9 @@ Popup {
     function openAt(item, x, y) {
         const at = item.mapToItem(T.Overlay.overlay, x, y)
         root.x = Math.max(8, Math.min(at.x, T.Overlay.overlay.width - root.width - 8))
-        root.y = Math.max(8, Math.min(at.y, T.Overlay.overlay.height - root.implicitHeight - 8))
+        root.y = Math.max(8, Math.min(at.y, T.Overlay.overlay.height - root.height - 8))
+        root.currentIndex = root.firstChoice()
         root.open()
-        list.currentIndex = root.firstChoice()
-        list.forceActiveFocus()
     }
     function firstChoice() {
         for (let i = 0; i < root.entries.length; ++i)
@@ -43,6 +42,17 @@ Popup {
 
     parent: T.Overlay.overlay
     width: 268
+    // Worked out from the entries: the popup is placed before its column has laid them out.
+    readonly property real entriesHeight: root.offsetOf(root.entries.length)
+    // Where an entry starts: the entries are placed by hand, as the column would place them
+    // only once the popup has been polished.
+    function offsetOf(index) {
+        let y = 0
+        for (let i = 0; i < index && i < root.entries.length; ++i)
+            y += root.entries[i].key === "divider" ? 9 : 38
+        return y
+    }
+    height: root.entriesHeight + root.topPadding + root.bottomPadding
     padding: 6
     modal: true
     dim: false
@@ -56,76 +66,90 @@ Popup {
         border.width: 1
     }
 
-    contentItem: ListView {
-        id: list
-        implicitHeight: contentHeight
-        interactive: false
-        model: root.entries
-        keyNavigationEnabled: false
-        Keys.onUpPressed: list.currentIndex = root.step(list.currentIndex, -1)
-        Keys.onDownPressed: list.currentIndex = root.step(list.currentIndex, 1)
-        Keys.onReturnPressed: if (list.currentIndex >= 0) root.choose(list.currentIndex)
-        Keys.onEnterPressed: if (list.currentIndex >= 0) root.choose(list.currentIndex)
+    // The entry the keyboard is on; -1 for none.
+    property int currentIndex: -1
 
-        delegate: Item {
-            id: entry
+    // The drawn entry of a key, for tests and accessibility; null when the menu has none.
+    function entryItem(key) {
+        for (let i = 0; i < entryRepeater.count; ++i) {
+            const item = entryRepeater.itemAt(i)
+            if (item && item.modelData.key === key)
+                return item
+        }
+        return null
+    }
 
-            required property var modelData
-            required property int index
-            readonly property bool divider: entry.modelData.key === "divider"
+    contentItem: Item {
+        id: column
+        focus: true
+        Keys.onUpPressed: root.currentIndex = root.step(root.currentIndex, -1)
+        Keys.onDownPressed: root.currentIndex = root.step(root.currentIndex, 1)
+        Keys.onReturnPressed: if (root.currentIndex >= 0) root.choose(root.currentIndex)
+        Keys.onEnterPressed: if (root.currentIndex >= 0) root.choose(root.currentIndex)
 
-            width: ListView.view.width
-            height: entry.divider ? 9 : 38
-            objectName: "menuEntry:" + entry.modelData.key
+        Repeater {
+            id: entryRepeater
+            model: root.entries
 
-            Rectangle {
-                visible: entry.divider
-                anchors.verticalCenter: parent.verticalCenter
-                width: parent.width
-                height: 1
-                color: Theme.hairline
-            }
+            delegate: Item {
+                id: entry
 
-            Rectangle {
-                anchors.fill: parent
-                visible: !entry.divider && (hover.hovered || list.currentIndex === entry.index)
-                radius: 9
-                color: Qt.rgba(1, 1, 1, 0.10)
-            }
+                required property var modelData
+                required property int index
+                readonly property bool divider: entry.modelData.key === "divider"
 
-            Row {
-                visible: !entry.divider
-                anchors.verticalCenter: parent.verticalCenter
-                x: 12
-                spacing: 12
+                y: root.offsetOf(entry.index)
+                width: column.width
+                height: entry.divider ? 9 : 38
+                objectName: "menuEntry:" + entry.modelData.key
 
-                Icon {
+                Rectangle {
+                    visible: entry.divider
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 18
-                    symbol: root.showChecks ? (entry.modelData.checked ? "checkmark" : "") : (entry.modelData.icon || "")
-                    visible: symbol !== ""
-                    size: 17
-                    color: entry.modelData.destructive ? Theme.bad : Theme.ink
-                }
-                Item {
-                    width: 18
+                    width: parent.width
                     height: 1
-                    visible: root.showChecks && !entry.modelData.checked
+                    color: Theme.hairline
                 }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: root.width - 60
-                    elide: Text.ElideRight
-                    text: entry.modelData.label || ""
-                    color: entry.modelData.destructive ? Theme.bad : Theme.ink
-                    font.pixelSize: 14
-                }
-            }
 
-            HoverHandler { id: hover }
-            TapHandler {
-                enabled: !entry.divider
-                onTapped: root.choose(entry.index)
+                Rectangle {
+                    anchors.fill: parent
+                    visible: !entry.divider && (press.containsMouse || root.currentIndex === entry.index)
+                    radius: 9
+                    color: Qt.rgba(1, 1, 1, 0.10)
+                }
+
+                Row {
+                    visible: !entry.divider
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 12
+                    spacing: 12
+
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 18
+                        symbol: root.showChecks ? (entry.modelData.checked ? "checkmark" : "") : (entry.modelData.icon || "")
+                        size: 17
+                        color: entry.modelData.destructive ? Theme.bad : Theme.ink
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: root.width - 60
+                        elide: Text.ElideRight
+                        text: entry.modelData.label || ""
+                        color: entry.modelData.destructive ? Theme.bad : Theme.ink
+                        font.pixelSize: 14
+                    }
+                }
+
+                // A mouse area, not a tap handler: the menu closes under the release, and a
+                // handler left without a window at that moment complains.
+                MouseArea {
+                    id: press
+                    anchors.fill: parent
+                    enabled: !entry.divider
+                    hoverEnabled: true
+                    onClicked: root.choose(entry.index)
+                }
             }
         }
     }

@@ -50,7 +50,9 @@ FocusScope {
         clip: true
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
-        model: search.browsing ? null : search.results
+        // Always the same model (empty while browsing): a new model would build a new header,
+        // and the field would lose the text being typed.
+        model: search.results
         keyNavigationEnabled: true
         currentIndex: -1
         highlightFollowsCurrentItem: false
@@ -125,8 +127,8 @@ FocusScope {
                 leftMargin: 16
                 rightMargin: 16
                 boundsBehavior: Flickable.StopAtBounds
-                model: search.eras.map(e => ({ kind: "era", key: e.key, name: e.key, count: e.count }))
-                       .concat(search.playlists.map(p => ({ kind: "playlist", key: p.id, name: p.name, count: p.count })))
+                model: search.eras.map(e => ({ era: true, route: Routes.era(e.key), name: e.key, count: e.count }))
+                       .concat(search.playlists.map(p => ({ era: false, route: Routes.playlist(p.id), name: p.name, count: p.count })))
                 delegate: Item {
                     id: chip
                     required property var modelData
@@ -140,7 +142,7 @@ FocusScope {
                         spacing: 7
                         Icon {
                             anchors.verticalCenter: parent.verticalCenter
-                            symbol: chip.modelData.kind === "era" ? "square.3.layers.3d" : "music.note.list"
+                            symbol: chip.modelData.era ? "square.3.layers.3d" : "music.note.list"
                             size: 15
                             color: Theme.ink
                         }
@@ -160,8 +162,7 @@ FocusScope {
                     }
                     Pressable {
                         anchors.fill: parent
-                        onTapped: view.ui.push(chip.modelData.kind === "era" ? Routes.era(chip.modelData.key)
-                                                                             : Routes.playlist(chip.modelData.key))
+                        onTapped: view.ui.push(chip.modelData.route)
                     }
                 }
             }

@@ -4,6 +4,7 @@ import Aurelin
 // The song menu of every row, card and tile: entries as they stand when it opens.
 MenuPanel {
     id: root
+    objectName: "songMenu"
 
     required property AppStore store
     required property Player player

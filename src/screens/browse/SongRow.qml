@@ -179,7 +179,11 @@ SwipeDelegate {
             anchors.verticalCenter: parent.verticalCenter
             x: 20
             spacing: 8
-            Icon { symbol: "text.badge.plus"; size: 18; color: "white" }
+            Icon {
+                symbol: "text.badge.plus"
+                size: 18
+                color: "white"
+            }
             Text { text: "queue"; color: "white"; font.pixelSize: 13; font.weight: Font.DemiBold }
         }
     }
@@ -192,7 +196,11 @@ SwipeDelegate {
             anchors.right: parent.right
             anchors.rightMargin: 20
             spacing: 8
-            Icon { symbol: row.liked ? "heart.slash.fill" : "heart.fill"; size: 18; color: "white" }
+            Icon {
+                symbol: row.liked ? "heart.slash.fill" : "heart.fill"
+                size: 18
+                color: "white"
+            }
             Text { text: row.liked ? "unlike" : "like"; color: "white"; font.pixelSize: 13; font.weight: Font.DemiBold }
         }
     }

@@ -316,13 +316,13 @@ HomeSelections homeSelections(const AppStore &store) {
     for (qsizetype i = 0; i < popularCount; ++i)
         home.popular.append(home.playable.at(order.at(i)));
 
-    for (const Song &song : home.playable) {
+    for (const Song &song : std::as_const(home.playable)) {
         if (home.sessions.size() == shelfLimit) break;
         if (song.cat == QLatin1String("sessions")) home.sessions.append(song);
     }
     home.top = store.mostPlayed();
     if (home.top.size() > 5) home.top.resize(5);
-    for (const Song &song : home.playable) {
+    for (const Song &song : std::as_const(home.playable)) {
         if (home.uploads.size() == shelfLimit) break;
         if (!isInstrumentalVariant(song)) home.uploads.append(song);
     }

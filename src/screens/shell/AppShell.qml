@@ -224,10 +224,12 @@ FocusScope {
         store: shell.store
     }
 
-    // The mouse's back button goes back; nothing beneath takes that button.
-    TapHandler {
+    // The mouse's back button goes back wherever the pointer is. An area over everything that
+    // takes that button alone: lists beneath would otherwise swallow its press.
+    MouseArea {
+        anchors.fill: parent
         acceptedButtons: Qt.BackButton
-        onTapped: shell.closeTopmost()
+        onClicked: shell.closeTopmost()
     }
 
     Shortcut {

@@ -71,7 +71,7 @@ Item {
             const home = find("homeStack")
             Rig.ui.push(Routes.era("after hours"))
             tryCompare(home, "depth", 2)
-            compare(home.currentPage.title, "after hours")
+            compare(home.currentPage.route.payload, "after hours")
 
             mouseClick(find("tab-search"))
             compare(Rig.ui.tab, 1)
@@ -82,7 +82,7 @@ Item {
             mouseClick(find("tab-home"))
             compare(Rig.ui.tab, 0)
             compare(home.depth, 2, "home kept its page")
-            compare(home.currentPage.title, "after hours")
+            compare(home.currentPage.route.payload, "after hours")
             mouseClick(find("tab-search"))
             compare(find("searchStack").depth, 2, "search kept its page")
         }
@@ -99,7 +99,7 @@ Item {
             verify(back.visible)
             mouseClick(back)
             tryCompare(home, "depth", 2)
-            compare(home.currentPage.title, "stems")
+            compare(home.currentPage.route.payload, "stems")
             keyClick(Qt.Key_Escape)
             tryCompare(home, "depth", 1)
             keyClick(Qt.Key_Escape) // nothing left to close
@@ -292,7 +292,7 @@ Item {
             splashGone()
             const bar = find("tabBar")
             const tall = bar.implicitHeight
-            find("homeStack").currentPage.scrolledDown = true
+            find("homeStack").currentPage.contentY = 200
             verify(bar.minimised)
             tryVerify(() => bar.height < tall)
             mouseClick(find("tab-library"))
