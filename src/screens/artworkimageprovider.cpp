@@ -6,10 +6,10 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPainter>
-#include <QPainterPath>
 #include <QQuickTextureFactory>
 #include <QThread>
+#include <algorithm>
+#include <cmath>
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -26,15 +26,25 @@ constexpr int defaultSize = 640;
 // that a corner mask of one colour could not match.
 QImage rounded(const QImage &image, int cornerPermille) {
     if (cornerPermille <= 0 || image.isNull()) return image;
-    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double radius = std::min(image.width(), image.height()) * cornerPermille / 1000.0;
-    QPainterPath path;
-    path.addRoundedRect(QRectF(out.rect()), radius, radius);
-    painter.setClipPath(path);
-    painter.drawImage(0, 0, image);
+    // The corners are faded pixel by pixel rather than painted: this runs on the thread pool,
+    // where a paint engine left inside the image would outlive its thread.
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = out.width(), h = out.height();
+    const double radius = std::min(w, h) * cornerPermille / 1000.0;
+    const int reach = int(std::ceil(radius));
+    for (int y = 0; y < reach && y < h; ++y) {
+        for (int x = 0; x < reach && x < w; ++x) {
+            const double dx = radius - (x + 0.5), dy = radius - (y + 0.5);
+            const double coverage = std::clamp(radius - std::sqrt(dx * dx + dy * dy) + 0.5, 0.0, 1.0);
+            if (coverage >= 1) continue;
+            for (const auto &[px, py] : {std::pair{x, y}, {w - 1 - x, y}, {x, h - 1 - y}, {w - 1 - x, h - 1 - y}}) {
+                QRgb *line = reinterpret_cast<QRgb *>(out.scanLine(py));
+                const QRgb c = line[px];
+                line[px] = qRgba(int(qRed(c) * coverage), int(qGreen(c) * coverage), int(qBlue(c) * coverage),
+                                 int(qAlpha(c) * coverage));
+            }
+        }
+    }
     return out;
 }
 

@@ -215,7 +215,11 @@ std::optional<QImage> backdropOf(const QImage &image) {
 }
 
 QCoro::Task<ArtworkLook> lookOf(QImage image) {
-    co_return co_await QtConcurrent::run([image] { return ArtworkLook{accentOf(image), backdropOf(image)}; });
+    // Awaited into a local before returning: the optimised build destroyed the picture twice
+    // when the await stood in the co_return itself.
+    auto working = QtConcurrent::run([image] { return ArtworkLook{accentOf(image), backdropOf(image)}; });
+    ArtworkLook look = co_await working;
+    co_return look;
 }
 
 QCoro::Task<ArtworkResult> prepareArtwork(ImageLoader &loader, Song song, int size) {

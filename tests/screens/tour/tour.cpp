@@ -2,6 +2,7 @@
 // stop, so a person can look at every screen without running the player.
 //
 //   aurelin-tour --out DIR
+#include "catalog/texts.h"
 #include "catalog/vaultapi.h"
 #include "fakes/demovaultprocess.h"
 #include "fakes/fakeaudioplayer.h"
@@ -20,6 +21,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -90,6 +92,82 @@ struct Tour {
 
     QVariantMap playlistMap(const Playlist &p) const {
         return {{QStringLiteral("id"), p.id}, {QStringLiteral("name"), p.name}};
+    }
+
+    // Pages live in the item tree, not always in the object tree (a page stack makes them).
+    static QQuickItem *itemNamed(QQuickItem *from, const QString &name) {
+        if (!from) return nullptr;
+        if (from->objectName() == name) return from;
+        for (QQuickItem *child : from->childItems())
+            if (QQuickItem *found = itemNamed(child, name)) return found;
+        return nullptr;
+    }
+    QQuickItem *item(const QString &name) const { return itemNamed(window->contentItem(), name); }
+
+    QCoro::Task<> page(Route route, const char *stop) {
+        ui->push(route);
+        co_await QCoro::sleepFor(900ms);
+        shoot(stop);
+        ui->back();
+        co_await QCoro::sleepFor(600ms);
+    }
+
+    // The browsing screens: search, every list page, a song's menu, a playing card and the
+    // home of an offline machine with nothing downloaded.
+    QCoro::Task<> browsing() {
+        ui->setTab(1);
+        co_await QCoro::sleepFor(300ms);
+        // A word that names an era and some titles, so chips and rows both show.
+        const QString era = store->eras().isEmpty() ? QStringLiteral("a") : store->eras().cbegin()->key;
+        if (QQuickItem *search = item(QStringLiteral("searchView"))) search->setProperty("query", era.section(QLatin1Char(' '), 0, 0));
+        co_await QCoro::sleepFor(700ms);
+        shoot("17-search-results");
+        if (QQuickItem *search = item(QStringLiteral("searchView"))) search->setProperty("query", QString());
+        ui->setTab(0);
+
+        QList<qint64> ids;
+        for (qsizetype i = 0; i < 6 && i < store->songs().size(); ++i) ids.append(store->songs().at(i).id);
+        const Playlist mix = store->createPlaylist(QStringLiteral("night drive"), ids);
+        for (qint64 id : ids.mid(0, 4)) store->toggleLike(id);
+        for (qsizetype i = 6; i < 12 && i < store->songs().size(); ++i) store->recordPlay(store->songs().at(i));
+        co_await QCoro::sleepFor(2500ms); // the toasts of those changes leave
+
+        co_await page(Route::cat(QStringLiteral("all")), "18-category-page");
+        co_await page(Route::era(era), "19-era-page");
+        co_await page(Route::playlist(mix.id), "20-playlist-page");
+        co_await page(Route::liked(), "21-liked-page");
+        co_await page(Route::recent(), "22-recent-page");
+        co_await page(Route::downloads(), "23-downloads-page");
+
+        ui->push(Route::cat(QStringLiteral("unreleased")));
+        co_await QCoro::sleepFor(900ms);
+        QQuickItem *list = item(QStringLiteral("trackListPage"));
+        QQuickItem *row = itemNamed(list, QStringLiteral("songRow:1"));
+        if (list && row)
+            QMetaObject::invokeMethod(list, "openMenu", Q_ARG(QVariant, 1), Q_ARG(QVariant, QVariant::fromValue(row)),
+                                      Q_ARG(QVariant, row->width() - 46), Q_ARG(QVariant, row->height() / 2));
+        co_await QCoro::sleepFor(500ms);
+        shoot("24-row-menu");
+        if (QQuickItem *menu = list ? list->findChild<QQuickItem *>(QStringLiteral("songMenu")) : nullptr)
+            QMetaObject::invokeMethod(menu, "close");
+        ui->back();
+        co_await QCoro::sleepFor(600ms);
+
+        // The first card of "recently uploaded" plays.
+        QList<Song> uploads;
+        for (const Song &song : store->songs())
+            if (uploads.size() < 12 && !isInstrumentalVariant(song)) uploads.append(song);
+        player->play(uploads, 0, QStringLiteral("recently uploaded"));
+        audio->setStatus(AudioPlayer::TimeControlStatus::Playing);
+        co_await QCoro::sleepFor(1500ms);
+        shoot("25-card-playing");
+
+        player->pause();
+        store->setOfflineOnly(true);
+        co_await QCoro::sleepFor(2500ms);
+        shoot("26-home-offline-empty");
+        store->setOfflineOnly(false);
+        co_await QCoro::sleepFor(2500ms);
     }
 
     QCoro::Task<> run() {
@@ -175,7 +253,9 @@ struct Tour {
         shoot("16-now-playing");
         ui->setNowPlaying(false);
 
-        for (const char *stop : {"17-narrow-window", "18-wide-window"}) {
+        co_await browsing();
+
+        for (const char *stop : {"27-narrow-window", "28-wide-window"}) {
             window->resize(tourStops().at(next).size);
             co_await until([this] { return window->size() == tourStops().at(next).size; }, 3s);
             co_await QCoro::sleepFor(900ms);

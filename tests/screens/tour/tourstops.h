@@ -34,9 +34,19 @@ inline const QList<TourStop> &tourStops() {
         {"14-playlist-picker", std::nullopt},
         {"15-playing-backdrop", std::nullopt},
         {"16-now-playing", QPoint(420, 500)},
+        {"17-search-results", std::nullopt},
+        {"18-category-page", std::nullopt},
+        {"19-era-page", std::nullopt},
+        {"20-playlist-page", std::nullopt},
+        {"21-liked-page", std::nullopt},
+        {"22-recent-page", std::nullopt},
+        {"23-downloads-page", QPoint(420, 700)},
+        {"24-row-menu", std::nullopt},
+        {"25-card-playing", std::nullopt},
+        {"26-home-offline-empty", QPoint(420, 700)},
         // The smallest window the player allows, and a wide desktop one.
-        {"17-narrow-window", std::nullopt, QSize(340, 560)},
-        {"18-wide-window", std::nullopt, QSize(1200, 800)},
+        {"27-narrow-window", std::nullopt, QSize(340, 560)},
+        {"28-wide-window", std::nullopt, QSize(1200, 800)},
     };
     return stops;
 }
