@@ -239,3 +239,38 @@ QVariantList Player::queueSourceList() const {
         list.append(id);
     return list;
 }
+
+SavedQueue Player::savedQueue() const {
+    SavedQueue saved;
+    saved.queue = m_queue;
+    saved.source = m_queueSource;
+    saved.qIndex = m_qIndex;
+    saved.qAt = m_qAt;
+    saved.ctxLabel = m_ctxLabel;
+    saved.shuffle = m_shuffle;
+    saved.repeatMode = m_repeatMode;
+    // A seek in flight already shows its target, which is where the user wants to be.
+    saved.position = m_isSeeking || !hasItem() ? m_currentTime : livePosition();
+    return saved;
+}
+
+void Player::restoreQueue(const SavedQueue &saved) {
+    if (!m_store || m_qIndex >= 0) return;
+    const SavedQueue fitted = fitToCatalog(saved, m_store->byId());
+    if (fitted.isEmpty()) return;
+    setShuffleFlag(fitted.shuffle);
+    setRepeatMode(fitted.repeatMode);
+    setCtxLabel(fitted.ctxLabel);
+    setQueueSource(fitted.source);
+    setQAt(fitted.qAt);
+    setQueueState(fitted.queue, fitted.qIndex);
+
+    const qint64 id = fitted.queue.at(fitted.qIndex);
+    loadTrack(id, false);
+    if (!m_current || m_current->id != id || !hasItem()) return;
+    // Nothing starts until the user says so, and a paused audio player reports no change.
+    if (m_av.timeControlStatus() == AudioPlayer::TimeControlStatus::Paused) setState(State::Paused);
+    // The run that played past that point has counted the play already.
+    if (fitted.position > countAfterSeconds) m_counted = true;
+    if (fitted.position > 0) seek(fitted.position);
+}
