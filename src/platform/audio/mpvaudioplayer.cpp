@@ -26,7 +26,12 @@ bool flagValue(const void *data, int format, bool fallback) {
 
 } // namespace
 
-MpvAudioPlayer::MpvAudioPlayer(const QString &audioOutput, QObject *parent) : AudioPlayer(parent) {
+MpvAudioPlayer::MpvAudioPlayer(const QString &audioOutput, QObject *parent)
+    : MpvAudioPlayer(audioOutput, {}, parent) {}
+
+MpvAudioPlayer::MpvAudioPlayer(const QString &audioOutput, const QList<QPair<QByteArray, QByteArray>> &extra,
+                               QObject *parent)
+    : AudioPlayer(parent) {
     m_ticker.setInterval(int(periodicInterval * 1000));
     m_ticker.setTimerType(Qt::PreciseTimer);
     connect(&m_ticker, &QTimer::timeout, this, [this] { Q_EMIT periodicTime(m_timePos); });
@@ -50,6 +55,10 @@ MpvAudioPlayer::MpvAudioPlayer(const QString &audioOutput, QObject *parent) : Au
         {"keep-open", "yes"},
         {"keep-open-pause", "no"},
         {"hr-seek", "yes"},
+        // The next song is handed over ahead and joins the last sample of this one; its file
+        // is opened while this one still plays.
+        {"gapless-audio", "yes"},
+        {"prefetch-playlist", "yes"},
         // Built-in scripts would cost start-up time, and the stream helper would try to run an
         // outside program for every address that fails to open.
         {"ytdl", "no"},
@@ -76,6 +85,8 @@ MpvAudioPlayer::MpvAudioPlayer(const QString &audioOutput, QObject *parent) : Au
     for (const auto &[name, value] : options)
         mpv_set_option_string(m_mpv, name, value); // an option this mpv lacks is no reason to stop
     if (!output.isEmpty()) mpv_set_option_string(m_mpv, "ao", output.constData());
+    for (const auto &[name, value] : extra)
+        mpv_set_option_string(m_mpv, name.constData(), value.constData());
 
     if (mpv_initialize(m_mpv) < 0) {
         mpv_terminate_destroy(m_mpv);
@@ -133,12 +144,19 @@ void MpvAudioPlayer::handle(const mpv_event &event) {
         onCommandReply(event.reply_userdata, event.error,
                        &static_cast<const mpv_event_command *>(event.data)->result);
         break;
-    case MPV_EVENT_START_FILE:
-        m_runningEntry = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
+    case MPV_EVENT_START_FILE: {
+        const qint64 entry = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
+        m_runningEntry = entry;
         m_loadedEntry = 0;
+        if (m_next != 0 && entry != 0 && entry != m_currentEntry && (entry == m_nextEntry || m_handingOver)) {
+            // The audio goes on from the buffer: no new start is waited for.
+            takeOver(entry);
+            return;
+        }
         m_restarted = false;
         updateStatus();
         break;
+    }
     case MPV_EVENT_FILE_LOADED:
         m_loadedEntry = m_runningEntry;
         if (currentIsLoaded()) {
@@ -166,7 +184,18 @@ void MpvAudioPlayer::handle(const mpv_event &event) {
             m_restarted = false;
         }
         const bool current = entry != 0 && entry == m_currentEntry;
-        if (current && end->reason == MPV_END_FILE_REASON_EOF) {
+        if (entry != 0 && entry == m_nextEntry && end->reason != MPV_END_FILE_REASON_EOF) {
+            // The item handed over could not be opened: the one before simply ended.
+            m_next = 0;
+            m_nextEntry = 0;
+            if (m_handingOver) {
+                m_handingOver = false;
+                reachedEnd();
+            }
+        } else if (current && end->reason == MPV_END_FILE_REASON_EOF && m_next != 0) {
+            // mpv goes on to the entry handed over; it reports the end of nothing.
+            m_handingOver = true;
+        } else if (current && end->reason == MPV_END_FILE_REASON_EOF) {
             reachedEnd();
         } else if (current) {
             // The item failed or was stopped: its seeks have settled where they are.
@@ -206,7 +235,7 @@ void MpvAudioPlayer::onPropertyChange(quint64 id, const void *data, int format) 
         const bool eof = flagValue(data, format, false);
         m_eof = eof;
         if (!eof) m_endReported = false;
-        if (eof && currentIsRunning()) {
+        if (eof && currentIsRunning() && m_next == 0) {
             reachedEnd();
             return;
         }
@@ -222,7 +251,7 @@ void MpvAudioPlayer::onCommandReply(quint64 reply, int error, const void *result
     if (const auto load = m_loadReplies.constFind(reply); load != m_loadReplies.constEnd()) {
         const ItemId item = *load;
         m_loadReplies.erase(load);
-        if (item != m_current) return;
+        if (item != m_current && item != m_next) return;
         const auto *node = static_cast<const mpv_node *>(result);
         qint64 entry = 0;
         if (error >= 0 && node->format == MPV_FORMAT_NODE_MAP) {
@@ -231,6 +260,11 @@ void MpvAudioPlayer::onCommandReply(quint64 reply, int error, const void *result
                 if (std::strcmp(map->keys[i], "playlist_entry_id") == 0 &&
                     map->values[i].format == MPV_FORMAT_INT64)
                     entry = map->values[i].u.int64;
+        }
+        if (item == m_next) {
+            if (entry == 0) m_next = 0; // nothing will follow
+            m_nextEntry = entry;
+            return;
         }
         if (entry == 0) {
             // Nothing will play; nothing will settle the seeks either.
@@ -259,21 +293,68 @@ void MpvAudioPlayer::onCommandReply(quint64 reply, int error, const void *result
 }
 
 AudioPlayer::ItemId MpvAudioPlayer::replaceCurrentItem(const QUrl &url) {
-    ++m_current;
+    m_current = ++m_lastItem;
     m_currentEntry = 0;
+    // mpv's replacing load empties its playlist, so what was handed over goes with it.
+    m_next = 0;
+    m_nextEntry = 0;
+    m_handingOver = false;
+    // The audio runs on from the buffer, so nothing is waited for.
+    m_restarted = true;
     m_timePos = unknown;
     m_duration = unknown;
     m_endReported = false;
     // The interface lets a replaced item's seeks go unanswered.
     m_seeks.clear();
     if (m_mpv) {
-        const QByteArray target = url.isLocalFile() ? QFile::encodeName(url.toLocalFile()) : url.toEncoded();
+        const QByteArray file = target(url);
         const quint64 reply = ++m_lastReply;
-        const char *args[] = {"loadfile", target.constData(), "replace", nullptr};
+        const char *args[] = {"loadfile", file.constData(), "replace", nullptr};
         if (mpv_command_async(m_mpv, reply, args) >= 0) m_loadReplies.insert(reply, m_current);
     }
     updateStatus();
     return m_current;
+}
+
+QByteArray MpvAudioPlayer::target(const QUrl &url) const {
+    return url.isLocalFile() ? QFile::encodeName(url.toLocalFile()) : url.toEncoded();
+}
+
+AudioPlayer::ItemId MpvAudioPlayer::setNextItem(const std::optional<QUrl> &url) {
+    // Clearing keeps the entry that plays; what was handed over before goes.
+    if (m_mpv) {
+        const char *clear[] = {"playlist-clear", nullptr};
+        mpv_command_async(m_mpv, 0, clear);
+    }
+    m_next = 0;
+    m_nextEntry = 0;
+    if (!url || !m_mpv) return 0;
+    m_next = ++m_lastItem;
+    const QByteArray file = target(*url);
+    const quint64 reply = ++m_lastReply;
+    const char *args[] = {"loadfile", file.constData(), "append", nullptr};
+    if (mpv_command_async(m_mpv, reply, args) >= 0)
+        m_loadReplies.insert(reply, m_next);
+    else
+        m_next = 0;
+    return m_next;
+}
+
+void MpvAudioPlayer::takeOver(qint64 entry) {
+    m_current = m_next;
+    m_currentEntry = entry;
+    m_next = 0;
+    m_nextEntry = 0;
+    m_handingOver = false;
+    // The audio runs on from the buffer, so nothing is waited for.
+    m_restarted = true;
+    m_timePos = unknown;
+    m_duration = unknown;
+    m_endReported = false;
+    m_seeks.clear();
+    const QPointer<MpvAudioPlayer> self(this);
+    Q_EMIT advancedToNext(m_current);
+    if (self) updateStatus();
 }
 
 void MpvAudioPlayer::play() {

@@ -6,6 +6,8 @@
 #include "platform/audioplayer.h"
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QTimer>
 #include <atomic>
@@ -22,6 +24,9 @@ public:
     // audioOutput picks mpv's output driver ("null" in tests and benchmarks); empty keeps
     // mpv's own choice.
     explicit MpvAudioPlayer(const QString &audioOutput = {}, QObject *parent = nullptr);
+    // With further mpv options by name, for outputs that need them (a file to write to).
+    MpvAudioPlayer(const QString &audioOutput, const QList<QPair<QByteArray, QByteArray>> &options,
+                   QObject *parent = nullptr);
     ~MpvAudioPlayer() override;
 
     // False when mpv could not be created; the player then accepts every call and never plays.
@@ -29,6 +34,8 @@ public:
 
     ItemId replaceCurrentItem(const QUrl &url) override;
     ItemId currentItem() const override { return m_current; }
+    ItemId setNextItem(const std::optional<QUrl> &url) override;
+    ItemId nextItem() const override { return m_next; }
     void play() override;
     void pause() override;
     TimeControlStatus timeControlStatus() const override { return m_status; }
@@ -61,6 +68,9 @@ private:
     void refreshDuration();
     void reachedEnd();
     void updateStatus();
+    // The entry handed over ahead started: it is the current item from now on.
+    void takeOver(qint64 entry);
+    QByteArray target(const QUrl &url) const;
 
     mpv_handle *m_mpv = nullptr;
     std::atomic<bool> m_wakePosted{false};
@@ -69,7 +79,11 @@ private:
     TimeControlStatus m_status = TimeControlStatus::Paused;
     bool m_playRequested = false;
 
+    ItemId m_lastItem = 0;
     ItemId m_current = 0;
+    ItemId m_next = 0;      // handed over to follow m_current; 0 for none
+    qint64 m_nextEntry = 0; // its playlist entry, once mpv has said which
+    bool m_handingOver = false; // m_current ended and m_next is about to start
     quint64 m_lastReply = 0;
     QHash<quint64, ItemId> m_loadReplies; // loadfile reply id -> item
     qint64 m_currentEntry = 0;            // entry of m_current, once mpv has said which
