@@ -1,9 +1,11 @@
 // The player's start-up latency and its steady cost: time from loadTrack to the state
 // "playing" on libmpv (silent output) for a downloaded file and for a stream from the demo
-// vault, and the CPU an hour of position ticks costs the engine. Prints its figures; run
-// through scripts/bench.
+// vault, and the CPU an hour of position ticks costs the engine; the gap between two songs
+// handed over ahead and loaded at the end; and the time from a start with a kept queue to the
+// restored song loaded, paused at its place. Prints its figures; run through scripts/bench.
 
 #include "playback/player.h"
+#include "playback/queuekeeper.h"
 #include "store/appstore.h"
 #include "catalog/vaultapi.h"
 #include "fakes/demovaultprocess.h"
@@ -23,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -177,10 +180,202 @@ int benchTicks() {
     return 0;
 }
 
+// Waits in the event loop until done() holds; false on time-out.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+Song tone(qint64 id, int ms) {
+    Song s;
+    s.id = id;
+    s.title = QStringLiteral("tone %1").arg(id);
+    s.nm = s.title;
+    s.cat = QStringLiteral("misc");
+    s.path = QStringLiteral("tones/%1hz-%2ms.wav").arg(300 + 100 * id).arg(ms);
+    s.dur = (ms + 999) / 1000;
+    return s;
+}
+
+// Wall time from the first song playing to the end of the last one, on the timed silent output,
+// minus the length of what played; once per round. how() starts the songs.
+std::optional<Figures> overrun(double seconds, const std::function<void(MpvAudioPlayer &)> &how) {
+    QList<double> ms;
+    for (int i = 0; i < rounds / 2; ++i) {
+        MpvAudioPlayer av(QStringLiteral("null"));
+        if (!av.isValid()) return std::nullopt;
+        QElapsedTimer wall;
+        bool started = false;
+        QObject::connect(&av, &AudioPlayer::timeControlStatusChanged, &av, [&](AudioPlayer::TimeControlStatus s) {
+            if (s == AudioPlayer::TimeControlStatus::Playing && !started) {
+                started = true;
+                wall.start();
+            }
+        });
+        bool ended = false;
+        double elapsed = 0;
+        QObject::connect(&av, &AudioPlayer::itemDidPlayToEnd, &av, [&] {
+            if (ended) return;
+            ended = true;
+            elapsed = double(wall.nsecsElapsed()) / 1e6;
+        });
+        how(av);
+        if (!waitUntil([&] { return ended; }, 30000)) return std::nullopt;
+        ms.append(elapsed - seconds * 1000);
+    }
+    return summarise(ms);
+}
+
+// The silence between two songs in time: each pair of 2-s tones is compared with one 4-s tone
+// measured the same way, so what the start and end events cost cancels out.
+int benchGap() {
+    DemoVaultProcess vault;
+    if (!vault.isRunning()) {
+        std::fprintf(stderr, "bench: demo vault did not start: %s\n", qPrintable(vault.error()));
+        return 1;
+    }
+    net::QtHttpClient http(net::ClientOptions{30, true, {}});
+    VaultAPI api(http, VaultAPI::Endpoints::fromProfile(vault.profile()));
+    const QUrl a = *api.audioURL(tone(1, 2000));
+    const QUrl b = *api.audioURL(tone(2, 2000));
+    const QUrl whole = *api.audioURL(tone(3, 4000));
+
+    const auto single = overrun(4, [&](MpvAudioPlayer &av) {
+        av.replaceCurrentItem(whole);
+        av.play();
+    });
+    const auto handedOver = overrun(4, [&](MpvAudioPlayer &av) {
+        av.replaceCurrentItem(a);
+        av.setNextItem(b);
+        av.play();
+    });
+    // What the engine did before: the end of the first song loads the second.
+    const auto loadedAtEnd = overrun(4, [&](MpvAudioPlayer &av) {
+        auto first = std::make_shared<AudioPlayer::ItemId>(av.replaceCurrentItem(a));
+        QObject::connect(&av, &AudioPlayer::itemDidPlayToEnd, &av, [&av, first](AudioPlayer::ItemId item) {
+            if (item != *first) return;
+            *first = 0;
+            av.replaceCurrentItem(b);
+            av.play();
+        });
+        av.play();
+    });
+    if (!single || !handedOver || !loadedAtEnd) {
+        std::fprintf(stderr, "bench: a tone did not play to its end\n");
+        return 1;
+    }
+    std::printf("gap between two songs, handed over ahead: median %.1f ms (min %.1f, max %.1f) over %d\n",
+                handedOver->median - single->median, handedOver->min - single->median,
+                handedOver->max - single->median, rounds / 2);
+    std::printf("gap between two songs, loaded at the end: median %.1f ms (min %.1f, max %.1f) over %d\n",
+                loadedAtEnd->median - single->median, loadedAtEnd->min - single->median,
+                loadedAtEnd->max - single->median, rounds / 2);
+    std::printf("(one 4-s tone alone overran by %.1f ms, the reference both are measured against)\n",
+                single->median);
+    return 0;
+}
+
+// A start over a data folder holding a 5,000-song catalog and a kept queue: from the store's
+// construction (with libmpv's) to the restored song loaded and paused at its place.
+int benchRestore() {
+    DemoVaultProcess vault({QStringLiteral("--tracks"), QStringLiteral("5000")});
+    if (!vault.isRunning()) {
+        std::fprintf(stderr, "bench: demo vault did not start: %s\n", qPrintable(vault.error()));
+        return 1;
+    }
+    QTemporaryDir dir;
+    net::QtHttpClient http(net::ClientOptions{30, true, {}});
+    VaultAPI api(http, VaultAPI::Endpoints::fromProfile(vault.profile()));
+    QList<Song> songs;
+    {
+        AppStore store(api, Clock::system(), dir.path());
+        QCoro::waitFor(store.syncCatalog(true));
+        songs = store.songs();
+        QThreadPool::globalInstance()->waitForDone(); // the catalog file is written
+    }
+    QList<Song> queue;
+    for (const Song &song : songs)
+        if (song.dur >= 120 && queue.size() < 50) queue.append(song);
+    if (queue.size() < 2) {
+        std::fprintf(stderr, "bench: the catalog has too few long songs\n");
+        return 1;
+    }
+
+    // The second entry downloaded, the first streamed.
+    net::Request request;
+    request.url = *api.audioURL(queue.at(1));
+    const net::Result result = QCoro::waitFor(http.send(request));
+    const auto *response = std::get_if<net::Response>(&result);
+    const QString rel = QStringLiteral("downloads/") + QString::number(queue.at(1).id) + QStringLiteral(".wav");
+    if (!response || response->status != 200 || !files::writeAtomically(dir.filePath(rel), response->body)) {
+        std::fprintf(stderr, "bench: could not download song %lld\n", queue.at(1).id);
+        return 1;
+    }
+    {
+        AppStore store(api, Clock::system(), dir.path());
+        store.downloadFinished(queue.at(1).id, rel, response->body.size());
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    auto restoreOnce = [&](int index) -> std::optional<double> {
+        SavedQueue saved;
+        for (const Song &song : queue)
+            saved.queue.append(song.id);
+        saved.source = saved.queue;
+        saved.qIndex = index;
+        saved.ctxLabel = QStringLiteral("bench");
+        saved.position = 61.5;
+        SavedQueueFile(dir.filePath(QStringLiteral("queue.json"))).save(saved);
+
+        QElapsedTimer timer;
+        timer.start();
+        AppStore store(api, Clock::system(), dir.path());
+        MpvAudioPlayer av(QStringLiteral("null"));
+        Player player(av, nullptr, Clock::system());
+        player.setStore(&store);
+        QueueKeeper keeper(player, store, Clock::system());
+        store.start();
+        const bool ready = waitUntil(
+            [&] {
+                return player.hasCurrent() && !player.isSeeking() && std::isfinite(av.currentTime()) &&
+                       std::abs(av.currentTime() - saved.position) < 0.5;
+            },
+            15000);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        keeper.flush();
+        QThreadPool::globalInstance()->waitForDone();
+        if (!ready || player.state() != Player::State::Paused) return std::nullopt;
+        return ms;
+    };
+    for (const auto &[index, what] : {std::pair{1, "downloaded file"}, std::pair{0, "stream from the demo vault"}}) {
+        QList<double> ms;
+        for (int i = 0; i < rounds / 2; ++i) {
+            const auto once = restoreOnce(index);
+            if (!once) {
+                std::fprintf(stderr, "bench: the kept queue did not come back ready to play\n");
+                return 1;
+            }
+            ms.append(*once);
+        }
+        const Figures f = summarise(ms);
+        std::printf("start with a kept queue (%lld songs in the catalog) to its song ready, paused at 61.5 s, %s: "
+                    "median %.1f ms (min %.1f, max %.1f) over %d\n",
+                    qint64(songs.size()), what, f.median, f.min, f.max, rounds / 2);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     if (const int failed = benchTicks()) return failed;
-    return benchStartUp();
+    if (const int failed = benchStartUp()) return failed;
+    if (const int failed = benchGap()) return failed;
+    return benchRestore();
 }
