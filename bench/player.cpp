@@ -202,37 +202,53 @@ Song tone(qint64 id, int ms) {
     return s;
 }
 
-// Wall time from the first song playing to the end of the last one, on the timed silent output,
-// minus the length of what played; once per round. how() starts the songs.
-std::optional<Figures> overrun(double seconds, const std::function<void(MpvAudioPlayer &)> &how) {
+// The seam between two songs in time, on the timed silent output. While the songs play the
+// position is read every millisecond with the wall time; in steady playback wall time minus
+// position is a constant per song, so where the first song's last sample falls (its constant
+// plus its length) and where the second song's first sample falls (its constant) can be read off
+// either side of the switch, whatever the polling missed. how() starts the songs; ends is the
+// number of item ends the run reports.
+std::optional<Figures> seams(const QUrl &first, double firstSeconds, int ends,
+                             const std::function<void(MpvAudioPlayer &, AudioPlayer::ItemId)> &how) {
     QList<double> ms;
     for (int i = 0; i < rounds / 2; ++i) {
         MpvAudioPlayer av(QStringLiteral("null"));
         if (!av.isValid()) return std::nullopt;
+        int ended = 0;
+        QObject::connect(&av, &AudioPlayer::itemDidPlayToEnd, &av, [&] { ++ended; });
+        const AudioPlayer::ItemId a = av.replaceCurrentItem(first);
+        how(av, a);
+        av.play();
+
         QElapsedTimer wall;
-        bool started = false;
-        QObject::connect(&av, &AudioPlayer::timeControlStatusChanged, &av, [&](AudioPlayer::TimeControlStatus s) {
-            if (s == AudioPlayer::TimeControlStatus::Playing && !started) {
-                started = true;
-                wall.start();
-            }
-        });
-        bool ended = false;
-        double elapsed = 0;
-        QObject::connect(&av, &AudioPlayer::itemDidPlayToEnd, &av, [&] {
-            if (ended) return;
-            ended = true;
-            elapsed = double(wall.nsecsElapsed()) / 1e6;
-        });
-        how(av);
-        if (!waitUntil([&] { return ended; }, 30000)) return std::nullopt;
-        ms.append(elapsed - seconds * 1000);
+        wall.start();
+        QList<double> before, after; // wall minus position, ms, for the first song and the next
+        double lastPos = -1;
+        AudioPlayer::ItemId lastItem = 0;
+        if (!waitUntil(
+                [&] {
+                    const double pos = av.currentTime();
+                    const AudioPlayer::ItemId item = av.currentItem();
+                    if (std::isfinite(pos) && pos > 0.05 && (pos != lastPos || item != lastItem) &&
+                        av.timeControlStatus() == AudioPlayer::TimeControlStatus::Playing) {
+                        const double offset = double(wall.nsecsElapsed()) / 1e6 - pos * 1000;
+                        // Only the steady middle of each song: away from its start and its end.
+                        if (item == a && pos < firstSeconds - 0.3) before.append(offset);
+                        if (item != a && pos < 1.5) after.append(offset);
+                    }
+                    lastPos = pos;
+                    lastItem = item;
+                    return ended >= ends;
+                },
+                30000))
+            return std::nullopt;
+        if (before.size() < 5 || after.size() < 5) return std::nullopt;
+        const double firstEnds = summarise(before).median + firstSeconds * 1000;
+        ms.append(summarise(after).median - firstEnds);
     }
     return summarise(ms);
 }
 
-// The silence between two songs in time: each pair of 2-s tones is compared with one 4-s tone
-// measured the same way, so what the start and end events cost cancels out.
 int benchGap() {
     DemoVaultProcess vault;
     if (!vault.isRunning()) {
@@ -243,40 +259,25 @@ int benchGap() {
     VaultAPI api(http, VaultAPI::Endpoints::fromProfile(vault.profile()));
     const QUrl a = *api.audioURL(tone(1, 2000));
     const QUrl b = *api.audioURL(tone(2, 2000));
-    const QUrl whole = *api.audioURL(tone(3, 4000));
 
-    const auto single = overrun(4, [&](MpvAudioPlayer &av) {
-        av.replaceCurrentItem(whole);
-        av.play();
-    });
-    const auto handedOver = overrun(4, [&](MpvAudioPlayer &av) {
-        av.replaceCurrentItem(a);
-        av.setNextItem(b);
-        av.play();
-    });
+    const auto handedOver = seams(a, 2, 1, [&](MpvAudioPlayer &av, AudioPlayer::ItemId) { av.setNextItem(b); });
     // What the engine did before: the end of the first song loads the second.
-    const auto loadedAtEnd = overrun(4, [&](MpvAudioPlayer &av) {
-        auto first = std::make_shared<AudioPlayer::ItemId>(av.replaceCurrentItem(a));
-        QObject::connect(&av, &AudioPlayer::itemDidPlayToEnd, &av, [&av, first](AudioPlayer::ItemId item) {
-            if (item != *first) return;
-            *first = 0;
+    const auto loadedAtEnd = seams(a, 2, 2, [&](MpvAudioPlayer &av, AudioPlayer::ItemId first) {
+        QObject::connect(&av, &AudioPlayer::itemDidPlayToEnd, &av, [&av, first, b](AudioPlayer::ItemId item) {
+            if (item != first) return;
             av.replaceCurrentItem(b);
             av.play();
         });
-        av.play();
     });
-    if (!single || !handedOver || !loadedAtEnd) {
-        std::fprintf(stderr, "bench: a tone did not play to its end\n");
+    if (!handedOver || !loadedAtEnd) {
+        std::fprintf(stderr, "bench: a tone did not play through\n");
         return 1;
     }
-    std::printf("gap between two songs, handed over ahead: median %.1f ms (min %.1f, max %.1f) over %d\n",
-                handedOver->median - single->median, handedOver->min - single->median,
-                handedOver->max - single->median, rounds / 2);
-    std::printf("gap between two songs, loaded at the end: median %.1f ms (min %.1f, max %.1f) over %d\n",
-                loadedAtEnd->median - single->median, loadedAtEnd->min - single->median,
-                loadedAtEnd->max - single->median, rounds / 2);
-    std::printf("(one 4-s tone alone overran by %.1f ms, the reference both are measured against)\n",
-                single->median);
+    // Positive: silence between the songs; negative: the end of the first song was cut off.
+    std::printf("seam between two streamed songs, handed over ahead: median %.1f ms (min %.1f, max %.1f) over %d\n",
+                handedOver->median, handedOver->min, handedOver->max, rounds / 2);
+    std::printf("seam between two streamed songs, loaded at the end: median %.1f ms (min %.1f, max %.1f) over %d\n",
+                loadedAtEnd->median, loadedAtEnd->min, loadedAtEnd->max, rounds / 2);
     return 0;
 }
 

@@ -2,6 +2,8 @@
 // batches against the signature-checking fake service, never twice, and never lost to a
 // restart or to a refusal that may pass.
 
+#include "store/appstore.h"
+#include "fakes/fakehttpclient.h"
 #include "fakes/fakelastfm.h"
 #include "fakes/fakesecretstore.h"
 #include "integrations/lastfm/lastfmclient.h"
@@ -256,6 +258,31 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(rig.client->waiting(), 0, 10000);
         rig.settle();
         QCOMPARE(rig.service.scrobbled().size(), 3);
+        QVERIFY(rig.onDisk().isEmpty());
+    }
+
+    // The store hands the client the file in its data folder; resetting the app data forgets
+    // the listens kept for the account it removes.
+    void theStoreKeepsTheFileAndTheResetEmptiesIt() {
+        Rig rig(false);
+        QVERIFY(files::writeAtomically(rig.file(), encodeWaitingScrobbles({waitingTrack(1), waitingTrack(2)})));
+        rig.service.down = true;
+        fakes::FakeHttpClient vault;
+        VaultAPI api(vault, VaultAPI::Endpoints{QStringLiteral("https://rest.test/rest/v1/songs?"),
+                                                QStringLiteral("https://media.test/"),
+                                                QStringLiteral("https://site.test/_next/image?url="),
+                                                QStringLiteral("k")});
+        ManualClock clock;
+        AppStore store(api, clock, rig.dir.path());
+        store.setSecrets(&rig.secrets);
+        LastFMClient client(rig.http, rig.secrets, {rig.service.apiRoot(), rig.service.approvalPage()});
+        store.setLastFM(&client);
+        QCOMPARE(client.waiting(), 2);
+        QCOMPARE(client.waitingText(), QStringLiteral("2 scrobbles waiting"));
+
+        store.resetAppData();
+        QCOMPARE(client.waiting(), 0);
+        QCOMPARE(client.waitingText(), QString());
         QVERIFY(rig.onDisk().isEmpty());
     }
 

@@ -53,7 +53,8 @@ class TestGaplessMpv : public QObject {
     const QList<Song> m_tones{tone(1, 1000), tone(2, 700, true), tone(3, 400)};
 
     // Plays the queue from its first entry until the player rests paused at the end, all
-    // audio captured; change runs once the second song has been handed over.
+    // audio captured; change runs once the second song has been handed over, before the first
+    // plays (unless change starts it).
     pcm::Capture playThrough(const QList<qint64> &queue, const std::function<void(Player &)> &change = {},
                              const QString &repeat = QStringLiteral("off"),
                              const std::function<void(Player &)> &onFirstSwitch = {}) {
@@ -63,6 +64,16 @@ class TestGaplessMpv : public QObject {
             if (!av.isValid()) return {};
             Player player(av, nullptr, Clock::system());
             player.setStore(m_store.get());
+            m_switches = 0;
+            connect(&av, &AudioPlayer::advancedToNext, &player, [&] {
+                // After the player has taken the switch in.
+                if (++m_switches == 1 && onFirstSwitch)
+                    QTimer::singleShot(0, &player, [&] { onFirstSwitch(player); });
+            });
+            // The last song's end, with nothing handed over to follow it.
+            bool ended = false;
+            connect(&av, &AudioPlayer::itemDidPlayToEnd, &player, [&] { ended = true; });
+
             SavedQueue saved;
             saved.queue = queue;
             saved.source = queue;
@@ -76,15 +87,6 @@ class TestGaplessMpv : public QObject {
                 change(player);
                 QTest::qWait(200);
             }
-            m_switches = 0;
-            connect(&av, &AudioPlayer::advancedToNext, &player, [&] {
-                // After the player has taken the switch in.
-                if (++m_switches == 1 && onFirstSwitch)
-                    QTimer::singleShot(0, &player, [&] { onFirstSwitch(player); });
-            });
-            // The last song's end, with nothing handed over to follow it.
-            bool ended = false;
-            connect(&av, &AudioPlayer::itemDidPlayToEnd, &player, [&] { ended = true; });
             player.play();
             if (!QTest::qWaitFor([&] { return ended && player.state() == Player::State::Paused; }, 20000))
                 return {};
@@ -144,6 +146,13 @@ private Q_SLOTS:
         QVERIFY(c.longestSilence <= maxGapSamples);
         // 1 then 3 (and then 2, which the end of 3 hands over too).
         QVERIFY2(std::abs(c.sound - samples(1000 + 400 + 700)) <= maxGapSamples, qPrintable(QString::number(c.sound)));
+    }
+
+    // A skip replaces the current song: what was handed over for the old one must not follow.
+    void aSkipTakesTheHandOverBack() {
+        const pcm::Capture c = playThrough({1, 2, 3}, [](Player &p) { p.jumpTo(2); });
+        QCOMPARE(m_switches, 0);
+        QVERIFY2(std::abs(c.sound - samples(400)) <= maxGapSamples, qPrintable(QString::number(c.sound)));
     }
 
     // Repeat one runs the song into itself; switching repeat off on its second round ends it.
