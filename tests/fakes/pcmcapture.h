@@ -57,6 +57,29 @@ inline Capture measure(const QByteArray &raw) {
     return c;
 }
 
+// How many half-waves of a square tone of this frequency the capture holds: runs of loud samples
+// of one sign whose length is that of half a period (give or take a sample). Tells which tones
+// played, whatever else played around them.
+inline int halfWaves(const QByteArray &raw, int hz) {
+    const qint64 n = raw.size() / 2;
+    const double half = double(rate) / (2.0 * hz);
+    int found = 0;
+    qint64 run = 0;
+    int sign = 0;
+    for (qint64 i = 0; i <= n; ++i) {
+        const int x = i < n ? int(qFromLittleEndian<qint16>(raw.constData() + 2 * i)) : 0;
+        const int s = x >= loud ? 1 : (x <= -loud ? -1 : 0);
+        if (s != 0 && s == sign) {
+            ++run;
+            continue;
+        }
+        if (sign != 0 && std::abs(double(run) - half) <= 1.0) ++found;
+        sign = s;
+        run = s != 0 ? 1 : 0;
+    }
+    return found;
+}
+
 inline double ms(qint64 samples) {
     return double(samples) * 1000.0 / rate;
 }

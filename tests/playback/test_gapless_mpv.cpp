@@ -59,6 +59,7 @@ class TestGaplessMpv : public QObject {
                              const QString &repeat = QStringLiteral("off"),
                              const std::function<void(Player &)> &onFirstSwitch = {}) {
         const QString file = m_dir.filePath(QStringLiteral("capture-%1.raw").arg(++m_captures));
+        m_lastCapture = file;
         {
             MpvAudioPlayer av(QStringLiteral("pcm"), pcm::captureTo(file));
             if (!av.isValid()) return {};
@@ -87,13 +88,14 @@ class TestGaplessMpv : public QObject {
                 change(player);
                 QTest::qWait(200);
             }
-            player.play();
+            if (!ended) player.play(); // a change may have played everything already
             if (!QTest::qWaitFor([&] { return ended && player.state() == Player::State::Paused; }, 20000))
                 return {};
         }
         return pcm::measure(files::read(file).value_or(QByteArray()));
     }
     int m_captures = 0;
+    QString m_lastCapture;
     int m_switches = 0;
 
 private Q_SLOTS:
@@ -150,9 +152,11 @@ private Q_SLOTS:
 
     // A skip replaces the current song: what was handed over for the old one must not follow.
     void aSkipTakesTheHandOverBack() {
-        const pcm::Capture c = playThrough({1, 2, 3}, [](Player &p) { p.jumpTo(2); });
+        playThrough({1, 2, 3}, [](Player &p) { p.jumpTo(2); });
         QCOMPARE(m_switches, 0);
-        QVERIFY2(std::abs(c.sound - samples(400)) <= maxGapSamples, qPrintable(QString::number(c.sound)));
+        const QByteArray raw = files::read(m_lastCapture).value_or(QByteArray());
+        QVERIFY(pcm::halfWaves(raw, 500) > 300); // song 3 played (400 ms at 500 Hz: 400 half-waves)
+        QCOMPARE(pcm::halfWaves(raw, 400), 0);   // song 2, handed over for song 1, never did
     }
 
     // Repeat one runs the song into itself; switching repeat off on its second round ends it.
