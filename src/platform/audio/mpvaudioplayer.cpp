@@ -299,8 +299,6 @@ AudioPlayer::ItemId MpvAudioPlayer::replaceCurrentItem(const QUrl &url) {
     m_next = 0;
     m_nextEntry = 0;
     m_handingOver = false;
-    // The audio runs on from the buffer, so nothing is waited for.
-    m_restarted = true;
     m_timePos = unknown;
     m_duration = unknown;
     m_endReported = false;
