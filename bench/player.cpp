@@ -208,19 +208,27 @@ Song tone(qint64 id, int ms) {
 // plus its length) and where the second song's first sample falls (its constant) can be read off
 // either side of the switch, whatever the polling missed. how() starts the songs; ends is the
 // number of item ends the run reports.
-std::optional<Figures> seams(const QUrl &first, double firstSeconds, int ends,
-                             const std::function<void(MpvAudioPlayer &, AudioPlayer::ItemId)> &how) {
-    QList<double> ms;
+struct Seams {
+    Figures seam;
+    // For a hand-over: how long after the second song's first sample the switch was reported.
+    std::optional<Figures> reportedAfter;
+};
+
+std::optional<Seams> seams(const QUrl &first, double firstSeconds, int ends,
+                           const std::function<void(MpvAudioPlayer &, AudioPlayer::ItemId)> &how) {
+    QList<double> ms, reported;
     for (int i = 0; i < rounds / 2; ++i) {
         MpvAudioPlayer av(QStringLiteral("null"));
         if (!av.isValid()) return std::nullopt;
+        QElapsedTimer wall;
         int ended = 0;
         QObject::connect(&av, &AudioPlayer::itemDidPlayToEnd, &av, [&] { ++ended; });
+        std::optional<double> switched;
+        QObject::connect(&av, &AudioPlayer::advancedToNext, &av,
+                         [&] { switched = double(wall.nsecsElapsed()) / 1e6; });
         const AudioPlayer::ItemId a = av.replaceCurrentItem(first);
         how(av, a);
         av.play();
-
-        QElapsedTimer wall;
         wall.start();
         QList<double> before, after; // wall minus position, ms, for the first song and the next
         double lastPos = -1;
@@ -244,9 +252,13 @@ std::optional<Figures> seams(const QUrl &first, double firstSeconds, int ends,
             return std::nullopt;
         if (before.size() < 5 || after.size() < 5) return std::nullopt;
         const double firstEnds = summarise(before).median + firstSeconds * 1000;
-        ms.append(summarise(after).median - firstEnds);
+        const double secondStarts = summarise(after).median;
+        ms.append(secondStarts - firstEnds);
+        if (switched) reported.append(*switched - secondStarts);
     }
-    return summarise(ms);
+    Seams result{summarise(ms), std::nullopt};
+    if (!reported.isEmpty()) result.reportedAfter = summarise(reported);
+    return result;
 }
 
 int benchGap() {
@@ -274,10 +286,16 @@ int benchGap() {
         return 1;
     }
     // Positive: silence between the songs; negative: the end of the first song was cut off.
+    const Figures &h = handedOver->seam;
+    const Figures &l = loadedAtEnd->seam;
     std::printf("seam between two streamed songs, handed over ahead: median %.1f ms (min %.1f, max %.1f) over %d\n",
-                handedOver->median, handedOver->min, handedOver->max, rounds / 2);
+                h.median, h.min, h.max, rounds / 2);
     std::printf("seam between two streamed songs, loaded at the end: median %.1f ms (min %.1f, max %.1f) over %d\n",
-                loadedAtEnd->median, loadedAtEnd->min, loadedAtEnd->max, rounds / 2);
+                l.median, l.min, l.max, rounds / 2);
+    if (const auto &r = handedOver->reportedAfter)
+        std::printf("hand-over reported %.1f ms after the second song's first sample (min %.1f, max %.1f; negative: "
+                    "before it)\n",
+                    r->median, r->min, r->max);
     return 0;
 }
 

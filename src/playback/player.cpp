@@ -42,7 +42,8 @@ Player::Player(AudioPlayer &av, MediaControls *controls, Clock &clock, QObject *
     m_handOverTimer.setSingleShot(true);
     m_handOverTimer.setInterval(0);
     connect(&m_handOverTimer, &QTimer::timeout, this, &Player::refreshHandOver);
-    for (auto signal : {&Player::queueChanged, &Player::qIndexChanged, &Player::repeatModeChanged})
+    for (auto signal :
+         {&Player::queueChanged, &Player::qIndexChanged, &Player::repeatModeChanged, &Player::autoplayChanged})
         connect(this, signal, this, &Player::scheduleHandOver);
     connectControls();
 }
@@ -59,6 +60,7 @@ void Player::setStore(AppStore *store) {
         connect(m_store, &AppStore::catalogVersionChanged, this, &Player::neighboursChanged);
         connect(m_store, &AppStore::catalogVersionChanged, this, &Player::scheduleHandOver);
         connect(m_store, &AppStore::libChanged, this, &Player::scheduleHandOver);
+        connect(m_store, &AppStore::settingsChanged, this, &Player::scheduleHandOver);
     }
     Q_EMIT neighboursChanged();
 }

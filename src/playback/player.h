@@ -210,10 +210,15 @@ private:
         Song song;
         QUrl url;
         bool repeatOne = false; // the current song again, heard as the same load
+        QList<qint64> appended; // the automatic extension it starts, appended when it plays
     };
     std::optional<HandOver> upcoming() const;
     // Runs once the current operation is over, so a burst of queue changes hands over once.
-    void scheduleHandOver() { m_handOverTimer.start(); }
+    // Whatever changed may change the songs the automatic extension would draw from.
+    void scheduleHandOver() {
+        m_autoplayDraw.reset();
+        m_handOverTimer.start();
+    }
     void refreshHandOver();
 
     void connectControls();
@@ -224,6 +229,8 @@ private:
     // the rest in random order.
     QList<qint64> shuffledAround(qint64 keep, const QList<qint64> &list);
     template <typename T> void shuffleInPlace(QList<T> &list);
+    // Ten random songs of playable, those already queued left out: the automatic extension.
+    QList<qint64> drawAutoplay(QList<Song> playable);
 
     // The scrobble and presence feed.
     void schedulePresence(bool immediate);
@@ -274,6 +281,8 @@ private:
 
     std::optional<HandOver> m_handOver;
     QTimer m_handOverTimer;
+    // The automatic extension drawn ahead for the end of the queue; none while not drawn.
+    std::optional<QList<qint64>> m_autoplayDraw;
 
     QPointer<ImageLoader> m_imageLoader;
     quint64 m_artGen = 0; // a newer load makes older artwork tasks give up

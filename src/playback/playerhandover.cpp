@@ -17,12 +17,19 @@ std::optional<Player::HandOver> Player::upcoming() const {
     } else {
         int t = m_qIndex + 1;
         if (t >= m_queue.size()) {
-            // The end of the queue without repeat pauses, and the automatic extension draws its
-            // songs when it is reached; neither is decided ahead.
-            if (m_repeatMode != QLatin1String("all")) return std::nullopt;
-            t = 0;
+            if (m_repeatMode == QLatin1String("all")) {
+                t = 0;
+            } else if (m_autoplay && m_autoplayDraw) {
+                // The extension drawn ahead; with every pick queued already, the queue starts over.
+                ahead.appended = *m_autoplayDraw;
+                if (!ahead.appended.isEmpty()) t = int(m_queue.size());
+                else t = 0;
+            } else {
+                // The end of the queue pauses: nothing follows.
+                return std::nullopt;
+            }
         }
-        id = m_queue.at(t);
+        id = ahead.appended.isEmpty() ? m_queue.at(t) : ahead.appended.first();
         ahead.index = t;
     }
     const Song *song = m_store->byId().find(id);
@@ -36,6 +43,12 @@ std::optional<Player::HandOver> Player::upcoming() const {
 }
 
 void Player::refreshHandOver() {
+    // The end of the queue under autoplay: the extension is drawn now, as the end would draw it.
+    if (m_autoplay && !m_autoplayDraw && m_store && m_repeatMode != QLatin1String("all") &&
+        m_repeatMode != QLatin1String("one") && m_qIndex + 1 >= m_queue.size() && !m_queue.isEmpty()) {
+        QList<Song> playable = m_store->playableSongs();
+        if (!playable.isEmpty()) m_autoplayDraw = drawAutoplay(std::move(playable));
+    }
     std::optional<HandOver> want = upcoming();
     if (!want) {
         if (m_handOver) m_av.setNextItem(std::nullopt);
@@ -56,7 +69,7 @@ void Player::onAdvanced(AudioPlayer::ItemId item) {
     const std::optional<HandOver> want = upcoming();
     const bool agreed = m_handOver && item != 0 && item == m_handOver->item && item == m_av.currentItem() &&
                         want && want->song.id == m_handOver->song.id && want->url == m_handOver->url &&
-                        want->repeatOne == m_handOver->repeatOne;
+                        want->repeatOne == m_handOver->repeatOne && want->appended == m_handOver->appended;
     m_handOver.reset();
     if (!agreed) {
         // Not the song the queue now calls for: that one is loaded instead, at once.
@@ -94,6 +107,11 @@ void Player::onAdvanced(AudioPlayer::ItemId item) {
         return;
     }
 
+    if (!coming.appended.isEmpty()) {
+        setQueue(m_queue + coming.appended);
+        setQueueSource(m_queueSource + coming.appended);
+        setCtxLabel(QStringLiteral("autoplay"));
+    }
     setQIndex(coming.index);
     setCurrent(coming.song);
     m_counted = false;

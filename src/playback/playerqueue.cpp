@@ -27,6 +27,16 @@ QList<qint64> Player::shuffledAround(qint64 keep, const QList<qint64> &list) {
     return rest;
 }
 
+QList<qint64> Player::drawAutoplay(QList<Song> playable) {
+    shuffleInPlace(playable);
+    QList<qint64> picks;
+    for (qsizetype i = 0; i < std::min<qsizetype>(playable.size(), autoplayPicks); ++i) {
+        const qint64 id = playable.at(i).id;
+        if (!m_queue.contains(id)) picks.append(id);
+    }
+    return picks;
+}
+
 void Player::play(const QList<Song> &items, int index, const QString &label) {
     if (!validIndex(index, items.size())) return;
     setCtxLabel(label);
@@ -72,12 +82,7 @@ void Player::next(bool trackEnded) {
         if (m_repeatMode == QLatin1String("all")) {
             t = 0;
         } else if (!playable.isEmpty()) {
-            shuffleInPlace(playable);
-            QList<qint64> picks;
-            for (qsizetype i = 0; i < std::min<qsizetype>(playable.size(), autoplayPicks); ++i) {
-                const qint64 id = playable.at(i).id;
-                if (!m_queue.contains(id)) picks.append(id);
-            }
+            const QList<qint64> picks = drawAutoplay(std::move(playable));
             if (picks.isEmpty()) {
                 t = 0;
             } else {

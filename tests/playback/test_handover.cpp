@@ -40,8 +40,6 @@ private Q_SLOTS:
                                                     << qint64(1);
         QTest::newRow("repeat one: the same song") << 1 << Step([](Player &p) { p.setRepeatMode(QStringLiteral("one")); })
                                                    << qint64(2);
-        QTest::newRow("autoplay is drawn at the end, not ahead")
-            << 4 << Step([](Player &p) { p.setAutoplay(true); }) << qint64(0);
         QTest::newRow("play next inserted late") << 1 << Step([](Player &p) { p.playNext(9); }) << qint64(9);
         QTest::newRow("queued in line late") << 1 << Step([](Player &p) { p.queueInLine(9); }) << qint64(9);
         QTest::newRow("the next entry removed") << 1 << Step([](Player &p) { p.removeFromQueue(2); }) << qint64(4);
@@ -68,6 +66,44 @@ private Q_SLOTS:
         QCOMPARE(rig.av.nextItem() != 0, expected != 0);
         // Loading another song is never part of handing one over.
         QCOMPARE(rig.av.calls().filter(QStringLiteral("replace")), QStringList{});
+    }
+
+    // At the end of the queue under autoplay the extension is drawn ahead: its first song is
+    // handed over, and the switch appends the draw as the end of the queue would have.
+    void autoplayIsDrawnAhead_data() {
+        QTest::addColumn<int>("catalog");
+        QTest::addColumn<bool>("extends"); // false: every pick is queued already, entry 0 follows
+        QTest::newRow("fresh picks") << 40 << true;
+        QTest::newRow("every pick already queued") << 5 << false;
+    }
+    void autoplayIsDrawnAhead() {
+        QFETCH(int, catalog);
+        QFETCH(bool, extends);
+        Rig rig(songs(1, catalog));
+        rig.start(1, 5, 4);
+        rig.player->setAutoplay(true);
+        settle();
+        QVERIFY(rig.av.nextItem() != 0);
+        const QString handed = rig.av.nextUrl().fileName();
+        QCOMPARE(rig.player->queue().size(), 5); // nothing is appended before the switch
+
+        rig.av.playToEnd();
+        QCOMPARE(rig.av.calls().filter(QStringLiteral("replace")), QStringList{});
+        QCOMPARE(QString::number(rig.player->current()->id) + QStringLiteral(".mp3"), handed);
+        if (!extends) {
+            QCOMPARE(rig.player->qIndex(), 0);
+            QCOMPARE(rig.player->queue(), (Ids{1, 2, 3, 4, 5}));
+            QCOMPARE(rig.player->ctxLabel(), QStringLiteral("list"));
+            return;
+        }
+        const Ids appended = rig.player->queue().mid(5);
+        QVERIFY(!appended.isEmpty() && appended.size() <= Player::autoplayPicks);
+        for (qint64 id : appended)
+            QVERIFY(id > 5 && id <= catalog);
+        QCOMPARE(rig.player->qIndex(), 5);
+        QCOMPARE(rig.player->current()->id, appended.first());
+        QCOMPARE(rig.player->queueSource().mid(5), appended);
+        QCOMPARE(rig.player->ctxLabel(), QStringLiteral("autoplay"));
     }
 
     // A burst of queue changes hands over once, and a change that leaves the same song next
