@@ -34,7 +34,10 @@ MpvAudioPlayer::MpvAudioPlayer(const QString &audioOutput, const QList<QPair<QBy
     : AudioPlayer(parent) {
     m_ticker.setInterval(int(periodicInterval * 1000));
     m_ticker.setTimerType(Qt::PreciseTimer);
-    connect(&m_ticker, &QTimer::timeout, this, [this] { Q_EMIT periodicTime(m_timePos); });
+    connect(&m_ticker, &QTimer::timeout, this, [this] { Q_EMIT periodicTime(currentTime()); });
+    m_switchTimer.setSingleShot(true);
+    m_switchTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_switchTimer, &QTimer::timeout, this, &MpvAudioPlayer::announceSwitch);
 
     // mpv refuses to start under a locale that writes decimal commas.
     std::setlocale(LC_NUMERIC, "C");
@@ -172,7 +175,7 @@ void MpvAudioPlayer::handle(const mpv_event &event) {
         const bool jumped = settleSeeks([](const Seek &s) { return s.accepted; });
         if (!self) return;
         updateStatus();
-        if (jumped) Q_EMIT periodicTime(m_timePos);
+        if (jumped) Q_EMIT periodicTime(currentTime());
         break;
     }
     case MPV_EVENT_END_FILE: {
@@ -224,8 +227,10 @@ void MpvAudioPlayer::onPropertyChange(quint64 id, const void *data, int format) 
         break;
     case TimePos:
         // Values read between two items may still be the last item's.
-        if (currentIsRunning())
+        if (currentIsRunning()) {
             m_timePos = format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(data) : unknown;
+            m_timePosClock.start();
+        }
         return;
     case Duration:
         if (currentIsRunning())
@@ -293,6 +298,9 @@ void MpvAudioPlayer::onCommandReply(quint64 reply, int error, const void *result
 }
 
 AudioPlayer::ItemId MpvAudioPlayer::replaceCurrentItem(const QUrl &url) {
+    // Whatever still sounded of an item before a hand-over stops with the rest.
+    m_heard.reset();
+    m_switchTimer.stop();
     m_current = ++m_lastItem;
     m_currentEntry = 0;
     // mpv's replacing load empties its playlist, so what was handed over goes with it.
@@ -339,6 +347,21 @@ AudioPlayer::ItemId MpvAudioPlayer::setNextItem(const std::optional<QUrl> &url) 
 }
 
 void MpvAudioPlayer::takeOver(qint64 entry) {
+    // A song shorter than the buffer: the one before it is reported first.
+    if (m_heard) {
+        const QPointer<MpvAudioPlayer> self(this);
+        announceSwitch();
+        if (!self) return;
+    }
+    // mpv reports positions as heard, so what the last item had left to play when it was last
+    // reported, less the time since, is what still sounds from the buffer.
+    Heard last{m_current, 0, m_duration, m_playRequested};
+    double left = 0;
+    if (std::isfinite(m_duration) && std::isfinite(m_timePos) && m_timePosClock.isValid()) {
+        last.time = m_timePos + (m_playRequested ? double(m_timePosClock.nsecsElapsed()) / 1e9 : 0);
+        left = std::clamp(m_duration - last.time, 0.0, 2.0);
+    }
+
     m_current = m_next;
     m_currentEntry = entry;
     m_next = 0;
@@ -350,24 +373,64 @@ void MpvAudioPlayer::takeOver(qint64 entry) {
     m_duration = unknown;
     m_endReported = false;
     m_seeks.clear();
+
+    if (left < 0.005) {
+        const QPointer<MpvAudioPlayer> self(this);
+        Q_EMIT advancedToNext(m_current);
+        if (self) updateStatus();
+        return;
+    }
+    m_heard = last;
+    m_heardClock.start();
+    if (m_heard->running) m_switchTimer.start(int(std::lround(left * 1000)));
+    updateStatus();
+}
+
+void MpvAudioPlayer::announceSwitch() {
+    if (!m_heard) return;
+    m_heard.reset();
+    m_switchTimer.stop();
     const QPointer<MpvAudioPlayer> self(this);
     Q_EMIT advancedToNext(m_current);
     if (self) updateStatus();
 }
 
+double MpvAudioPlayer::currentTime() const {
+    if (!m_heard) return m_timePos;
+    const double since = m_heard->running ? double(m_heardClock.nsecsElapsed()) / 1e9 : 0;
+    return std::min(m_heard->time + since, m_heard->duration);
+}
+
 void MpvAudioPlayer::play() {
+    if (m_heard && !m_heard->running) {
+        // The buffered end of the last item resumes first.
+        m_heard->running = true;
+        m_heardClock.start();
+        m_switchTimer.start(int(std::lround(std::max(m_heard->duration - m_heard->time, 0.0) * 1000)));
+    }
     m_playRequested = true;
     sendPause(false);
     updateStatus();
 }
 
 void MpvAudioPlayer::pause() {
+    if (m_heard && m_heard->running) {
+        m_heard->time = currentTime();
+        m_heard->running = false;
+        m_switchTimer.stop();
+    }
     m_playRequested = false;
     sendPause(true);
     updateStatus();
 }
 
 void MpvAudioPlayer::seek(double seconds, std::function<void()> completion) {
+    // A seek is into what mpv plays now: the switch is reported first.
+    if (m_heard) {
+        const QPointer<MpvAudioPlayer> self(this);
+        announceSwitch();
+        if (!self) return;
+    }
     if (!m_mpv || m_current == 0) {
         if (completion) QMetaObject::invokeMethod(this, std::move(completion), Qt::QueuedConnection);
         return;
@@ -432,7 +495,10 @@ bool MpvAudioPlayer::settleSeeks(const std::function<bool(const Seek &)> &which)
 
 void MpvAudioPlayer::refreshTime() {
     double value = 0;
-    if (m_mpv && mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &value) >= 0) m_timePos = value;
+    if (m_mpv && mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &value) >= 0) {
+        m_timePos = value;
+        m_timePosClock.start();
+    }
 }
 
 void MpvAudioPlayer::refreshDuration() {
@@ -442,6 +508,12 @@ void MpvAudioPlayer::refreshDuration() {
 
 void MpvAudioPlayer::reachedEnd() {
     if (m_endReported) return;
+    // An item shorter than the buffer ends before its start was reported: in order, then.
+    if (m_heard) {
+        const QPointer<MpvAudioPlayer> self(this);
+        announceSwitch();
+        if (!self) return;
+    }
     m_endReported = true;
     const ItemId item = m_current;
     // Like a player whose rate drops to zero at the end: paused, and the item stays in place.
@@ -470,5 +542,5 @@ void MpvAudioPlayer::updateStatus() {
         m_ticker.stop();
     const QPointer<MpvAudioPlayer> self(this);
     Q_EMIT timeControlStatusChanged(status);
-    if (self && wasPlaying != playing) Q_EMIT periodicTime(m_timePos);
+    if (self && wasPlaying != playing) Q_EMIT periodicTime(currentTime());
 }

@@ -5,6 +5,7 @@
 
 #include "platform/audioplayer.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 struct mpv_handle;
@@ -33,14 +35,14 @@ public:
     bool isValid() const { return m_mpv != nullptr; }
 
     ItemId replaceCurrentItem(const QUrl &url) override;
-    ItemId currentItem() const override { return m_current; }
+    ItemId currentItem() const override { return m_heard ? m_heard->item : m_current; }
     ItemId setNextItem(const std::optional<QUrl> &url) override;
     ItemId nextItem() const override { return m_next; }
     void play() override;
     void pause() override;
     TimeControlStatus timeControlStatus() const override { return m_status; }
-    double currentTime() const override { return m_timePos; }
-    double itemDuration() const override { return m_duration; }
+    double currentTime() const override;
+    double itemDuration() const override { return m_heard ? m_heard->duration : m_duration; }
     void seek(double seconds, std::function<void()> completion) override;
 
 private:
@@ -68,8 +70,10 @@ private:
     void refreshDuration();
     void reachedEnd();
     void updateStatus();
-    // The entry handed over ahead started: it is the current item from now on.
+    // The entry handed over ahead started: it is the current item from now on, and is reported
+    // so once the last item's buffered end has been heard.
     void takeOver(qint64 entry);
+    void announceSwitch();
     QByteArray target(const QUrl &url) const;
 
     mpv_handle *m_mpv = nullptr;
@@ -84,6 +88,19 @@ private:
     ItemId m_next = 0;      // handed over to follow m_current; 0 for none
     qint64 m_nextEntry = 0; // its playlist entry, once mpv has said which
     bool m_handingOver = false; // m_current ended and m_next is about to start
+
+    // After a hand-over mpv has moved on while the end of the last item still sounds from the
+    // output buffer; until it has, that item is what the player reports.
+    struct Heard {
+        ItemId item = 0;
+        double time = 0; // its position when the clock below last started
+        double duration = 0;
+        bool running = false;
+    };
+    std::optional<Heard> m_heard;
+    QElapsedTimer m_heardClock;
+    QTimer m_switchTimer;
+    QElapsedTimer m_timePosClock; // since mpv last reported a position
     quint64 m_lastReply = 0;
     QHash<quint64, ItemId> m_loadReplies; // loadfile reply id -> item
     qint64 m_currentEntry = 0;            // entry of m_current, once mpv has said which
