@@ -272,7 +272,8 @@ int benchGap() {
     const QUrl a = *api.audioURL(tone(1, 2000));
     const QUrl b = *api.audioURL(tone(2, 2000));
 
-    const auto handedOver = seams(a, 2, 1, [&](MpvAudioPlayer &av, AudioPlayer::ItemId) { av.setNextItem(b); });
+    const auto handedOver =
+        seams(a, 2, 1, [&](MpvAudioPlayer &av, AudioPlayer::ItemId) { av.setNextItem(b); });
     // What the engine did before: the end of the first song loads the second.
     const auto loadedAtEnd = seams(a, 2, 2, [&](MpvAudioPlayer &av, AudioPlayer::ItemId first) {
         QObject::connect(&av, &AudioPlayer::itemDidPlayToEnd, &av, [&av, first, b](AudioPlayer::ItemId item) {
@@ -288,14 +289,17 @@ int benchGap() {
     // Positive: silence between the songs; negative: the end of the first song was cut off.
     const Figures &h = handedOver->seam;
     const Figures &l = loadedAtEnd->seam;
-    std::printf("seam between two streamed songs, handed over ahead: median %.1f ms (min %.1f, max %.1f) over %d\n",
-                h.median, h.min, h.max, rounds / 2);
-    std::printf("seam between two streamed songs, loaded at the end: median %.1f ms (min %.1f, max %.1f) over %d\n",
-                l.median, l.min, l.max, rounds / 2);
+    std::printf(
+        "seam between two streamed songs, handed over ahead: median %.1f ms (min %.1f, max %.1f) over %d\n",
+        h.median, h.min, h.max, rounds / 2);
+    std::printf(
+        "seam between two streamed songs, loaded at the end: median %.1f ms (min %.1f, max %.1f) over %d\n",
+        l.median, l.min, l.max, rounds / 2);
     if (const auto &r = handedOver->reportedAfter)
-        std::printf("hand-over reported %.1f ms after the second song's first sample (min %.1f, max %.1f; negative: "
-                    "before it)\n",
-                    r->median, r->min, r->max);
+        std::printf(
+            "hand-over reported %.1f ms after the second song's first sample (min %.1f, max %.1f; negative: "
+            "before it)\n",
+            r->median, r->min, r->max);
     return 0;
 }
 
@@ -330,7 +334,8 @@ int benchRestore() {
     request.url = *api.audioURL(queue.at(1));
     const net::Result result = QCoro::waitFor(http.send(request));
     const auto *response = std::get_if<net::Response>(&result);
-    const QString rel = QStringLiteral("downloads/") + QString::number(queue.at(1).id) + QStringLiteral(".wav");
+    const QString rel =
+        QStringLiteral("downloads/") + QString::number(queue.at(1).id) + QStringLiteral(".wav");
     if (!response || response->status != 200 || !files::writeAtomically(dir.filePath(rel), response->body)) {
         std::fprintf(stderr, "bench: could not download song %lld\n", queue.at(1).id);
         return 1;
@@ -371,7 +376,8 @@ int benchRestore() {
         if (!ready || player.state() != Player::State::Paused) return std::nullopt;
         return ms;
     };
-    for (const auto &[index, what] : {std::pair{1, "downloaded file"}, std::pair{0, "stream from the demo vault"}}) {
+    for (const auto &[index, what] :
+         {std::pair{1, "downloaded file"}, std::pair{0, "stream from the demo vault"}}) {
         QList<double> ms;
         for (int i = 0; i < rounds / 2; ++i) {
             const auto once = restoreOnce(index);
@@ -382,9 +388,10 @@ int benchRestore() {
             ms.append(*once);
         }
         const Figures f = summarise(ms);
-        std::printf("start with a kept queue (%lld songs in the catalog) to its song ready, paused at 61.5 s, %s: "
-                    "median %.1f ms (min %.1f, max %.1f) over %d\n",
-                    qint64(songs.size()), what, f.median, f.min, f.max, rounds / 2);
+        std::printf(
+            "start with a kept queue (%lld songs in the catalog) to its song ready, paused at 61.5 s, %s: "
+            "median %.1f ms (min %.1f, max %.1f) over %d\n",
+            qint64(songs.size()), what, f.median, f.min, f.max, rounds / 2);
     }
     return 0;
 }

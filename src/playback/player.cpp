@@ -42,8 +42,8 @@ Player::Player(AudioPlayer &av, MediaControls *controls, Clock &clock, QObject *
     m_handOverTimer.setSingleShot(true);
     m_handOverTimer.setInterval(0);
     connect(&m_handOverTimer, &QTimer::timeout, this, &Player::refreshHandOver);
-    for (auto signal :
-         {&Player::queueChanged, &Player::qIndexChanged, &Player::repeatModeChanged, &Player::autoplayChanged})
+    for (auto signal : {&Player::queueChanged, &Player::qIndexChanged, &Player::repeatModeChanged,
+                        &Player::autoplayChanged})
         connect(this, signal, this, &Player::scheduleHandOver);
     connectControls();
 }

@@ -22,8 +22,10 @@ std::optional<Player::HandOver> Player::upcoming() const {
             } else if (m_autoplay && m_autoplayDraw) {
                 // The extension drawn ahead; with every pick queued already, the queue starts over.
                 ahead.appended = *m_autoplayDraw;
-                if (!ahead.appended.isEmpty()) t = int(m_queue.size());
-                else t = 0;
+                if (!ahead.appended.isEmpty())
+                    t = int(m_queue.size());
+                else
+                    t = 0;
             } else {
                 // The end of the queue pauses: nothing follows.
                 return std::nullopt;

@@ -5,9 +5,9 @@
 
 QueueKeeper::QueueKeeper(Player &player, AppStore &store, Clock &clock, QObject *parent)
     : QObject(parent), m_player(&player), m_store(&store), m_clock(clock), m_file(store.savedQueuePath()) {
-    for (auto signal : {&Player::queueChanged, &Player::qIndexChanged, &Player::queueSourceChanged,
-                        &Player::qAtChanged, &Player::ctxLabelChanged, &Player::shuffleChanged,
-                        &Player::repeatModeChanged})
+    for (auto signal :
+         {&Player::queueChanged, &Player::qIndexChanged, &Player::queueSourceChanged, &Player::qAtChanged,
+          &Player::ctxLabelChanged, &Player::shuffleChanged, &Player::repeatModeChanged})
         connect(&player, signal, this, &QueueKeeper::onQueueChanged);
     connect(&player, &Player::currentTimeChanged, this, &QueueKeeper::onPositionChanged);
     connect(&player, &Player::stateChanged, this, &QueueKeeper::onStateChanged);

@@ -118,8 +118,9 @@ FakeResponse FakeLastFM::serve(const Call &call) {
 }
 
 FakeResponse FakeLastFM::takeScrobbles(const Call &call) {
-    static const QStringList names = {QStringLiteral("artist"), QStringLiteral("track"), QStringLiteral("timestamp"),
-                                      QStringLiteral("album"), QStringLiteral("duration")};
+    static const QStringList names = {QStringLiteral("artist"), QStringLiteral("track"),
+                                      QStringLiteral("timestamp"), QStringLiteral("album"),
+                                      QStringLiteral("duration")};
     const auto &p = call.params;
     QList<QMap<QString, QString>> tracks;
     if (p.contains(QStringLiteral("timestamp"))) {
@@ -148,8 +149,8 @@ FakeResponse FakeLastFM::takeScrobbles(const Call &call) {
         items += QByteArray(i ? "," : "") + "{\"ignoredMessage\":{\"code\":\"0\",\"#text\":\"\"}}";
     // One track comes back as an object, several as an array, as the service does.
     const QByteArray scrobble = tracks.size() == 1 ? items : "[" + items + "]";
-    return reply("{\"scrobbles\":{\"scrobble\":" + scrobble + ",\"@attr\":{\"ignored\":0,\"accepted\":" +
-                 QByteArray::number(tracks.size()) + "}}}");
+    return reply("{\"scrobbles\":{\"scrobble\":" + scrobble +
+                 ",\"@attr\":{\"ignored\":0,\"accepted\":" + QByteArray::number(tracks.size()) + "}}}");
 }
 
 } // namespace fakes

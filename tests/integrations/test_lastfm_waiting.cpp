@@ -39,7 +39,8 @@ Song track(int n) {
 }
 
 WaitingScrobble waitingTrack(int n) {
-    return {QStringLiteral("Noor Halvard"), QStringLiteral("Tide %1").arg(n), QString(), 200, 1'700'000'000 + n};
+    return {QStringLiteral("Noor Halvard"), QStringLiteral("Tide %1").arg(n), QString(), 200,
+            1'700'000'000 + n};
 }
 
 FakeResponse serviceError(int code, int status = 400) {
@@ -74,7 +75,8 @@ struct Rig {
     }
     QList<WaitingScrobble> onDisk() const {
         const auto bytes = files::read(file());
-        return bytes ? decodeWaitingScrobbles(*bytes).value_or(QList<WaitingScrobble>{}) : QList<WaitingScrobble>{};
+        return bytes ? decodeWaitingScrobbles(*bytes).value_or(QList<WaitingScrobble>{})
+                     : QList<WaitingScrobble>{};
     }
     // Scrobbles one track and waits for its outcome.
     bool scrobble(int n) {
@@ -176,13 +178,16 @@ private Q_SLOTS:
         QTest::newRow("service offline (11)") << serviceError(11, 503) << true;
         QTest::newRow("temporarily unavailable (16)") << serviceError(16, 200) << true;
         QTest::newRow("rate limit (29)") << serviceError(29, 429) << true;
-        QTest::newRow("server error, no json") << FakeResponse::withStatus(502, "<html>bad gateway</html>") << true;
+        QTest::newRow("server error, no json")
+            << FakeResponse::withStatus(502, "<html>bad gateway</html>") << true;
         QTest::newRow("server error with another code") << serviceError(8, 500) << true;
-        QTest::newRow("a portal page instead of the service") << FakeResponse::ok("<html>sign in</html>") << true;
+        QTest::newRow("a portal page instead of the service")
+            << FakeResponse::ok("<html>sign in</html>") << true;
         QTest::newRow("session revoked (9)") << serviceError(9, 403) << true;
         QTest::newRow("invalid parameters (6)") << serviceError(6, 400) << false;
-        QTest::newRow("ignored") << FakeResponse::ok("{\"scrobbles\":{\"@attr\":{\"ignored\":1,\"accepted\":0}}}",
-                                                     "application/json")
+        QTest::newRow("ignored") << FakeResponse::ok(
+                                        "{\"scrobbles\":{\"@attr\":{\"ignored\":1,\"accepted\":0}}}",
+                                        "application/json")
                                  << false;
     }
     void whatIsKept() {
@@ -265,7 +270,8 @@ private Q_SLOTS:
     // the listens kept for the account it removes.
     void theStoreKeepsTheFileAndTheResetEmptiesIt() {
         Rig rig(false);
-        QVERIFY(files::writeAtomically(rig.file(), encodeWaitingScrobbles({waitingTrack(1), waitingTrack(2)})));
+        QVERIFY(
+            files::writeAtomically(rig.file(), encodeWaitingScrobbles({waitingTrack(1), waitingTrack(2)})));
         rig.service.down = true;
         fakes::FakeHttpClient vault;
         VaultAPI api(vault, VaultAPI::Endpoints{QStringLiteral("https://rest.test/rest/v1/songs?"),

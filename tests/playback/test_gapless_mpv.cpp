@@ -31,7 +31,10 @@ Song tone(qint64 id, int ms, bool negative = false) {
     s.title = QStringLiteral("tone %1").arg(id);
     s.nm = s.title;
     s.cat = QStringLiteral("misc");
-    s.path = QStringLiteral("tones/%1hz-%2ms%3.wav").arg(200 + 100 * id).arg(ms).arg(negative ? QStringLiteral("-neg") : QString());
+    s.path = QStringLiteral("tones/%1hz-%2ms%3.wav")
+                 .arg(200 + 100 * id)
+                 .arg(ms)
+                 .arg(negative ? QStringLiteral("-neg") : QString());
     s.dur = (ms + 999) / 1000;
     return s;
 }
@@ -136,7 +139,8 @@ private Q_SLOTS:
         }
         const pcm::Capture c = playThrough({1, 2});
         QCOMPARE(m_switches, 1);
-        QVERIFY2(c.longestSilence <= maxGapSamples, qPrintable(QStringLiteral("%1 ms of silence").arg(pcm::ms(c.longestSilence))));
+        QVERIFY2(c.longestSilence <= maxGapSamples,
+                 qPrintable(QStringLiteral("%1 ms of silence").arg(pcm::ms(c.longestSilence))));
         // Every sample of both songs, and nothing else.
         QVERIFY2(std::abs(c.sound - samples(1700)) <= maxGapSamples, qPrintable(QString::number(c.sound)));
     }
@@ -149,7 +153,8 @@ private Q_SLOTS:
         QVERIFY(m_switches >= 1);
         QVERIFY(c.longestSilence <= maxGapSamples);
         // 1 then 3 (and then 2, which the end of 3 hands over too).
-        QVERIFY2(std::abs(c.sound - samples(1000 + 400 + 700)) <= maxGapSamples, qPrintable(QString::number(c.sound)));
+        QVERIFY2(std::abs(c.sound - samples(1000 + 400 + 700)) <= maxGapSamples,
+                 qPrintable(QString::number(c.sound)));
     }
 
     // A skip replaces the current song: what was handed over for the old one must not follow.

@@ -36,16 +36,18 @@ private Q_SLOTS:
         const Step nothing = [](Player &) {};
         QTest::newRow("the following entry") << 1 << nothing << qint64(3);
         QTest::newRow("the last entry, repeat off") << 4 << nothing << qint64(0);
-        QTest::newRow("the last entry, repeat all") << 4 << Step([](Player &p) { p.setRepeatMode(QStringLiteral("all")); })
-                                                    << qint64(1);
-        QTest::newRow("repeat one: the same song") << 1 << Step([](Player &p) { p.setRepeatMode(QStringLiteral("one")); })
-                                                   << qint64(2);
+        QTest::newRow("the last entry, repeat all")
+            << 4 << Step([](Player &p) { p.setRepeatMode(QStringLiteral("all")); }) << qint64(1);
+        QTest::newRow("repeat one: the same song")
+            << 1 << Step([](Player &p) { p.setRepeatMode(QStringLiteral("one")); }) << qint64(2);
         QTest::newRow("play next inserted late") << 1 << Step([](Player &p) { p.playNext(9); }) << qint64(9);
         QTest::newRow("queued in line late") << 1 << Step([](Player &p) { p.queueInLine(9); }) << qint64(9);
-        QTest::newRow("the next entry removed") << 1 << Step([](Player &p) { p.removeFromQueue(2); }) << qint64(4);
-        QTest::newRow("the next entry moved away") << 1 << Step([](Player &p) { p.moveInQueue({2}, 5); }) << qint64(4);
-        QTest::newRow("added at the end of the last entry") << 4 << Step([](Player &p) { p.addToQueue(7); })
-                                                            << qint64(7);
+        QTest::newRow("the next entry removed")
+            << 1 << Step([](Player &p) { p.removeFromQueue(2); }) << qint64(4);
+        QTest::newRow("the next entry moved away")
+            << 1 << Step([](Player &p) { p.moveInQueue({2}, 5); }) << qint64(4);
+        QTest::newRow("added at the end of the last entry")
+            << 4 << Step([](Player &p) { p.addToQueue(7); }) << qint64(7);
         QTest::newRow("a song not in the catalog is left to the usual step")
             << 1 << Step([](Player &p) { p.playNext(999); }) << qint64(0);
         QTest::newRow("shuffle on") << 1 << Step([](Player &p) { p.setShuffle(true); }) << qint64(-1);

@@ -78,17 +78,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("qAt");
         QTest::addColumn<double>("position");
 
-        QTest::newRow("all there") << record({4, 5, 6, 7}, 1, 3, 42) << Ids{} << Ids{4, 5, 6, 7} << 1 << 3 << 42.0;
+        QTest::newRow("all there") << record({4, 5, 6, 7}, 1, 3, 42) << Ids{} << Ids{4, 5, 6, 7} << 1 << 3
+                                   << 42.0;
         QTest::newRow("an earlier song gone: same song, index and cursor follow")
             << record({4, 5, 6, 7}, 2, 3, 42) << Ids{4} << Ids{5, 6, 7} << 1 << 2 << 42.0;
-        QTest::newRow("a later song gone") << record({4, 5, 6, 7}, 1, -1, 42) << Ids{7} << Ids{4, 5, 6} << 1 << -1
-                                           << 42.0;
+        QTest::newRow("a later song gone")
+            << record({4, 5, 6, 7}, 1, -1, 42) << Ids{7} << Ids{4, 5, 6} << 1 << -1 << 42.0;
         QTest::newRow("the current song gone: the next one from its start")
             << record({4, 5, 6, 7}, 1, -1, 42) << Ids{5} << Ids{4, 6, 7} << 1 << -1 << 0.0;
         QTest::newRow("the last song gone while current: the one before")
             << record({4, 5, 6, 7}, 3, -1, 42) << Ids{7} << Ids{4, 5, 6} << 2 << -1 << 0.0;
-        QTest::newRow("duplicates keep their own entry") << record({4, 9, 4, 6}, 2, -1, 8) << Ids{9} << Ids{4, 4, 6}
-                                                         << 1 << -1 << 8.0;
+        QTest::newRow("duplicates keep their own entry")
+            << record({4, 9, 4, 6}, 2, -1, 8) << Ids{9} << Ids{4, 4, 6} << 1 << -1 << 8.0;
         QTest::newRow("cursor past the end stays past it")
             << record({4, 5, 6}, 0, 3, 0) << Ids{5} << Ids{4, 6} << 0 << 2 << 0.0;
         QTest::newRow("nothing left") << record({4, 5}, 0, -1, 9) << Ids{4, 5} << Ids{} << -1 << -1 << 0.0;

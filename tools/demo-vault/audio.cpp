@@ -159,7 +159,8 @@ QByteArray bytes(const Tone &tone, qint64 offset, qint64 length) {
     length = std::min(length, size - offset);
     QByteArray out;
     out.reserve(length);
-    if (offset < headerBytes) out += header(2 * toneSamples(tone)).mid(offset, std::min<qint64>(length, headerBytes - offset));
+    if (offset < headerBytes)
+        out += header(2 * toneSamples(tone)).mid(offset, std::min<qint64>(length, headerBytes - offset));
     const qint64 dataStart = std::max<qint64>(offset, headerBytes) - headerBytes;
     const qint64 dataEnd = offset + length - headerBytes;
     if (dataEnd > dataStart) {

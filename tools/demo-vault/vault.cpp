@@ -61,7 +61,8 @@ HttpResponse DemoVault::audio(const QString &path, const HttpRequest &request) c
     static const QRegularExpression name(QStringLiteral("^/*tracks/(?:[A-Za-z]+-)?(\\d+)(?:[ .][^/]*)?$"));
     // Test tones for measuring what a player puts between two songs: tones/<hz>hz-<ms>ms.wav,
     // with "-neg" before ".wav" for one that starts below zero.
-    static const QRegularExpression toneName(QStringLiteral("^/*tones/(\\d{1,5})hz-(\\d{1,6})ms(-neg)?\\.wav$"));
+    static const QRegularExpression toneName(
+        QStringLiteral("^/*tones/(\\d{1,5})hz-(\\d{1,6})ms(-neg)?\\.wav$"));
     qint64 size = 0;
     std::function<QByteArray(qint64, qint64)> bytesAt;
     if (const auto tone = toneName.match(path); tone.hasMatch()) {
@@ -73,10 +74,13 @@ HttpResponse DemoVault::audio(const QString &path, const HttpRequest &request) c
         const auto match = name.match(path);
         const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
         const bool wav = dot < 0 || path.mid(dot).compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0;
-        const Track *track = match.hasMatch() && wav ? m_catalog.byId(match.captured(1).toLongLong()) : nullptr;
+        const Track *track =
+            match.hasMatch() && wav ? m_catalog.byId(match.captured(1).toLongLong()) : nullptr;
         if (!track) return HttpResponse::plain(404, "not found\n");
         size = audio::fileSize(*track);
-        bytesAt = [copy = *track](qint64 offset, qint64 length) { return audio::bytes(copy, offset, length); };
+        bytesAt = [copy = *track](qint64 offset, qint64 length) {
+            return audio::bytes(copy, offset, length);
+        };
     }
 
     HttpResponse r;

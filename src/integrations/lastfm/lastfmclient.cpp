@@ -263,7 +263,8 @@ void LastFMClient::scrobble(const Song &song, qint64 timestamp, int duration,
     sendScrobble(std::move(params), std::move(kept), std::move(done));
 }
 
-QCoro::Task<> LastFMClient::sendScrobble(Params params, WaitingScrobble scrobble, std::function<void(bool)> done) {
+QCoro::Task<> LastFMClient::sendScrobble(Params params, WaitingScrobble scrobble,
+                                         std::function<void(bool)> done) {
     QPointer<LastFMClient> self(this);
     const LastFMResult result = co_await call(QStringLiteral("track.scrobble"), std::move(params), true);
     if (!self) co_return;
@@ -301,7 +302,8 @@ void LastFMClient::setWaitingFile(const QString &path) {
 QString LastFMClient::waitingText() const {
     const int n = waiting();
     if (n == 0) return {};
-    return QString::number(n) + (n == 1 ? QStringLiteral(" scrobble waiting") : QStringLiteral(" scrobbles waiting"));
+    return QString::number(n) +
+           (n == 1 ? QStringLiteral(" scrobble waiting") : QStringLiteral(" scrobbles waiting"));
 }
 
 void LastFMClient::keep(const WaitingScrobble &scrobble) {
@@ -421,7 +423,8 @@ QCoro::Task<LastFMResult> LastFMClient::call(QString method, Params params, bool
         const QString message = json::stringField(reply.object, "message").value_or(QStringLiteral("error"));
         int64_t number = 0;
         const int codeNumber =
-            code->get_int64().get(number) == simdjson::SUCCESS && number > 0 && number < 1000 ? int(number) : 0;
+            code->get_int64().get(number) == simdjson::SUCCESS && number > 0 && number < 1000 ? int(number)
+                                                                                              : 0;
         co_return LastFMError{message + QStringLiteral(" (") + textOf(*code) + QLatin1Char(')'), codeNumber,
                               response.status};
     }

@@ -11,8 +11,8 @@
 struct WaitingScrobble {
     QString artist;
     QString track;
-    QString album; // empty: none sent
-    int duration = 0; // seconds; 0: none sent
+    QString album;        // empty: none sent
+    int duration = 0;     // seconds; 0: none sent
     qint64 timestamp = 0; // when the track started, Unix seconds
     friend bool operator==(const WaitingScrobble &, const WaitingScrobble &) = default;
 };

@@ -85,8 +85,8 @@ private:
 
     ItemId m_lastItem = 0;
     ItemId m_current = 0;
-    ItemId m_next = 0;      // handed over to follow m_current; 0 for none
-    qint64 m_nextEntry = 0; // its playlist entry, once mpv has said which
+    ItemId m_next = 0;          // handed over to follow m_current; 0 for none
+    qint64 m_nextEntry = 0;     // its playlist entry, once mpv has said which
     bool m_handingOver = false; // m_current ended and m_next is about to start
 
     // After a hand-over mpv has moved on while the end of the last item still sounds from the
