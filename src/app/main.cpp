@@ -14,6 +14,7 @@
 #include "platform/secretstore.h"
 #include "playback/artwork/imageloader.h"
 #include "playback/player.h"
+#include "playback/queuekeeper.h"
 #include "screens/shell/uistate.h"
 #include "screens/shellwindow.h"
 
@@ -87,11 +88,16 @@ int main(int argc, char *argv[]) {
     Player player(audio, &mediaControls, Clock::system());
     player.setImageLoader(&ImageLoader::shared());
     player.setLifecycle(&lifecycle);
+    // Puts the last run's queue back once the catalog is in, and keeps the new one.
+    QueueKeeper queueKeeper(player, store, Clock::system());
+    QObject::connect(&lifecycle, &AppLifecycle::aboutToTerminate, &queueKeeper, &QueueKeeper::flush);
     UIState ui;
 
     QObject::connect(&lifecycle, &AppLifecycle::becameActive, &store, [&store] {
         if (store.discord()) store.discord()->nudge();
         finishPendingLastFM(&store);
+        // Back from a tunnel, perhaps: what could not be scrobbled then may go now.
+        if (store.lastfm()) store.lastfm()->sendWaiting();
     });
 
     // The saved catalog is read and decoded on the thread pool while the window's QML loads on

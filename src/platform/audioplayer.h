@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 class AudioPlayer : public QObject {
     Q_OBJECT
@@ -27,6 +28,13 @@ public:
     // id. Does not start playback by itself; the status keeps its value until the item plays.
     virtual ItemId replaceCurrentItem(const QUrl &url) = 0;
     virtual ItemId currentItem() const = 0;
+    // Hands over the item that follows the current one, so that its first sample follows the
+    // current one's last: at the current item's end the player moves on by itself and reports
+    // advancedToNext instead of itemDidPlayToEnd. A later call replaces the item handed over
+    // before and nothing takes it back; replacing the current item drops it as well. Returns
+    // the id the item will have, 0 for none.
+    virtual ItemId setNextItem(const std::optional<QUrl> &url) = 0;
+    virtual ItemId nextItem() const = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual TimeControlStatus timeControlStatus() const = 0;
@@ -45,6 +53,9 @@ Q_SIGNALS:
     // Every periodicInterval seconds of the item's timeline while it plays, and whenever time
     // jumps or playback starts or stops. Main thread.
     void periodicTime(double seconds);
-    // The item played to its end. Main thread.
+    // The item played to its end, and no next item was handed over. Main thread.
     void itemDidPlayToEnd(AudioPlayer::ItemId item);
+    // The item handed over with setNextItem is now the current one: its audio starts. Main
+    // thread.
+    void advancedToNext(AudioPlayer::ItemId item);
 };

@@ -38,6 +38,13 @@ Player::Player(AudioPlayer &av, MediaControls *controls, Clock &clock, QObject *
     connect(&m_av, &AudioPlayer::periodicTime, this, &Player::periodicTick);
     connect(&m_av, &AudioPlayer::timeControlStatusChanged, this, &Player::onTimeControlChange);
     connect(&m_av, &AudioPlayer::itemDidPlayToEnd, this, &Player::onItemEnd);
+    connect(&m_av, &AudioPlayer::advancedToNext, this, &Player::onAdvanced);
+    m_handOverTimer.setSingleShot(true);
+    m_handOverTimer.setInterval(0);
+    connect(&m_handOverTimer, &QTimer::timeout, this, &Player::refreshHandOver);
+    for (auto signal : {&Player::queueChanged, &Player::qIndexChanged, &Player::repeatModeChanged,
+                        &Player::autoplayChanged})
+        connect(this, signal, this, &Player::scheduleHandOver);
     connectControls();
 }
 
@@ -45,10 +52,16 @@ Player::~Player() = default;
 
 void Player::setStore(AppStore *store) {
     if (m_store == store) return;
-    if (m_store) disconnect(m_store, &AppStore::catalogVersionChanged, this, &Player::neighboursChanged);
+    if (m_store) disconnect(m_store, nullptr, this, nullptr);
     m_store = store;
-    // The neighbours are read from the catalog, so a refresh can rename or remove them.
-    if (m_store) connect(m_store, &AppStore::catalogVersionChanged, this, &Player::neighboursChanged);
+    // The neighbours are read from the catalog, so a refresh can rename or remove them; the
+    // song handed over ahead may have gone or been downloaded meanwhile.
+    if (m_store) {
+        connect(m_store, &AppStore::catalogVersionChanged, this, &Player::neighboursChanged);
+        connect(m_store, &AppStore::catalogVersionChanged, this, &Player::scheduleHandOver);
+        connect(m_store, &AppStore::libChanged, this, &Player::scheduleHandOver);
+        connect(m_store, &AppStore::settingsChanged, this, &Player::scheduleHandOver);
+    }
     Q_EMIT neighboursChanged();
 }
 
@@ -82,19 +95,27 @@ void Player::loadTrack(qint64 id, bool startPlaying) {
     }
 
     m_item = m_av.replaceCurrentItem(*url);
+    m_handOver.reset(); // the audio player dropped it with the old item
     if (startPlaying) m_av.play();
+    afterLoad(song);
+}
+
+void Player::afterLoad(const Song &song) {
     const double now = m_clock.now();
     setClockStamp(now);
     m_scrob = Scrob{song.id, qint64(std::trunc(now)), 0, std::nullopt, false, false};
     schedulePresence(true);
     loadArtwork(song);
     publishNowPlaying();
+    scheduleHandOver();
 }
 
 void Player::showUnplayable() {
     // The previous item falls silent, and what it still reports is not the shown song's.
     if (m_item != 0) m_av.pause();
     m_item = 0;
+    if (m_handOver) m_av.setNextItem(std::nullopt);
+    m_handOver.reset();
     m_scrob.reset();
     m_seekGuard.reset();
     ++m_seekGen;

@@ -9,6 +9,7 @@
 #include "platform/audioplayer.h"
 #include "platform/clock.h"
 #include "playback/artwork/accent.h"
+#include "playback/savedqueue.h"
 #include "playback/scrob.h"
 
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <memory>
@@ -120,6 +122,12 @@ public:
     QVariantMap prevSongMap() const;
     QVariantMap nextSongMap() const;
 
+    // The queue, its modes and the position in the current song, as kept between runs.
+    SavedQueue savedQueue() const;
+    // Brings a kept queue back, paused at its position, once the catalog is in. Does nothing
+    // when something was started already or no entry is left in the catalog.
+    void restoreQueue(const SavedQueue &saved);
+
     // Engine.
     void loadTrack(qint64 id, bool startPlaying);
     Q_INVOKABLE void seek(double seconds);
@@ -146,6 +154,8 @@ public:
     void periodicTick(double seconds);
     void onTimeControlChange(AudioPlayer::TimeControlStatus status);
     void onItemEnd(AudioPlayer::ItemId item);
+    // The item handed to the audio player ahead of time took over at the end of the last one.
+    void onAdvanced(AudioPlayer::ItemId item);
 
 Q_SIGNALS:
     void currentChanged();
@@ -191,6 +201,29 @@ private:
     // A song without a playable address: nothing sounds, counts or is reported for it.
     void showUnplayable();
 
+    // What a load has in common with a song that took over without one: the clock, the
+    // listening record, presence, artwork, the now-playing record and the next hand-over.
+    void afterLoad(const Song &song);
+
+    // The song that follows the current one without a gap, handed to the audio player ahead
+    // of time: what next(true) would load, kept in step with the queue and its modes.
+    struct HandOver {
+        AudioPlayer::ItemId item = 0;
+        int index = -1; // the queue entry it stands for
+        Song song;
+        QUrl url;
+        bool repeatOne = false; // the current song again, heard as the same load
+        QList<qint64> appended; // the automatic extension it starts, appended when it plays
+    };
+    std::optional<HandOver> upcoming() const;
+    // Runs once the current operation is over, so a burst of queue changes hands over once.
+    // Whatever changed may change the songs the automatic extension would draw from.
+    void scheduleHandOver() {
+        m_autoplayDraw.reset();
+        m_handOverTimer.start();
+    }
+    void refreshHandOver();
+
     void connectControls();
     void publishNowPlaying();
     void refreshNowPlayingProgress();
@@ -199,6 +232,8 @@ private:
     // the rest in random order.
     QList<qint64> shuffledAround(qint64 keep, const QList<qint64> &list);
     template <typename T> void shuffleInPlace(QList<T> &list);
+    // Ten random songs of playable, those already queued left out: the automatic extension.
+    QList<qint64> drawAutoplay(QList<Song> playable);
 
     // The scrobble and presence feed.
     void schedulePresence(bool immediate);
@@ -246,6 +281,11 @@ private:
     qint64 m_seekGen = 0;
     std::unique_ptr<Clock::Timer> m_seekGuard;
     std::unique_ptr<Clock::Timer> m_presTask; // the pending presence publication
+
+    std::optional<HandOver> m_handOver;
+    QTimer m_handOverTimer;
+    // The automatic extension drawn ahead for the end of the queue; none while not drawn.
+    std::optional<QList<qint64>> m_autoplayDraw;
 
     QPointer<ImageLoader> m_imageLoader;
     quint64 m_artGen = 0; // a newer load makes older artwork tasks give up

@@ -27,6 +27,16 @@ QList<qint64> Player::shuffledAround(qint64 keep, const QList<qint64> &list) {
     return rest;
 }
 
+QList<qint64> Player::drawAutoplay(QList<Song> playable) {
+    shuffleInPlace(playable);
+    QList<qint64> picks;
+    for (qsizetype i = 0; i < std::min<qsizetype>(playable.size(), autoplayPicks); ++i) {
+        const qint64 id = playable.at(i).id;
+        if (!m_queue.contains(id)) picks.append(id);
+    }
+    return picks;
+}
+
 void Player::play(const QList<Song> &items, int index, const QString &label) {
     if (!validIndex(index, items.size())) return;
     setCtxLabel(label);
@@ -72,12 +82,7 @@ void Player::next(bool trackEnded) {
         if (m_repeatMode == QLatin1String("all")) {
             t = 0;
         } else if (!playable.isEmpty()) {
-            shuffleInPlace(playable);
-            QList<qint64> picks;
-            for (qsizetype i = 0; i < std::min<qsizetype>(playable.size(), autoplayPicks); ++i) {
-                const qint64 id = playable.at(i).id;
-                if (!m_queue.contains(id)) picks.append(id);
-            }
+            const QList<qint64> picks = drawAutoplay(std::move(playable));
             if (picks.isEmpty()) {
                 t = 0;
             } else {
@@ -238,4 +243,39 @@ QVariantList Player::queueSourceList() const {
     for (qint64 id : m_queueSource)
         list.append(id);
     return list;
+}
+
+SavedQueue Player::savedQueue() const {
+    SavedQueue saved;
+    saved.queue = m_queue;
+    saved.source = m_queueSource;
+    saved.qIndex = m_qIndex;
+    saved.qAt = m_qAt;
+    saved.ctxLabel = m_ctxLabel;
+    saved.shuffle = m_shuffle;
+    saved.repeatMode = m_repeatMode;
+    // A seek in flight already shows its target, which is where the user wants to be.
+    saved.position = m_isSeeking || !hasItem() ? m_currentTime : livePosition();
+    return saved;
+}
+
+void Player::restoreQueue(const SavedQueue &saved) {
+    if (!m_store || m_qIndex >= 0) return;
+    const SavedQueue fitted = fitToCatalog(saved, m_store->byId());
+    if (fitted.isEmpty()) return;
+    setShuffleFlag(fitted.shuffle);
+    setRepeatMode(fitted.repeatMode);
+    setCtxLabel(fitted.ctxLabel);
+    setQueueSource(fitted.source);
+    setQAt(fitted.qAt);
+    setQueueState(fitted.queue, fitted.qIndex);
+
+    const qint64 id = fitted.queue.at(fitted.qIndex);
+    loadTrack(id, false);
+    if (!m_current || m_current->id != id || !hasItem()) return;
+    // Nothing starts until the user says so, and a paused audio player reports no change.
+    if (m_av.timeControlStatus() == AudioPlayer::TimeControlStatus::Paused) setState(State::Paused);
+    // The run that played past that point has counted the play already.
+    if (fitted.position > countAfterSeconds) m_counted = true;
+    if (fitted.position > 0) seek(fitted.position);
 }

@@ -102,6 +102,10 @@ QString AppStore::catalogPath() const {
     return m_dataFolder + QStringLiteral("/catalog.json");
 }
 
+QString AppStore::savedQueuePath() const {
+    return m_dataFolder + QStringLiteral("/queue.json");
+}
+
 void AppStore::dropVanishedDownloads() {
     const QDir folder(m_dataFolder);
     bool removed = false;
@@ -525,8 +529,9 @@ void AppStore::saveDiscord(const QString &token, const QString &appId, bool enab
 
 void AppStore::setLastFM(LastFMClient *lastfm) {
     m_lastfm = lastfm;
-    if (m_lastfm)
-        m_lastfm->configure(m_settings.lastfmApiKey, m_settings.lastfmUser, m_settings.lastfmEnabled);
+    if (!m_lastfm) return;
+    m_lastfm->configure(m_settings.lastfmApiKey, m_settings.lastfmUser, m_settings.lastfmEnabled);
+    m_lastfm->setWaitingFile(m_dataFolder + QStringLiteral("/scrobbles.json"));
 }
 
 void AppStore::saveLastFM(const QString &key, const QString &secret, bool enabled) {

@@ -90,6 +90,8 @@ public:
     const QString &dataFolder() const { return m_dataFolder; }
     VaultAPI &api() const { return m_api; }
     QString catalogPath() const;
+    // Where the play queue is kept between runs; the reset removes it.
+    QString savedQueuePath() const;
 
     // Loads the saved catalog and decides whether to sync. Called once, when the first
     // window shows.
@@ -229,6 +231,8 @@ Q_SIGNALS:
     void lyricsProgressChanged();
     void lyricsErrorChanged();
     void lyricsStatusChanged();
+    // resetAppData ran: whatever was kept of the user's listening is gone.
+    void appDataReset();
 
 private:
     void setLoading(bool loading);

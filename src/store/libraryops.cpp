@@ -7,6 +7,7 @@
 #include "library/secrets.h"
 
 #include <QDir>
+#include <QFile>
 #include <QUuid>
 
 namespace {
@@ -124,6 +125,8 @@ void AppStore::resetAppData() {
     QDir downloads(QDir(m_dataFolder).filePath(QStringLiteral("downloads")));
     downloads.removeRecursively();
     downloads.mkpath(QStringLiteral("."));
+    QFile::remove(savedQueuePath());
+    Q_EMIT appDataReset();
     if (keyringCleared)
         showToast(QStringLiteral("app data cleared"), ok);
     else
@@ -137,6 +140,10 @@ void AppStore::setSecrets(Secrets *secrets) {
 }
 
 void AppStore::resetIntegrations() {
-    if (m_lastfm) m_lastfm->configure(QString(), QString(), true);
+    if (m_lastfm) {
+        m_lastfm->configure(QString(), QString(), true);
+        // Listens kept for the account the reset just forgot.
+        m_lastfm->forgetWaiting();
+    }
     if (m_discord) m_discord->configure(QString(), m_settings.discordAppId, true);
 }

@@ -6,11 +6,35 @@ AudioPlayer::ItemId FakeAudioPlayer::replaceCurrentItem(const QUrl &url) {
     m_calls.append(QStringLiteral("replace ") + url.toString());
     m_item = ++m_lastItem;
     m_url = url;
+    m_next = 0;
+    m_nextUrl.clear();
     m_time = 0;
     m_duration = std::numeric_limits<double>::quiet_NaN();
     // A replaced item's seek never completes.
     m_seeks.clear();
     return m_item;
+}
+
+AudioPlayer::ItemId FakeAudioPlayer::setNextItem(const std::optional<QUrl> &url) {
+    ++m_nextChanges;
+    m_next = url ? ++m_lastItem : 0;
+    m_nextUrl = url.value_or(QUrl());
+    return m_next;
+}
+
+void FakeAudioPlayer::playToEnd() {
+    if (m_next == 0) {
+        endItem();
+        return;
+    }
+    m_item = m_next;
+    m_url = m_nextUrl;
+    m_next = 0;
+    m_nextUrl.clear();
+    m_time = 0;
+    m_duration = std::numeric_limits<double>::quiet_NaN();
+    m_seeks.clear();
+    Q_EMIT advancedToNext(m_item);
 }
 
 void FakeAudioPlayer::seek(double seconds, std::function<void()> completion) {

@@ -20,6 +20,8 @@ public:
 
     ItemId replaceCurrentItem(const QUrl &url) override;
     ItemId currentItem() const override { return m_item; }
+    ItemId setNextItem(const std::optional<QUrl> &url) override;
+    ItemId nextItem() const override { return m_next; }
     void play() override { m_calls.append(QStringLiteral("play")); }
     void pause() override { m_calls.append(QStringLiteral("pause")); }
     TimeControlStatus timeControlStatus() const override { return m_status; }
@@ -31,6 +33,10 @@ public:
     const QStringList &calls() const { return m_calls; }
     void clearCalls() { m_calls.clear(); }
     QUrl itemUrl() const { return m_url; }
+    // The item handed over to follow the current one; empty for none.
+    QUrl nextUrl() const { return m_nextUrl; }
+    // How many times a next item was handed over or taken back.
+    int nextChanges() const { return m_nextChanges; }
 
     // Stores the status and reports it when it changes.
     void setStatus(TimeControlStatus status);
@@ -44,6 +50,9 @@ public:
     // Reports the end of an item; by default the current one.
     void endItem(ItemId item);
     void endItem() { endItem(m_item); }
+    // The current item plays out: the next item takes over when one was handed over (and the
+    // advance is reported), otherwise the end is reported.
+    void playToEnd();
 
 private:
     struct PendingSeek {
@@ -53,6 +62,9 @@ private:
     ItemId m_item = 0;
     ItemId m_lastItem = 0;
     QUrl m_url;
+    ItemId m_next = 0;
+    QUrl m_nextUrl;
+    int m_nextChanges = 0;
     TimeControlStatus m_status = TimeControlStatus::Paused;
     double m_time = std::numeric_limits<double>::quiet_NaN();
     double m_duration = std::numeric_limits<double>::quiet_NaN();

@@ -56,6 +56,11 @@ QString FakeLastFM::expectedSignature(const QMap<QString, QString> &params, cons
 }
 
 FakeResponse FakeLastFM::answer(const RecordedRequest &request) {
+    if (down) {
+        FakeResponse cut = FakeResponse::withStatus(200, QByteArrayLiteral("{}"));
+        cut.dropAfter = 0;
+        return cut;
+    }
     const QByteArray secret = m_secret.toUtf8();
     bool leaked = request.target.contains(secret) || request.body.contains(secret);
     for (const auto &[name, value] : request.headers)
@@ -108,9 +113,44 @@ FakeResponse FakeLastFM::serve(const Call &call) {
     if (p.value(QStringLiteral("sk")) != sessionKey)
         return failure(9, "Invalid session key - Please re-authenticate");
     if (call.method == QLatin1String("track.updateNowPlaying")) return reply("{\"nowplaying\":{}}");
-    if (call.method == QLatin1String("track.scrobble"))
-        return reply("{\"scrobbles\":{\"scrobble\":{},\"@attr\":{\"ignored\":0,\"accepted\":1}}}");
+    if (call.method == QLatin1String("track.scrobble")) return takeScrobbles(call);
     return failure(3, "Invalid Method - No method with that name in this package");
+}
+
+FakeResponse FakeLastFM::takeScrobbles(const Call &call) {
+    static const QStringList names = {QStringLiteral("artist"), QStringLiteral("track"),
+                                      QStringLiteral("timestamp"), QStringLiteral("album"),
+                                      QStringLiteral("duration")};
+    const auto &p = call.params;
+    QList<QMap<QString, QString>> tracks;
+    if (p.contains(QStringLiteral("timestamp"))) {
+        QMap<QString, QString> track;
+        for (const QString &name : names)
+            if (p.contains(name)) track.insert(name, p.value(name));
+        tracks.append(track);
+    } else {
+        for (int i = 0; p.contains(QStringLiteral("timestamp[%1]").arg(i)); ++i) {
+            QMap<QString, QString> track;
+            for (const QString &name : names) {
+                const QString key = name + QStringLiteral("[%1]").arg(i);
+                if (p.contains(key)) track.insert(name, p.value(key));
+            }
+            tracks.append(track);
+        }
+    }
+    for (const auto &track : tracks)
+        if (track.value(QStringLiteral("artist")).isEmpty() || track.value(QStringLiteral("track")).isEmpty())
+            return failure(6, "Invalid parameters - Your request is missing a required parameter");
+    if (tracks.isEmpty() || tracks.size() > batchLimit)
+        return failure(6, "Invalid parameters - Your request is missing a required parameter");
+    m_scrobbled.append(tracks);
+    QByteArray items;
+    for (qsizetype i = 0; i < tracks.size(); ++i)
+        items += QByteArray(i ? "," : "") + "{\"ignoredMessage\":{\"code\":\"0\",\"#text\":\"\"}}";
+    // One track comes back as an object, several as an array, as the service does.
+    const QByteArray scrobble = tracks.size() == 1 ? items : "[" + items + "]";
+    return reply("{\"scrobbles\":{\"scrobble\":" + scrobble +
+                 ",\"@attr\":{\"ignored\":0,\"accepted\":" + QByteArray::number(tracks.size()) + "}}}");
 }
 
 } // namespace fakes

@@ -42,10 +42,18 @@ public:
     void script(const QString &method, FakeResponse response) {
         m_scripted.insert(method, std::move(response));
     }
+    void unscript(const QString &method) { m_scripted.remove(method); }
+    // While down, every request is cut off unanswered and unrecorded, as on a dead network.
+    bool down = false;
+    // The most tracks one track.scrobble takes; more is refused as invalid parameters.
+    static constexpr int batchLimit = 50;
     // Every answer goes out one byte every so many milliseconds, so a call stays in flight.
     int slowMs = 0;
 
     const QList<Call> &calls() const { return m_calls; }
+    // Every track a successful track.scrobble took, single or batched, in arrival order,
+    // each as its plain names (artist, track, timestamp, album, duration).
+    const QList<QMap<QString, QString>> &scrobbled() const { return m_scrobbled; }
     // Requests refused for a bad signature or an unknown key.
     int refused() const { return m_refused; }
     // Set when the shared secret itself appeared anywhere in a request.
@@ -61,6 +69,7 @@ Q_SIGNALS:
 private:
     FakeResponse answer(const RecordedRequest &request);
     FakeResponse serve(const Call &call);
+    FakeResponse takeScrobbles(const Call &call);
 
     FakeHttpServer m_server;
     QString m_apiKey;
@@ -69,6 +78,7 @@ private:
     QSet<QString> m_tokens;
     QSet<QString> m_approved;
     QList<Call> m_calls;
+    QList<QMap<QString, QString>> m_scrobbled;
     int m_refused = 0;
     bool m_secretSent = false;
 };

@@ -135,4 +135,43 @@ QByteArray bytes(const Track &track, qint64 offset, qint64 length) {
     return out;
 }
 
+namespace {
+
+qint64 toneSamples(const Tone &tone) {
+    return qint64(tone.ms) * sampleRate / 1000;
+}
+
+qint16 toneAt(const Tone &tone, qint64 n) {
+    const double phase = fraction(double(n) * tone.hz / sampleRate);
+    const bool high = (phase < 0.5) != tone.negative;
+    return high ? qint16(24000) : qint16(-24000);
+}
+
+} // namespace
+
+qint64 fileSize(const Tone &tone) {
+    return headerBytes + 2 * toneSamples(tone);
+}
+
+QByteArray bytes(const Tone &tone, qint64 offset, qint64 length) {
+    const qint64 size = fileSize(tone);
+    if (offset < 0 || offset >= size || length <= 0) return {};
+    length = std::min(length, size - offset);
+    QByteArray out;
+    out.reserve(length);
+    if (offset < headerBytes)
+        out += header(2 * toneSamples(tone)).mid(offset, std::min<qint64>(length, headerBytes - offset));
+    const qint64 dataStart = std::max<qint64>(offset, headerBytes) - headerBytes;
+    const qint64 dataEnd = offset + length - headerBytes;
+    if (dataEnd > dataStart) {
+        const qint64 first = dataStart / 2;
+        const qint64 last = (dataEnd - 1) / 2;
+        QByteArray pcm((last - first + 1) * 2, Qt::Uninitialized);
+        for (qint64 n = first; n <= last; ++n)
+            qToLittleEndian<qint16>(toneAt(tone, n), pcm.data() + 2 * (n - first));
+        out += pcm.mid(dataStart - first * 2, dataEnd - dataStart);
+    }
+    return out;
+}
+
 } // namespace audio

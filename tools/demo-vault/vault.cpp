@@ -59,13 +59,30 @@ HttpResponse DemoVault::handle(const HttpRequest &request) {
 
 HttpResponse DemoVault::audio(const QString &path, const HttpRequest &request) const {
     static const QRegularExpression name(QStringLiteral("^/*tracks/(?:[A-Za-z]+-)?(\\d+)(?:[ .][^/]*)?$"));
-    const auto match = name.match(path);
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const bool wav = dot < 0 || path.mid(dot).compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0;
-    const Track *track = match.hasMatch() && wav ? m_catalog.byId(match.captured(1).toLongLong()) : nullptr;
-    if (!track) return HttpResponse::plain(404, "not found\n");
+    // Test tones for measuring what a player puts between two songs: tones/<hz>hz-<ms>ms.wav,
+    // with "-neg" before ".wav" for one that starts below zero.
+    static const QRegularExpression toneName(
+        QStringLiteral("^/*tones/(\\d{1,5})hz-(\\d{1,6})ms(-neg)?\\.wav$"));
+    qint64 size = 0;
+    std::function<QByteArray(qint64, qint64)> bytesAt;
+    if (const auto tone = toneName.match(path); tone.hasMatch()) {
+        const audio::Tone t{tone.captured(1).toInt(), tone.captured(2).toInt(), tone.hasCaptured(3)};
+        if (t.hz <= 0 || t.ms <= 0) return HttpResponse::plain(404, "not found\n");
+        size = audio::fileSize(t);
+        bytesAt = [t](qint64 offset, qint64 length) { return audio::bytes(t, offset, length); };
+    } else {
+        const auto match = name.match(path);
+        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+        const bool wav = dot < 0 || path.mid(dot).compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0;
+        const Track *track =
+            match.hasMatch() && wav ? m_catalog.byId(match.captured(1).toLongLong()) : nullptr;
+        if (!track) return HttpResponse::plain(404, "not found\n");
+        size = audio::fileSize(*track);
+        bytesAt = [copy = *track](qint64 offset, qint64 length) {
+            return audio::bytes(copy, offset, length);
+        };
+    }
 
-    const qint64 size = audio::fileSize(*track);
     HttpResponse r;
     r.header("Content-Type", "audio/wav").header("Accept-Ranges", "bytes");
     qint64 first = 0, last = size - 1;
@@ -83,11 +100,8 @@ HttpResponse DemoVault::audio(const QString &path, const HttpRequest &request) c
                                           '/' + QByteArray::number(size));
         }
     }
-    const Track copy = *track;
     r.streamSize = last - first + 1;
-    r.stream = [copy, first](qint64 offset, qint64 length) {
-        return audio::bytes(copy, first + offset, length);
-    };
+    r.stream = [bytesAt, first](qint64 offset, qint64 length) { return bytesAt(first + offset, length); };
     return r;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -57,6 +58,26 @@ QString ignoredReason(const json::Object &reply) {
     return text.value_or(QStringLiteral("unknown reason"));
 }
 
+enum class Retry { Later, AfterSignIn, Never };
+
+// What a failed scrobble is worth keeping for. Only the service's own word that it refuses the
+// track for good drops it; a reply that is not the service's (a portal page, a proxy's error)
+// is no such word.
+Retry retryOf(const LastFMError &error) {
+    if (error.transport || error.status >= 500) return Retry::Later;
+    switch (error.code) {
+    case 0:  // no error number: not the service speaking
+    case 11: // service offline
+    case 16: // temporarily unavailable
+    case 29: // rate limit exceeded
+        return Retry::Later;
+    case 9: // the session was revoked
+        return Retry::AfterSignIn;
+    default:
+        return Retry::Never;
+    }
+}
+
 } // namespace
 
 LastFMClient::LastFMClient(net::HttpClient &http, Secrets &secrets, Endpoints endpoints, QObject *parent)
@@ -88,7 +109,7 @@ void LastFMClient::configure(const QString &apiKey, const QString &user, bool en
         m_user = user;
         m_enabled = enabled;
         m_secret = m_secrets.readSecret(secretName);
-        m_sessionKey = m_secrets.readSecret(sessionName);
+        setSessionKey(m_secrets.readSecret(sessionName));
     });
 }
 
@@ -102,7 +123,7 @@ bool LastFMClient::setCredentials(const QString &key, const QString &secret, boo
         m_enabled = enabled;
         m_secrets.writeSecret(secretName, newSecret);
         if (changed) {
-            m_sessionKey.clear();
+            setSessionKey(QString());
             m_user.clear();
             m_pendingToken.clear();
             m_secrets.writeSecret(sessionName, QString());
@@ -175,13 +196,14 @@ QCoro::Task<> LastFMClient::finishAuth(bool silent) {
         const auto name = session ? json::stringField(*session, "name") : std::nullopt;
         if (key && name) {
             mutate([&] {
-                m_sessionKey = *key;
+                setSessionKey(*key);
                 m_user = *name;
                 m_pendingToken.clear();
                 m_error.clear();
                 m_secrets.writeSecret(sessionName, *key);
                 m_busy = false;
             });
+            serviceReached();
             co_return;
         }
         failure.message = QStringLiteral("no session in the reply");
@@ -196,7 +218,7 @@ QCoro::Task<> LastFMClient::finishAuth(bool silent) {
 
 void LastFMClient::disconnect() {
     mutate([&] {
-        m_sessionKey.clear();
+        setSessionKey(QString());
         m_user.clear();
         m_pendingToken.clear();
         m_error.clear();
@@ -227,17 +249,22 @@ QCoro::Task<> LastFMClient::sendNowPlaying(Params params) {
     if (!self) co_return;
     if (const auto *failure = std::get_if<LastFMError>(&result))
         mutate([&] { m_error = failure->description().toLower(); });
+    else
+        serviceReached();
 }
 
 void LastFMClient::scrobble(const Song &song, qint64 timestamp, int duration,
                             std::function<void(bool)> done) {
     if (!hasKeys() || m_sessionKey.isEmpty() || !m_enabled) return;
     Params params = trackParams(song, duration);
+    WaitingScrobble kept{params.value(QStringLiteral("artist")), params.value(QStringLiteral("track")),
+                         params.value(QStringLiteral("album")), std::max(duration, 0), timestamp};
     params.insert(QStringLiteral("timestamp"), QString::number(timestamp));
-    sendScrobble(std::move(params), std::move(done));
+    sendScrobble(std::move(params), std::move(kept), std::move(done));
 }
 
-QCoro::Task<> LastFMClient::sendScrobble(Params params, std::function<void(bool)> done) {
+QCoro::Task<> LastFMClient::sendScrobble(Params params, WaitingScrobble scrobble,
+                                         std::function<void(bool)> done) {
     QPointer<LastFMClient> self(this);
     const LastFMResult result = co_await call(QStringLiteral("track.scrobble"), std::move(params), true);
     if (!self) co_return;
@@ -247,10 +274,102 @@ QCoro::Task<> LastFMClient::sendScrobble(Params params, std::function<void(bool)
         if (ignoredCount(reply->object) > 0)
             failure = QStringLiteral("ignored: ") + ignoredReason(reply->object);
     } else {
-        failure = std::get<LastFMError>(result).description();
+        const auto &error = std::get<LastFMError>(result);
+        failure = error.description();
+        const Retry retry = retryOf(error);
+        if (retry == Retry::AfterSignIn) m_sessionRefused = true;
+        if (retry != Retry::Never) keep(scrobble);
     }
     mutate([&] { m_error = failure.toLower(); });
+    // The service answered, even if it ignored the track.
+    if (std::holds_alternative<LastFMReply>(result)) serviceReached();
     if (done) done(failure.isEmpty());
+}
+
+void LastFMClient::setSessionKey(const QString &key) {
+    if (key != m_sessionKey) m_sessionRefused = false;
+    m_sessionKey = key;
+}
+
+void LastFMClient::setWaitingFile(const QString &path) {
+    m_waiting = WaitingScrobbles(path);
+    m_waiting.load();
+    Q_EMIT waitingChanged();
+    // Sent once the event loop runs, so the start-up work comes first.
+    QTimer::singleShot(0, this, &LastFMClient::sendWaiting);
+}
+
+QString LastFMClient::waitingText() const {
+    const int n = waiting();
+    if (n == 0) return {};
+    return QString::number(n) +
+           (n == 1 ? QStringLiteral(" scrobble waiting") : QStringLiteral(" scrobbles waiting"));
+}
+
+void LastFMClient::keep(const WaitingScrobble &scrobble) {
+    m_waiting.append(scrobble);
+    Q_EMIT waitingChanged();
+}
+
+void LastFMClient::forgetWaiting() {
+    if (m_waiting.isEmpty()) return;
+    m_waiting.clear();
+    Q_EMIT waitingChanged();
+}
+
+void LastFMClient::serviceReached() {
+    if (!m_waiting.isEmpty() && !m_sending) QTimer::singleShot(0, this, &LastFMClient::sendWaiting);
+}
+
+void LastFMClient::sendWaiting() {
+    if (m_sending || m_waiting.isEmpty()) return;
+    sendWaitingTask();
+}
+
+QCoro::Task<> LastFMClient::sendWaitingTask() {
+    m_sending = true;
+    QPointer<LastFMClient> self(this);
+    qint64 singlyUntil = -1; // the entries of a refused batch go one by one, up to here
+    while (!m_waiting.isEmpty() && hasKeys() && !m_sessionKey.isEmpty() && m_enabled && !m_sessionRefused) {
+        const qint64 start = m_waiting.removedSoFar();
+        const qsizetype size = start < singlyUntil ? 1 : batchSize;
+        const QList<WaitingScrobble> batch = m_waiting.all().first(std::min(size, m_waiting.size()));
+        Params params;
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const WaitingScrobble &s = batch.at(i);
+            const QString at = QLatin1Char('[') + QString::number(i) + QLatin1Char(']');
+            params.insert(QStringLiteral("artist") + at, s.artist);
+            params.insert(QStringLiteral("track") + at, s.track);
+            params.insert(QStringLiteral("timestamp") + at, QString::number(s.timestamp));
+            if (!s.album.isEmpty()) params.insert(QStringLiteral("album") + at, s.album);
+            if (s.duration > 0) params.insert(QStringLiteral("duration") + at, QString::number(s.duration));
+        }
+        params.insert(QStringLiteral("sk"), m_sessionKey);
+        const LastFMResult result = co_await call(QStringLiteral("track.scrobble"), std::move(params), true);
+        if (!self) co_return;
+
+        const auto *error = std::get_if<LastFMError>(&result);
+        const Retry retry = error ? retryOf(*error) : Retry::Never;
+        if (error) mutate([&] { m_error = error->description().toLower(); });
+        if (!error) {
+            // Tracks the service ignored in a batch it took are as final as accepted ones.
+            mutate([&] { m_error.clear(); });
+            m_waiting.dropSent(start, batch.size());
+            Q_EMIT waitingChanged();
+        } else if (retry == Retry::Later) {
+            break;
+        } else if (retry == Retry::AfterSignIn) {
+            m_sessionRefused = true;
+            break;
+        } else if (batch.size() > 1) {
+            // One unacceptable track must not cost the others: they go one by one.
+            singlyUntil = start + batch.size();
+        } else {
+            m_waiting.dropSent(start, 1);
+            Q_EMIT waitingChanged();
+        }
+    }
+    m_sending = false;
 }
 
 QString LastFMClient::signature(const Params &params) const {
@@ -293,16 +412,21 @@ QCoro::Task<LastFMResult> LastFMClient::call(QString method, Params params, bool
 
     const net::Result result = co_await m_http.send(std::move(request));
     if (const auto *error = std::get_if<net::TransportError>(&result))
-        co_return LastFMError{error->description};
+        co_return LastFMError{error->description, 0, 0, true};
     const auto &response = std::get<net::Response>(result);
 
     auto doc = json::parse(QByteArrayView(response.body));
     if (!doc || !doc->root.is_object())
-        co_return LastFMError{QStringLiteral("bad response (%1)").arg(response.status)};
+        co_return LastFMError{QStringLiteral("bad response (%1)").arg(response.status), 0, response.status};
     LastFMReply reply{*doc, json::Object(doc->root)};
     if (const auto code = json::field(reply.object, "error")) {
         const QString message = json::stringField(reply.object, "message").value_or(QStringLiteral("error"));
-        co_return LastFMError{message + QStringLiteral(" (") + textOf(*code) + QLatin1Char(')')};
+        int64_t number = 0;
+        const int codeNumber =
+            code->get_int64().get(number) == simdjson::SUCCESS && number > 0 && number < 1000 ? int(number)
+                                                                                              : 0;
+        co_return LastFMError{message + QStringLiteral(" (") + textOf(*code) + QLatin1Char(')'), codeNumber,
+                              response.status};
     }
     co_return reply;
 }

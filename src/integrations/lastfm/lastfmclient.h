@@ -6,6 +6,7 @@
 
 #include "catalog/song.h"
 #include "catalog/vaultprofile.h"
+#include "integrations/lastfm/waitingscrobbles.h"
 #include "platform/json.h"
 #include "platform/net/http.h"
 
@@ -24,6 +25,9 @@ class Secrets;
 // A failed call. message is shown as it is; the client's error line holds it lower-cased.
 struct LastFMError {
     QString message;
+    int code = 0;           // the service's error number; 0 when it gave none
+    int status = 0;         // HTTP status of the reply; 0 without one
+    bool transport = false; // the service was never reached
     QString description() const { return message; }
 };
 
@@ -60,6 +64,9 @@ class LastFMClient : public QObject {
     Q_PROPERTY(bool hasKeys READ hasKeys NOTIFY hasKeysChanged)
     Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
+    // Scrobbles kept for later, and the line the settings screen shows for them ("" for none).
+    Q_PROPERTY(int waiting READ waiting NOTIFY waitingChanged)
+    Q_PROPERTY(QString waitingText READ waitingText NOTIFY waitingChanged)
 
 public:
     using Endpoints = LastFMEndpoints;
@@ -67,6 +74,8 @@ public:
     using Params = QMap<QString, QString>; // sorted by key, as signing needs
 
     static constexpr double requestTimeoutSeconds = 20;
+    // The most tracks one track.scrobble call takes.
+    static constexpr int batchSize = 50;
     static QByteArray userAgent() { return QByteArrayLiteral("Aurelin/1.0 (ios)"); }
 
     LastFMClient(net::HttpClient &http, Secrets &secrets, Endpoints endpoints = {},
@@ -110,6 +119,18 @@ public:
     // when the call was not made (no keys, no session, switched off).
     void scrobble(const Song &song, qint64 timestamp, int duration, std::function<void(bool)> done);
 
+    // Where scrobbles the service could not take are kept; reads what waits there and starts
+    // sending it when the account allows.
+    void setWaitingFile(const QString &path);
+    int waiting() const { return int(m_waiting.size()); }
+    QString waitingText() const;
+    // Sends what waits, oldest first, in batches, one call at a time. Does nothing while a
+    // send runs, without keys or session, when switched off, or after the service refused the
+    // session until a new one is made.
+    void sendWaiting();
+    // Drops what waits: the account it was meant for is gone.
+    void forgetWaiting();
+
     // A signed call of the web-service API.
     QCoro::Task<LastFMResult> call(QString method, Params params, bool post);
     // MD5 over the sorted name-value pairs (format left out) followed by the secret.
@@ -125,6 +146,7 @@ Q_SIGNALS:
     void hasKeysChanged();
     void connectedChanged();
     void statusTextChanged();
+    void waitingChanged();
 
 private:
     struct Snapshot {
@@ -136,7 +158,12 @@ private:
     template <typename F> void mutate(F &&change);
     Params trackParams(const Song &song, int duration) const;
     QCoro::Task<> sendNowPlaying(Params params);
-    QCoro::Task<> sendScrobble(Params params, std::function<void(bool)> done);
+    QCoro::Task<> sendScrobble(Params params, WaitingScrobble scrobble, std::function<void(bool)> done);
+    QCoro::Task<> sendWaitingTask();
+    // A call went through: anything kept from an earlier failure may go now.
+    void serviceReached();
+    void keep(const WaitingScrobble &scrobble);
+    void setSessionKey(const QString &key);
 
     net::HttpClient &m_http;
     Secrets &m_secrets;
@@ -150,4 +177,9 @@ private:
     QString m_pendingToken;
     QString m_error;
     bool m_busy = false;
+
+    WaitingScrobbles m_waiting;
+    bool m_sending = false;
+    // The service said the session is no longer valid; what waits stays until a new one.
+    bool m_sessionRefused = false;
 };

@@ -26,10 +26,18 @@ bool flagValue(const void *data, int format, bool fallback) {
 
 } // namespace
 
-MpvAudioPlayer::MpvAudioPlayer(const QString &audioOutput, QObject *parent) : AudioPlayer(parent) {
+MpvAudioPlayer::MpvAudioPlayer(const QString &audioOutput, QObject *parent)
+    : MpvAudioPlayer(audioOutput, {}, parent) {}
+
+MpvAudioPlayer::MpvAudioPlayer(const QString &audioOutput, const QList<QPair<QByteArray, QByteArray>> &extra,
+                               QObject *parent)
+    : AudioPlayer(parent) {
     m_ticker.setInterval(int(periodicInterval * 1000));
     m_ticker.setTimerType(Qt::PreciseTimer);
-    connect(&m_ticker, &QTimer::timeout, this, [this] { Q_EMIT periodicTime(m_timePos); });
+    connect(&m_ticker, &QTimer::timeout, this, [this] { Q_EMIT periodicTime(currentTime()); });
+    m_switchTimer.setSingleShot(true);
+    m_switchTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_switchTimer, &QTimer::timeout, this, &MpvAudioPlayer::announceSwitch);
 
     // mpv refuses to start under a locale that writes decimal commas.
     std::setlocale(LC_NUMERIC, "C");
@@ -50,6 +58,10 @@ MpvAudioPlayer::MpvAudioPlayer(const QString &audioOutput, QObject *parent) : Au
         {"keep-open", "yes"},
         {"keep-open-pause", "no"},
         {"hr-seek", "yes"},
+        // The next song is handed over ahead and joins the last sample of this one; its file
+        // is opened while this one still plays.
+        {"gapless-audio", "yes"},
+        {"prefetch-playlist", "yes"},
         // Built-in scripts would cost start-up time, and the stream helper would try to run an
         // outside program for every address that fails to open.
         {"ytdl", "no"},
@@ -76,6 +88,8 @@ MpvAudioPlayer::MpvAudioPlayer(const QString &audioOutput, QObject *parent) : Au
     for (const auto &[name, value] : options)
         mpv_set_option_string(m_mpv, name, value); // an option this mpv lacks is no reason to stop
     if (!output.isEmpty()) mpv_set_option_string(m_mpv, "ao", output.constData());
+    for (const auto &[name, value] : extra)
+        mpv_set_option_string(m_mpv, name.constData(), value.constData());
 
     if (mpv_initialize(m_mpv) < 0) {
         mpv_terminate_destroy(m_mpv);
@@ -133,12 +147,19 @@ void MpvAudioPlayer::handle(const mpv_event &event) {
         onCommandReply(event.reply_userdata, event.error,
                        &static_cast<const mpv_event_command *>(event.data)->result);
         break;
-    case MPV_EVENT_START_FILE:
-        m_runningEntry = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
+    case MPV_EVENT_START_FILE: {
+        const qint64 entry = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
+        m_runningEntry = entry;
         m_loadedEntry = 0;
+        if (m_next != 0 && entry != 0 && entry != m_currentEntry && (entry == m_nextEntry || m_handingOver)) {
+            // The audio goes on from the buffer: no new start is waited for.
+            takeOver(entry);
+            return;
+        }
         m_restarted = false;
         updateStatus();
         break;
+    }
     case MPV_EVENT_FILE_LOADED:
         m_loadedEntry = m_runningEntry;
         if (currentIsLoaded()) {
@@ -154,7 +175,7 @@ void MpvAudioPlayer::handle(const mpv_event &event) {
         const bool jumped = settleSeeks([](const Seek &s) { return s.accepted; });
         if (!self) return;
         updateStatus();
-        if (jumped) Q_EMIT periodicTime(m_timePos);
+        if (jumped) Q_EMIT periodicTime(currentTime());
         break;
     }
     case MPV_EVENT_END_FILE: {
@@ -166,7 +187,18 @@ void MpvAudioPlayer::handle(const mpv_event &event) {
             m_restarted = false;
         }
         const bool current = entry != 0 && entry == m_currentEntry;
-        if (current && end->reason == MPV_END_FILE_REASON_EOF) {
+        if (entry != 0 && entry == m_nextEntry && end->reason != MPV_END_FILE_REASON_EOF) {
+            // The item handed over could not be opened: the one before simply ended.
+            m_next = 0;
+            m_nextEntry = 0;
+            if (m_handingOver) {
+                m_handingOver = false;
+                reachedEnd();
+            }
+        } else if (current && end->reason == MPV_END_FILE_REASON_EOF && m_next != 0) {
+            // mpv goes on to the entry handed over; it reports the end of nothing.
+            m_handingOver = true;
+        } else if (current && end->reason == MPV_END_FILE_REASON_EOF) {
             reachedEnd();
         } else if (current) {
             // The item failed or was stopped: its seeks have settled where they are.
@@ -195,8 +227,10 @@ void MpvAudioPlayer::onPropertyChange(quint64 id, const void *data, int format) 
         break;
     case TimePos:
         // Values read between two items may still be the last item's.
-        if (currentIsRunning())
+        if (currentIsRunning()) {
             m_timePos = format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(data) : unknown;
+            m_timePosClock.start();
+        }
         return;
     case Duration:
         if (currentIsRunning())
@@ -206,7 +240,7 @@ void MpvAudioPlayer::onPropertyChange(quint64 id, const void *data, int format) 
         const bool eof = flagValue(data, format, false);
         m_eof = eof;
         if (!eof) m_endReported = false;
-        if (eof && currentIsRunning()) {
+        if (eof && currentIsRunning() && m_next == 0) {
             reachedEnd();
             return;
         }
@@ -222,7 +256,7 @@ void MpvAudioPlayer::onCommandReply(quint64 reply, int error, const void *result
     if (const auto load = m_loadReplies.constFind(reply); load != m_loadReplies.constEnd()) {
         const ItemId item = *load;
         m_loadReplies.erase(load);
-        if (item != m_current) return;
+        if (item != m_current && item != m_next) return;
         const auto *node = static_cast<const mpv_node *>(result);
         qint64 entry = 0;
         if (error >= 0 && node->format == MPV_FORMAT_NODE_MAP) {
@@ -231,6 +265,11 @@ void MpvAudioPlayer::onCommandReply(quint64 reply, int error, const void *result
                 if (std::strcmp(map->keys[i], "playlist_entry_id") == 0 &&
                     map->values[i].format == MPV_FORMAT_INT64)
                     entry = map->values[i].u.int64;
+        }
+        if (item == m_next) {
+            if (entry == 0) m_next = 0; // nothing will follow
+            m_nextEntry = entry;
+            return;
         }
         if (entry == 0) {
             // Nothing will play; nothing will settle the seeks either.
@@ -259,36 +298,139 @@ void MpvAudioPlayer::onCommandReply(quint64 reply, int error, const void *result
 }
 
 AudioPlayer::ItemId MpvAudioPlayer::replaceCurrentItem(const QUrl &url) {
-    ++m_current;
+    // Whatever still sounded of an item before a hand-over stops with the rest.
+    m_heard.reset();
+    m_switchTimer.stop();
+    m_current = ++m_lastItem;
     m_currentEntry = 0;
+    // mpv's replacing load empties its playlist, so what was handed over goes with it.
+    m_next = 0;
+    m_nextEntry = 0;
+    m_handingOver = false;
     m_timePos = unknown;
     m_duration = unknown;
     m_endReported = false;
     // The interface lets a replaced item's seeks go unanswered.
     m_seeks.clear();
     if (m_mpv) {
-        const QByteArray target = url.isLocalFile() ? QFile::encodeName(url.toLocalFile()) : url.toEncoded();
+        const QByteArray file = target(url);
         const quint64 reply = ++m_lastReply;
-        const char *args[] = {"loadfile", target.constData(), "replace", nullptr};
+        const char *args[] = {"loadfile", file.constData(), "replace", nullptr};
         if (mpv_command_async(m_mpv, reply, args) >= 0) m_loadReplies.insert(reply, m_current);
     }
     updateStatus();
     return m_current;
 }
 
+QByteArray MpvAudioPlayer::target(const QUrl &url) const {
+    return url.isLocalFile() ? QFile::encodeName(url.toLocalFile()) : url.toEncoded();
+}
+
+AudioPlayer::ItemId MpvAudioPlayer::setNextItem(const std::optional<QUrl> &url) {
+    // Clearing keeps the entry that plays; what was handed over before goes.
+    if (m_mpv) {
+        const char *clear[] = {"playlist-clear", nullptr};
+        mpv_command_async(m_mpv, 0, clear);
+    }
+    m_next = 0;
+    m_nextEntry = 0;
+    if (!url || !m_mpv) return 0;
+    m_next = ++m_lastItem;
+    const QByteArray file = target(*url);
+    const quint64 reply = ++m_lastReply;
+    const char *args[] = {"loadfile", file.constData(), "append", nullptr};
+    if (mpv_command_async(m_mpv, reply, args) >= 0)
+        m_loadReplies.insert(reply, m_next);
+    else
+        m_next = 0;
+    return m_next;
+}
+
+void MpvAudioPlayer::takeOver(qint64 entry) {
+    // A song shorter than the buffer: the one before it is reported first.
+    if (m_heard) {
+        const QPointer<MpvAudioPlayer> self(this);
+        announceSwitch();
+        if (!self) return;
+    }
+    // mpv reports positions as heard, so what the last item had left to play when it was last
+    // reported, less the time since, is what still sounds from the buffer.
+    Heard last{m_current, 0, m_duration, m_playRequested};
+    double left = 0;
+    if (std::isfinite(m_duration) && std::isfinite(m_timePos) && m_timePosClock.isValid()) {
+        last.time = m_timePos + (m_playRequested ? double(m_timePosClock.nsecsElapsed()) / 1e9 : 0);
+        left = std::clamp(m_duration - last.time, 0.0, 2.0);
+    }
+
+    m_current = m_next;
+    m_currentEntry = entry;
+    m_next = 0;
+    m_nextEntry = 0;
+    m_handingOver = false;
+    // The audio runs on from the buffer, so nothing is waited for.
+    m_restarted = true;
+    m_timePos = unknown;
+    m_duration = unknown;
+    m_endReported = false;
+    m_seeks.clear();
+
+    if (left < 0.005) {
+        const QPointer<MpvAudioPlayer> self(this);
+        Q_EMIT advancedToNext(m_current);
+        if (self) updateStatus();
+        return;
+    }
+    m_heard = last;
+    m_heardClock.start();
+    if (m_heard->running) m_switchTimer.start(int(std::lround(left * 1000)));
+    updateStatus();
+}
+
+void MpvAudioPlayer::announceSwitch() {
+    if (!m_heard) return;
+    m_heard.reset();
+    m_switchTimer.stop();
+    const QPointer<MpvAudioPlayer> self(this);
+    Q_EMIT advancedToNext(m_current);
+    if (self) updateStatus();
+}
+
+double MpvAudioPlayer::currentTime() const {
+    if (!m_heard) return m_timePos;
+    const double since = m_heard->running ? double(m_heardClock.nsecsElapsed()) / 1e9 : 0;
+    return std::min(m_heard->time + since, m_heard->duration);
+}
+
 void MpvAudioPlayer::play() {
+    if (m_heard && !m_heard->running) {
+        // The buffered end of the last item resumes first.
+        m_heard->running = true;
+        m_heardClock.start();
+        m_switchTimer.start(int(std::lround(std::max(m_heard->duration - m_heard->time, 0.0) * 1000)));
+    }
     m_playRequested = true;
     sendPause(false);
     updateStatus();
 }
 
 void MpvAudioPlayer::pause() {
+    if (m_heard && m_heard->running) {
+        m_heard->time = currentTime();
+        m_heard->running = false;
+        m_switchTimer.stop();
+    }
     m_playRequested = false;
     sendPause(true);
     updateStatus();
 }
 
 void MpvAudioPlayer::seek(double seconds, std::function<void()> completion) {
+    // A seek is into what mpv plays now: the switch is reported first.
+    if (m_heard) {
+        const QPointer<MpvAudioPlayer> self(this);
+        announceSwitch();
+        if (!self) return;
+    }
     if (!m_mpv || m_current == 0) {
         if (completion) QMetaObject::invokeMethod(this, std::move(completion), Qt::QueuedConnection);
         return;
@@ -353,7 +495,10 @@ bool MpvAudioPlayer::settleSeeks(const std::function<bool(const Seek &)> &which)
 
 void MpvAudioPlayer::refreshTime() {
     double value = 0;
-    if (m_mpv && mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &value) >= 0) m_timePos = value;
+    if (m_mpv && mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &value) >= 0) {
+        m_timePos = value;
+        m_timePosClock.start();
+    }
 }
 
 void MpvAudioPlayer::refreshDuration() {
@@ -363,6 +508,12 @@ void MpvAudioPlayer::refreshDuration() {
 
 void MpvAudioPlayer::reachedEnd() {
     if (m_endReported) return;
+    // An item shorter than the buffer ends before its start was reported: in order, then.
+    if (m_heard) {
+        const QPointer<MpvAudioPlayer> self(this);
+        announceSwitch();
+        if (!self) return;
+    }
     m_endReported = true;
     const ItemId item = m_current;
     // Like a player whose rate drops to zero at the end: paused, and the item stays in place.
@@ -391,5 +542,5 @@ void MpvAudioPlayer::updateStatus() {
         m_ticker.stop();
     const QPointer<MpvAudioPlayer> self(this);
     Q_EMIT timeControlStatusChanged(status);
-    if (self && wasPlaying != playing) Q_EMIT periodicTime(m_timePos);
+    if (self && wasPlaying != playing) Q_EMIT periodicTime(currentTime());
 }

@@ -5,12 +5,16 @@
 
 #include "platform/audioplayer.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QTimer>
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 struct mpv_handle;
@@ -22,18 +26,23 @@ public:
     // audioOutput picks mpv's output driver ("null" in tests and benchmarks); empty keeps
     // mpv's own choice.
     explicit MpvAudioPlayer(const QString &audioOutput = {}, QObject *parent = nullptr);
+    // With further mpv options by name, for outputs that need them (a file to write to).
+    MpvAudioPlayer(const QString &audioOutput, const QList<QPair<QByteArray, QByteArray>> &options,
+                   QObject *parent = nullptr);
     ~MpvAudioPlayer() override;
 
     // False when mpv could not be created; the player then accepts every call and never plays.
     bool isValid() const { return m_mpv != nullptr; }
 
     ItemId replaceCurrentItem(const QUrl &url) override;
-    ItemId currentItem() const override { return m_current; }
+    ItemId currentItem() const override { return m_heard ? m_heard->item : m_current; }
+    ItemId setNextItem(const std::optional<QUrl> &url) override;
+    ItemId nextItem() const override { return m_next; }
     void play() override;
     void pause() override;
     TimeControlStatus timeControlStatus() const override { return m_status; }
-    double currentTime() const override { return m_timePos; }
-    double itemDuration() const override { return m_duration; }
+    double currentTime() const override;
+    double itemDuration() const override { return m_heard ? m_heard->duration : m_duration; }
     void seek(double seconds, std::function<void()> completion) override;
 
 private:
@@ -61,6 +70,11 @@ private:
     void refreshDuration();
     void reachedEnd();
     void updateStatus();
+    // The entry handed over ahead started: it is the current item from now on, and is reported
+    // so once the last item's buffered end has been heard.
+    void takeOver(qint64 entry);
+    void announceSwitch();
+    QByteArray target(const QUrl &url) const;
 
     mpv_handle *m_mpv = nullptr;
     std::atomic<bool> m_wakePosted{false};
@@ -69,7 +83,24 @@ private:
     TimeControlStatus m_status = TimeControlStatus::Paused;
     bool m_playRequested = false;
 
+    ItemId m_lastItem = 0;
     ItemId m_current = 0;
+    ItemId m_next = 0;          // handed over to follow m_current; 0 for none
+    qint64 m_nextEntry = 0;     // its playlist entry, once mpv has said which
+    bool m_handingOver = false; // m_current ended and m_next is about to start
+
+    // After a hand-over mpv has moved on while the end of the last item still sounds from the
+    // output buffer; until it has, that item is what the player reports.
+    struct Heard {
+        ItemId item = 0;
+        double time = 0; // its position when the clock below last started
+        double duration = 0;
+        bool running = false;
+    };
+    std::optional<Heard> m_heard;
+    QElapsedTimer m_heardClock;
+    QTimer m_switchTimer;
+    QElapsedTimer m_timePosClock; // since mpv last reported a position
     quint64 m_lastReply = 0;
     QHash<quint64, ItemId> m_loadReplies; // loadfile reply id -> item
     qint64 m_currentEntry = 0;            // entry of m_current, once mpv has said which

@@ -1,0 +1,180 @@
+// Gapless transitions on real audio: libmpv writing every sample it plays to a file, the demo
+// vault's square-wave tones as songs, streamed and as downloaded files. The songs must pass
+// from one to the next through the hand-over (not a new load at the end), with at most 5 ms of
+// silence at the seam and no sample lost or added. The file output writes samples back to back
+// however long the switch takes in time, so how long it takes is a figure of bench/player.
+
+#include "store/appstore.h"
+#include "fakes/demovaultprocess.h"
+#include "fakes/pcmcapture.h"
+#include "platform/audio/mpvaudioplayer.h"
+#include "platform/files.h"
+#include "platform/net/qthttpclient.h"
+#include "playback/player.h"
+
+#include <QCoro/QCoroTask>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+constexpr qint64 maxGapSamples = pcm::rate * 5 / 1000;
+
+// Tones of different lengths, so the total tells which songs played.
+Song tone(qint64 id, int ms, bool negative = false) {
+    Song s;
+    s.id = id;
+    s.title = QStringLiteral("tone %1").arg(id);
+    s.nm = s.title;
+    s.cat = QStringLiteral("misc");
+    s.path = QStringLiteral("tones/%1hz-%2ms%3.wav")
+                 .arg(200 + 100 * id)
+                 .arg(ms)
+                 .arg(negative ? QStringLiteral("-neg") : QString());
+    s.dur = (ms + 999) / 1000;
+    return s;
+}
+
+qint64 samples(int ms) {
+    return qint64(ms) * pcm::rate / 1000;
+}
+
+} // namespace
+
+class TestGaplessMpv : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DemoVaultProcess> m_vault;
+    std::unique_ptr<net::QtHttpClient> m_http;
+    std::unique_ptr<VaultAPI> m_api;
+    QTemporaryDir m_dir;
+    std::unique_ptr<AppStore> m_store;
+    const QList<Song> m_tones{tone(1, 1000), tone(2, 700, true), tone(3, 400)};
+
+    // Plays the queue from its first entry until the player rests paused at the end, all
+    // audio captured; change runs once the second song has been handed over, before the first
+    // plays (unless change starts it).
+    pcm::Capture playThrough(const QList<qint64> &queue, const std::function<void(Player &)> &change = {},
+                             const QString &repeat = QStringLiteral("off"),
+                             const std::function<void(Player &)> &onFirstSwitch = {}) {
+        const QString file = m_dir.filePath(QStringLiteral("capture-%1.raw").arg(++m_captures));
+        m_lastCapture = file;
+        {
+            MpvAudioPlayer av(QStringLiteral("pcm"), pcm::captureTo(file));
+            if (!av.isValid()) return {};
+            Player player(av, nullptr, Clock::system());
+            player.setStore(m_store.get());
+            m_switches = 0;
+            connect(&av, &AudioPlayer::advancedToNext, &player, [&] {
+                // After the player has taken the switch in.
+                if (++m_switches == 1 && onFirstSwitch)
+                    QTimer::singleShot(0, &player, [&] { onFirstSwitch(player); });
+            });
+            // The last song's end, with nothing handed over to follow it.
+            bool ended = false;
+            connect(&av, &AudioPlayer::itemDidPlayToEnd, &player, [&] { ended = true; });
+
+            SavedQueue saved;
+            saved.queue = queue;
+            saved.source = queue;
+            saved.qIndex = 0;
+            saved.repeatMode = repeat;
+            // Loaded paused, so the hand-over is in place before a sample plays.
+            player.restoreQueue(saved);
+            if (!QTest::qWaitFor([&] { return av.nextItem() != 0; }, 5000)) return {};
+            QTest::qWait(200);
+            if (change) {
+                change(player);
+                QTest::qWait(200);
+            }
+            if (!ended) player.play(); // a change may have played everything already
+            if (!QTest::qWaitFor([&] { return ended && player.state() == Player::State::Paused; }, 20000))
+                return {};
+        }
+        return pcm::measure(files::read(file).value_or(QByteArray()));
+    }
+    int m_captures = 0;
+    QString m_lastCapture;
+    int m_switches = 0;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        m_vault = std::make_unique<DemoVaultProcess>();
+        QVERIFY2(m_vault->isRunning(), qPrintable(m_vault->error()));
+        m_http = std::make_unique<net::QtHttpClient>(net::ClientOptions{30, true, {}});
+        m_api = std::make_unique<VaultAPI>(*m_http, VaultAPI::Endpoints::fromProfile(m_vault->profile()));
+        m_store = std::make_unique<AppStore>(*m_api, Clock::system(), m_dir.path());
+        m_store->applyCatalog(m_tones, Clock::system().now());
+    }
+
+    void cleanupTestCase() {
+        m_store.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    void twoSongsRunIntoEachOther_data() {
+        QTest::addColumn<bool>("downloaded");
+        QTest::newRow("streamed from the vault") << false;
+        QTest::newRow("downloaded files") << true;
+    }
+    void twoSongsRunIntoEachOther() {
+        QFETCH(bool, downloaded);
+        if (downloaded) {
+            for (const Song &song : m_tones) {
+                net::Request request;
+                request.url = *m_api->audioURL(song);
+                const net::Result result = QCoro::waitFor(m_http->send(request));
+                const auto *response = std::get_if<net::Response>(&result);
+                QVERIFY(response && response->status == 200);
+                const QString rel = QStringLiteral("downloads/%1.wav").arg(song.id);
+                QVERIFY(files::writeAtomically(m_dir.filePath(rel), response->body));
+                m_store->downloadFinished(song.id, rel, response->body.size());
+                QVERIFY(m_store->localFileURL(song));
+            }
+        }
+        const pcm::Capture c = playThrough({1, 2});
+        QCOMPARE(m_switches, 1);
+        QVERIFY2(c.longestSilence <= maxGapSamples,
+                 qPrintable(QStringLiteral("%1 ms of silence").arg(pcm::ms(c.longestSilence))));
+        // Every sample of both songs, and nothing else.
+        QVERIFY2(std::abs(c.sound - samples(1700)) <= maxGapSamples, qPrintable(QString::number(c.sound)));
+    }
+
+    // The queue changed after the hand-over: the song now next is the one that follows.
+    void aLateQueueChangePlaysTheNewNextSong() {
+        const pcm::Capture c = playThrough({1, 2}, [](Player &p) { p.playNext(3); });
+        // 1 into 3 through the hand-over. The file output runs far ahead of the clock the switch
+        // is reported on, so the short song 3 may be over before 2 could be handed over.
+        QVERIFY(m_switches >= 1);
+        QVERIFY(c.longestSilence <= maxGapSamples);
+        // 1 then 3 (and then 2, which the end of 3 hands over too).
+        QVERIFY2(std::abs(c.sound - samples(1000 + 400 + 700)) <= maxGapSamples,
+                 qPrintable(QString::number(c.sound)));
+    }
+
+    // A skip replaces the current song: what was handed over for the old one must not follow.
+    void aSkipTakesTheHandOverBack() {
+        playThrough({1, 2, 3}, [](Player &p) { p.jumpTo(2); });
+        QCOMPARE(m_switches, 0);
+        const QByteArray raw = files::read(m_lastCapture).value_or(QByteArray());
+        QVERIFY(pcm::halfWaves(raw, 500) > 300); // song 3 played (400 ms at 500 Hz: 400 half-waves)
+        QCOMPARE(pcm::halfWaves(raw, 400), 0);   // song 2, handed over for song 1, never did
+    }
+
+    // Repeat one runs the song into itself; switching repeat off on its second round ends it.
+    void repeatOneRunsIntoItself() {
+        const pcm::Capture c = playThrough({3}, {}, QStringLiteral("one"),
+                                           [](Player &p) { p.setRepeatMode(QStringLiteral("off")); });
+        QVERIFY(c.longestSilence <= maxGapSamples);
+        QVERIFY(m_switches >= 1);
+        QVERIFY2(c.sound >= 2 * samples(400) - maxGapSamples, qPrintable(QString::number(c.sound)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGaplessMpv)
+#include "test_gapless_mpv.moc"
