@@ -40,10 +40,10 @@ inline const QList<TourStop> &tourStops() {
         {"20-playlist-page", std::nullopt},
         {"21-liked-page", std::nullopt},
         {"22-recent-page", std::nullopt},
-        {"23-downloads-page", QPoint(420, 700)},
+        {"23-downloads-page", std::nullopt},
         {"24-row-menu", std::nullopt},
         {"25-card-playing", std::nullopt},
-        {"26-home-offline-empty", QPoint(420, 700)},
+        {"26-home-offline-empty", std::nullopt},
         // The smallest window the player allows, and a wide desktop one.
         {"27-narrow-window", std::nullopt, QSize(340, 560)},
         {"28-wide-window", std::nullopt, QSize(1200, 800)},
