@@ -163,6 +163,7 @@ public:
     // Where the user's tokens live; without one the reset has no tokens to remove. Changes the
     // keyring refused earlier are handed to it here.
     void setSecrets(Secrets *secrets);
+    Secrets *secrets() const { return m_secrets; }
     // The Last.fm client, handed over once after setSecrets and configured at once from the
     // saved settings.
     void setLastFM(LastFMClient *lastfm);

@@ -5,7 +5,10 @@
 #include "playback/playerfixture.h"
 #include "platform/clock.h"
 
+#include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThreadPool>
 
 namespace {
@@ -38,6 +41,7 @@ void ShellRig::release() {
 net::Result ShellRig::answer(const net::Request &request) const {
     if (m_vaultStatus) return fakes::FakeHttpClient::response(m_vaultStatus, "{}");
     if (request.url.query().startsWith(QLatin1String("select=id&"))) return fakes::FakeHttpClient::response(200, "[]");
+    if (request.url.query().contains(QLatin1String("&id=eq."))) return fakes::FakeHttpClient::response(200, m_detailAnswer);
     fakes::PagedTable table;
     table.rows = m_archiveRows;
     table.row = [](qint64 index) { return row(index + 1); };
@@ -48,6 +52,7 @@ void ShellRig::reset(int archiveRows, int savedRows) {
     release();
     m_archiveRows = archiveRows;
     m_vaultStatus = 0;
+    m_detailAnswer = "[]";
     m_http.setDelayMs(0);
     m_dir = std::make_unique<QTemporaryDir>();
     if (savedRows > 0) {
@@ -101,6 +106,14 @@ QVariantMap ShellRig::playlistAt(int index) const {
     QVariantList songs;
     for (qint64 id : p.songs) songs.append(id);
     return {{QStringLiteral("id"), p.id}, {QStringLiteral("name"), p.name}, {QStringLiteral("songs"), songs}};
+}
+
+QVariantMap ShellRig::savedSettings() const {
+    if (!m_dir) return {};
+    if (QThreadPool *pool = QThreadPool::globalInstance()) pool->waitForDone();
+    QFile file(m_dir->filePath(QStringLiteral("settings.json")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object().toVariantMap();
 }
 
 void ShellRig::markDownloaded(qint64 id) {

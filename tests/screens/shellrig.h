@@ -37,6 +37,11 @@ public:
     // 0 answers; any other status is what every request gets.
     Q_INVOKABLE void setVaultStatus(int status) { m_vaultStatus = status; }
     Q_INVOKABLE void setDelayMs(int ms) { m_http.setDelayMs(ms); }
+    // What the archive answers for a song's detail record (a JSON array); "[]" until set.
+    Q_INVOKABLE int requestCount() const { return int(m_http.requests().size()); }
+    // The settings file as a restart would read it, once the writes in flight have landed.
+    Q_INVOKABLE QVariantMap savedSettings() const;
+    Q_INVOKABLE void setDetailAnswer(const QString &json) { m_detailAnswer = json.toUtf8(); }
     // Starts the catalog's first songs as a queue.
     Q_INVOKABLE void playFirstSongs(int count);
     // What the audio player was told since the last call: "play", "pause", "replace <url>".
@@ -60,6 +65,7 @@ private:
 
     int m_archiveRows = 0;
     int m_vaultStatus = 0;
+    QByteArray m_detailAnswer = "[]";
     fakes::FakeHttpClient m_http;
     std::unique_ptr<VaultAPI> m_api;
     fakes::FakeAudioPlayer m_audio;

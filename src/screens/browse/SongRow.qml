@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Aurelin
 
 // One song in a list: cover (with bars while it plays), title, sub line and menu button. A tap
 // plays the list from here; a long press, a right click or the button opens the song menu; a
 // swipe from the left queues the song, from the right likes or unlikes it.
-SwipeDelegate {
+SwipeRow {
     id: row
 
     // From the list model.
@@ -33,21 +32,35 @@ SwipeDelegate {
 
     width: ListView.view ? ListView.view.width : implicitWidth
     height: 60
-    leftPadding: 16
-    rightPadding: 8
-    topPadding: 6
-    bottomPadding: 6
     objectName: "songRow:" + row.index
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.nm
 
-    onClicked: row.list.play(row.index)
-    onPressAndHold: row.menuRequested(row.index, row, row.pressX, row.pressY)
+    leadingEnabled: true
+    leadingColor: row.accent
+    leadingIcon: "text.badge.plus"
+    leadingText: "queue"
+    trailingEnabled: true
+    trailingColor: Theme.love
+    trailingIcon: row.liked ? "heart.slash.fill" : "heart.fill"
+    trailingText: row.liked ? "unlike" : "like"
+    onLeadingTriggered: row.player.queueInLine(row.songId)
+    onTrailingTriggered: row.store.toggleLike(row.songId)
+    onTapped: row.list.play(row.index)
+    onMenuAsked: at => row.menuRequested(row.index, row, at.x, at.y)
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         color: row.ListView.isCurrentItem && row.ListView.view.activeFocus ? Qt.rgba(1, 1, 1, 0.08)
-                                                                            : row.down ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
+                                                                            : row.pressed ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
     }
 
-    contentItem: RowLayout {
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 8
+        anchors.topMargin: 6
+        anchors.bottomMargin: 6
         spacing: 12
 
         Text {
@@ -159,57 +172,12 @@ SwipeDelegate {
                 color: Theme.ink3
                 font.weight: Font.DemiBold
             }
-            TapHandler {
-                onTapped: row.menuRequested(row.index, row, row.width - 46, row.height / 2)
+            // A mouse area, not a handler: it takes the press, so the row under it does not play.
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: row.menuRequested(row.index, row, row.width - 46, row.height / 2)
             }
         }
-    }
-
-    // A right click opens the menu where the pointer is.
-    TapHandler {
-        acceptedButtons: Qt.RightButton
-        onTapped: eventPoint => row.menuRequested(row.index, row, eventPoint.position.x, eventPoint.position.y)
-    }
-
-    swipe.left: Rectangle {
-        width: parent.width
-        height: parent.height
-        color: row.accent
-        Row {
-            anchors.verticalCenter: parent.verticalCenter
-            x: 20
-            spacing: 8
-            Icon {
-                symbol: "text.badge.plus"
-                size: 18
-                color: "white"
-            }
-            Text { text: "queue"; color: "white"; font.pixelSize: 13; font.weight: Font.DemiBold }
-        }
-    }
-    swipe.right: Rectangle {
-        width: parent.width
-        height: parent.height
-        color: Theme.love
-        Row {
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.right: parent.right
-            anchors.rightMargin: 20
-            spacing: 8
-            Icon {
-                symbol: row.liked ? "heart.slash.fill" : "heart.fill"
-                size: 18
-                color: "white"
-            }
-            Text { text: row.liked ? "unlike" : "like"; color: "white"; font.pixelSize: 13; font.weight: Font.DemiBold }
-        }
-    }
-    // A full swipe acts at once and the row slides back.
-    swipe.onCompleted: {
-        if (row.swipe.position > 0)
-            row.player.queueInLine(row.songId)
-        else
-            row.store.toggleLike(row.songId)
-        row.swipe.close()
     }
 }

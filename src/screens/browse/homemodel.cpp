@@ -3,6 +3,7 @@
 #include "playback/player.h"
 #include "screens/browse/browserules.h"
 #include "screens/browse/songlistmodel.h"
+#include "screens/library/libraryrules.h"
 #include "store/appstore.h"
 
 HomeModel::HomeModel(QObject *parent)
@@ -79,10 +80,8 @@ void HomeModel::rebuild() {
     for (const Playlist &playlist : m_store->lib().playlists) {
         if (playlists.size() == 6) break;
         QVariantList mosaic;
-        for (qint64 id : playlist.songs) {
-            if (mosaic.size() == 4) break;
-            if (m_store->byId().contains(id)) mosaic.append(id);
-        }
+        for (qint64 id : library::playlistMosaic(m_store->byId(), playlist))
+            mosaic.append(id);
         playlists.append(QVariantMap{{QStringLiteral("id"), playlist.id},
                                      {QStringLiteral("name"), playlist.name},
                                      {QStringLiteral("mosaic"), mosaic}});

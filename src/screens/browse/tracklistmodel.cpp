@@ -3,6 +3,7 @@
 #include "catalog/vaultprofile.h"
 #include "playback/player.h"
 #include "screens/browse/songlistmodel.h"
+#include "screens/library/libraryrules.h"
 #include "screens/shell/uistate.h"
 #include "store/appstore.h"
 
@@ -158,16 +159,8 @@ void TrackListModel::downloadAll() {
 
 QVariantMap TrackListModel::playlistMap() const {
     if (!m_store) return {};
-    for (const Playlist &playlist : m_store->lib().playlists) {
-        if (playlist.id != m_page.removable) continue;
-        QVariantList songs;
-        for (qint64 id : playlist.songs)
-            songs.append(id);
-        return {{QStringLiteral("id"), playlist.id},
-                {QStringLiteral("name"), playlist.name},
-                {QStringLiteral("songs"), songs}};
-    }
-    return {};
+    const Playlist *playlist = library::findPlaylist(m_store->lib(), m_page.removable);
+    return playlist ? library::playlistMap(*playlist) : QVariantMap();
 }
 
 void TrackListModel::renamePlaylist(UIState *ui) const {

@@ -15,8 +15,39 @@ FocusScope {
     // Slots the other screens fill.
     property Component miniPlayer: null
     property Component nowPlayingScreen: Component { PlaceholderPage { title: "now playing" } }
-    property Component detailsSheet: Component { PlaceholderPage { title: "details" } }
-    property Component playlistPicker: Component { PlaceholderPage { title: "add to playlist" } }
+    // Both take what they were opened for once, and keep it while they slide away.
+    property Component detailsSheet: Component {
+        DetailsSheet {
+            id: sheet
+            store: shell.store
+            player: shell.player
+            ui: shell.ui
+            Component.onCompleted: sheet.song = shell.ui.detailsSong
+            // Opened again before it had slid away: the new song.
+            Connections {
+                target: shell.ui
+                function onDetailsSongChanged() {
+                    if (shell.ui.detailsSong !== null)
+                        sheet.song = shell.ui.detailsSong
+                }
+            }
+        }
+    }
+    property Component playlistPicker: Component {
+        PlaylistPicker {
+            id: picker
+            store: shell.store
+            ui: shell.ui
+            Component.onCompleted: picker.songs = shell.ui.playlistPicker
+            Connections {
+                target: shell.ui
+                function onPlaylistPickerChanged() {
+                    if (shell.ui.playlistPicker !== null)
+                        picker.songs = shell.ui.playlistPicker
+                }
+            }
+        }
+    }
 
     readonly property var stacks: [homeStack, searchStack, libraryStack, settingsStack]
     readonly property TabStack currentStack: shell.stacks[shell.ui.tab]
@@ -109,13 +140,25 @@ FocusScope {
             id: libraryStack
             objectName: "libraryStack"
             destinations: destinations
-            rootComponent: Component { PlaceholderPage { title: "library" } }
+            rootComponent: Component {
+                LibraryView {
+                    store: shell.store
+                    player: shell.player
+                    ui: shell.ui
+                }
+            }
         }
         TabStack {
             id: settingsStack
             objectName: "settingsStack"
             destinations: destinations
-            rootComponent: Component { PlaceholderPage { title: "settings" } }
+            rootComponent: Component {
+                SettingsView {
+                    store: shell.store
+                    player: shell.player
+                    ui: shell.ui
+                }
+            }
         }
     }
 

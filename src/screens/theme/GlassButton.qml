@@ -8,6 +8,11 @@ Button {
 
     // A symbolic icon name; empty for the label alone.
     property string symbol
+    // The main action of its row: the glass is lit from inside.
+    property bool prominent: false
+    // An action that removes something: its label and icon turn red.
+    property bool destructive: false
+    readonly property color inkColor: root.destructive ? Theme.bad : Theme.ink
 
     leftPadding: 18
     rightPadding: 18
@@ -39,19 +44,25 @@ Button {
                 visible: root.symbol !== ""
                 symbol: root.symbol
                 size: 16
-                color: Theme.ink
+                color: root.inkColor
             }
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.text
                 font: root.font
-                color: Theme.ink
+                color: root.inkColor
             }
         }
     }
 
     background: GlassCapsule {
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            visible: root.prominent
+            color: Qt.rgba(1, 1, 1, 0.16)
+        }
         // Keyboard focus: a ring a little outside the glass, so it does not hide the rim.
         Rectangle {
             anchors.fill: parent

@@ -48,6 +48,8 @@ const QList<IconGlyph> &table() {
         {"square.3.layers.3d", "layers", 0xe53b},
         {"text.badge.plus", "playlist_add", 0xe03b},
         {"text.line.first.and.arrowtriangle.forward", "playlist_play", 0xe05f},
+        {"clock", "schedule", 0xe8b5},
+        {"eye", "visibility", 0xe8f4},
         {"eye.slash", "visibility_off", 0xe8f5},
         {"minus.circle", "remove_circle_outline", 0xe15d},
         {"minus.circle.fill", "remove_circle", 0xe15c},

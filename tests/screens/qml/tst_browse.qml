@@ -175,13 +175,21 @@ Item {
 
             mouseDrag(row, 40, 30, row.width - 20, 0, Qt.LeftButton, Qt.NoModifier, 30)
             tryVerify(() => queueIds().filter(q => q === id).length === 2, 2000, "the swiped song is queued after the current one")
-            tryCompare(row.swipe, "position", 0)
+            tryCompare(row.face, "x", 0)
 
-            // Another row: pressing a row whose swipe has just closed recursed inside the
-            // swipe delegate's press handling once in three runs here.
-            const other = rowOf(page, 6)
-            mouseDrag(other, other.width - 80, 30, -(other.width - 20), 0, Qt.LeftButton, Qt.NoModifier, 30)
-            tryCompare(other, "liked", true)
+            compare(Rig.player.current.id, page.rows.songIdAt(0), "a swipe is not a tap")
+
+            // The same row again, the other way: a press right after a swipe has closed.
+            mouseDrag(row, row.width - 80, 30, -(row.width - 20), 0, Qt.LeftButton, Qt.NoModifier, 30)
+            tryCompare(row, "liked", true)
+            tryCompare(row.face, "x", 0)
+
+            // A short drag springs back and does nothing.
+            const queued = queueIds().length
+            mouseDrag(row, 40, 30, 60, 0, Qt.LeftButton, Qt.NoModifier, 30)
+            tryCompare(row.face, "x", 0)
+            compare(queueIds().length, queued)
+            compare(row.liked, true)
         }
 
         function test_aListsFilterNarrowsItAndIsKeptForTheRun() {

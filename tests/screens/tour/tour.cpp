@@ -170,6 +170,47 @@ struct Tour {
         co_await QCoro::sleepFor(2500ms);
     }
 
+    // The library tab with playlists, the end of the settings page, a song rich in archive
+    // fields in the details sheet, and the picker with playlists to choose from.
+    QCoro::Task<> collections() {
+        ui->setTab(2);
+        co_await QCoro::sleepFor(900ms);
+        shoot("27-library-playlists");
+
+        ui->setTab(3);
+        co_await QCoro::sleepFor(500ms);
+        if (QQuickItem *settings = item(QStringLiteral("settingsView")))
+            settings->setProperty("contentY", std::max(0.0, settings->property("contentHeight").toDouble() - settings->height()));
+        co_await QCoro::sleepFor(500ms);
+        shoot("28-settings-bottom");
+        ui->setTab(0);
+
+        const auto filled = [](const Song &song) {
+            int n = 0;
+            for (const auto *field : {&song.prod, &song.eng, &song.rec, &song.loc, &song.era, &song.rel, &song.leaked,
+                                      &song.src, &song.up})
+                n += field->has_value() && !(*field)->isEmpty();
+            return n;
+        };
+        const Song *rich = &store->songs().first();
+        for (const Song &song : store->songs())
+            if (filled(song) > filled(*rich)) rich = &song;
+        ui->setDetailsSong(QVariantMap{{QStringLiteral("id"), rich->id}, {QStringLiteral("nm"), rich->nm}});
+        co_await QCoro::sleepFor(1200ms);
+        if (QQuickItem *sheet = item(QStringLiteral("detailsSheet")))
+            sheet->setProperty("contentY", 230);
+        co_await QCoro::sleepFor(400ms);
+        shoot("29-details-panels");
+        ui->setDetailsSong({});
+        co_await QCoro::sleepFor(700ms);
+
+        ui->setPlaylistPicker(QVariantList{rich->id});
+        co_await QCoro::sleepFor(900ms);
+        shoot("30-picker-playlists");
+        ui->setPlaylistPicker({});
+        co_await QCoro::sleepFor(700ms);
+    }
+
     QCoro::Task<> run() {
         co_await QCoro::sleepFor(300ms);
         shoot("01-splash-opening");
@@ -254,8 +295,9 @@ struct Tour {
         ui->setNowPlaying(false);
 
         co_await browsing();
+        co_await collections();
 
-        for (const char *stop : {"27-narrow-window", "28-wide-window"}) {
+        for (const char *stop : {"31-narrow-window", "32-wide-window"}) {
             window->resize(tourStops().at(next).size);
             co_await until([this] { return window->size() == tourStops().at(next).size; }, 3s);
             co_await QCoro::sleepFor(900ms);

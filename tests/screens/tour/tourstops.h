@@ -44,9 +44,13 @@ inline const QList<TourStop> &tourStops() {
         {"24-row-menu", std::nullopt},
         {"25-card-playing", std::nullopt},
         {"26-home-offline-empty", std::nullopt},
+        {"27-library-playlists", std::nullopt},
+        {"28-settings-bottom", std::nullopt},
+        {"29-details-panels", std::nullopt},
+        {"30-picker-playlists", std::nullopt},
         // The smallest window the player allows, and a wide desktop one.
-        {"27-narrow-window", std::nullopt, QSize(340, 560)},
-        {"28-wide-window", std::nullopt, QSize(1200, 800)},
+        {"31-narrow-window", std::nullopt, QSize(340, 560)},
+        {"32-wide-window", std::nullopt, QSize(1200, 800)},
     };
     return stops;
 }

@@ -1,0 +1,91 @@
+#include "screens/details/detailsmodel.h"
+
+#include "library/library.h"
+#include "playback/player.h"
+#include "screens/details/detailrules.h"
+#include "screens/shell/uistate.h"
+#include "store/appstore.h"
+
+DetailsModel::DetailsModel(QObject *parent) : QObject(parent) {}
+
+void DetailsModel::setStore(AppStore *store) {
+    if (m_store == store) return;
+    if (m_store) disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    if (m_store) connect(m_store, &AppStore::libChanged, this, &DetailsModel::likedChanged);
+    Q_EMIT inputsChanged();
+    resolve();
+}
+
+void DetailsModel::setSong(const QVariant &song) {
+    if (m_songValue == song) return;
+    m_songValue = song;
+    Q_EMIT inputsChanged();
+    resolve();
+}
+
+// The catalog's record of the id in the map; the sheet shows nothing for a song it does not hold.
+void DetailsModel::resolve() {
+    ++m_generation;
+    m_song.reset();
+    m_detail.reset();
+    const qint64 id = m_songValue.toMap().value(QStringLiteral("id")).toLongLong();
+    if (m_store && id != 0)
+        if (const Song *song = m_store->byId().find(id)) m_song = *song;
+    Q_EMIT changed();
+    Q_EMIT likedChanged();
+    if (m_song) fetch(m_song->id, m_generation);
+}
+
+QCoro::Task<> DetailsModel::fetch(qint64 id, quint64 generation) {
+    QPointer<DetailsModel> self(this);
+    QPointer<AppStore> store = m_store;
+    auto loading = store->loadDetail(id);
+    std::optional<Detail> detail = co_await loading;
+    // Nothing comes back or the sheet moved on: the catalog's values stay.
+    if (!self || generation != m_generation || !detail) co_return;
+    m_detail = std::move(detail);
+    Q_EMIT changed();
+}
+
+QString DetailsModel::subtitle() const {
+    return m_song ? details::subtitle(*m_song, m_detail) : QString();
+}
+
+QString DetailsModel::alsoKnownAs() const {
+    return m_song ? details::alsoKnownAs(*m_song, m_detail).join(QStringLiteral(", ")) : QString();
+}
+
+QVariantList DetailsModel::panels() const {
+    QVariantList result;
+    if (!m_song) return result;
+    for (const details::Panel &panel : details::panels(*m_song, m_detail)) {
+        QVariantList rows;
+        for (const details::PanelRow &row : panel.rows)
+            rows.append(QVariantMap{{QStringLiteral("label"), row.label}, {QStringLiteral("value"), row.value}});
+        result.append(QVariantMap{{QStringLiteral("title"), panel.title}, {QStringLiteral("rows"), rows}});
+    }
+    return result;
+}
+
+bool DetailsModel::liked() const {
+    return m_store && m_song && m_store->lib().likes.contains(m_song->id);
+}
+
+void DetailsModel::play() {
+    if (!m_song || !m_player) return;
+    const Song song = *m_song;
+    if (m_ui) m_ui->setDetailsSong({});
+    m_player->play({song}, 0, QString());
+}
+
+void DetailsModel::toggleLike() {
+    if (m_song && m_store) m_store->toggleLike(m_song->id);
+}
+
+void DetailsModel::addToPlaylist() {
+    if (!m_song || !m_ui) return;
+    const qint64 id = m_song->id;
+    m_ui->setDetailsSong({});
+    m_ui->setPlaylistPicker(QVariantList{id});
+}

@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Layouts
+import Aurelin
+
+// The library tab: liked songs, recently played, downloads, the playlists and a way to make a
+// new one, then the catalog's categories.
+Flickable {
+    id: view
+
+    required property AppStore store
+    required property Player player
+    required property UIState ui
+    property var route
+    readonly property bool scrolledDown: view.contentY > 24
+
+    objectName: "libraryView"
+    contentHeight: column.implicitHeight
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+
+    LibraryModel {
+        id: library
+        store: view.store
+        ui: view.ui
+    }
+
+    MenuPanel {
+        id: playlistMenu
+        objectName: "playlistTileMenu"
+        property string playlistId
+        entries: [
+            { key: "rename", label: "rename", icon: "pencil" },
+            { key: "delete", label: "delete", icon: "trash", destructive: true }
+        ]
+        onChosen: entry => {
+            if (entry.key === "rename")
+                library.renamePlaylist(playlistMenu.playlistId)
+            else if (entry.key === "delete")
+                library.deletePlaylist(playlistMenu.playlistId)
+        }
+    }
+
+    Column {
+        id: column
+        width: view.width
+        topPadding: 56
+
+        Text {
+            x: 16
+            text: "library"
+            color: Theme.ink
+            font.pixelSize: 32
+            font.weight: Font.Black
+        }
+
+        Item {
+            width: 1
+            height: 14
+        }
+
+        GridLayout {
+            objectName: "libraryGrid"
+            x: 16
+            width: column.width - 32
+            columns: 3
+            columnSpacing: 10
+            rowSpacing: 14
+
+            Repeater {
+                model: library.tiles
+
+                LibraryTile {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 10
+                    Layout.alignment: Qt.AlignTop
+                    onTapped: {
+                        if (modelData.route)
+                            view.ui.push(modelData.route)
+                        else
+                            library.newPlaylist([])
+                    }
+                    onMenuRequested: at => {
+                        if (modelData.key !== "playlist")
+                            return
+                        playlistMenu.playlistId = modelData.playlistId
+                        playlistMenu.openAt(this, at.x, at.y)
+                    }
+                }
+            }
+        }
+
+        Item {
+            width: 1
+            height: 26
+        }
+
+        BrowseTiles {
+            width: column.width
+            onPicked: route => view.ui.push(route)
+        }
+
+        // Room to scroll the last tiles above the mini player and the tab bar.
+        Item {
+            width: 1
+            height: 120
+        }
+    }
+}

@@ -1,0 +1,69 @@
+#include "screens/library/libraryrules.h"
+
+#include "catalog/formatting.h"
+#include "catalog/songindex.h"
+#include "library/library.h"
+#include "store/appstore.h"
+
+#include <algorithm>
+
+namespace library {
+
+QList<qint64> playlistMosaic(const SongIndex &byId, const Playlist &playlist) {
+    QList<qint64> mosaic;
+    for (qint64 id : playlist.songs) {
+        if (mosaic.size() == 4) break;
+        if (byId.contains(id)) mosaic.append(id);
+    }
+    return mosaic;
+}
+
+const Playlist *findPlaylist(const Library &lib, const QString &id) {
+    for (const Playlist &playlist : lib.playlists)
+        if (playlist.id == id) return &playlist;
+    return nullptr;
+}
+
+QVariantMap playlistMap(const Playlist &playlist) {
+    QVariantList songs;
+    for (qint64 id : playlist.songs)
+        songs.append(id);
+    return {{QStringLiteral("id"), playlist.id}, {QStringLiteral("name"), playlist.name}, {QStringLiteral("songs"), songs}};
+}
+
+QString tracksText(qint64 count) {
+    return formatCount(count) + QStringLiteral(" tracks");
+}
+
+QList<Tile> tiles(const AppStore &store) {
+    const Library &lib = store.lib();
+    const auto liked = std::count_if(lib.likes.cbegin(), lib.likes.cend(),
+                                     [&](qint64 id) { return store.byId().contains(id); });
+    const qsizetype recent = store.recentSongs().size();
+
+    QList<Tile> result{
+        {QStringLiteral("liked"), QStringLiteral("heart"), QStringLiteral("liked songs"), tracksText(liked), {}, {},
+         Route::liked()},
+        {QStringLiteral("recent"), QStringLiteral("clock"), QStringLiteral("recently played"),
+         recent > 0 ? tracksText(recent) : QStringLiteral("nothing yet"), {}, {}, Route::recent()},
+        {QStringLiteral("downloads"), QStringLiteral("arrow.down.circle"), QStringLiteral("downloads"),
+         tracksText(store.downloadedSongs().size()), {}, {}, Route::downloads()},
+    };
+    for (const Playlist &playlist : lib.playlists)
+        result.append({QStringLiteral("playlist"), {}, playlist.name, tracksText(playlist.songs.size()), playlist.id,
+                       playlistMosaic(store.byId(), playlist), Route::playlist(playlist.id)});
+    // A single space keeps the tile's text block as tall as its neighbours'.
+    result.append({QStringLiteral("new"), QStringLiteral("plus"), QStringLiteral("new playlist"), QStringLiteral(" "),
+                   {}, {}, std::nullopt});
+    return result;
+}
+
+QList<PickerRow> pickerRows(const AppStore &store) {
+    QList<PickerRow> rows;
+    for (const Playlist &playlist : store.lib().playlists)
+        rows.append({playlist.id, playlist.name, QString::number(playlist.songs.size()) + QStringLiteral(" tracks"),
+                     playlistMosaic(store.byId(), playlist)});
+    return rows;
+}
+
+} // namespace library

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Aurelin
+
+// An on/off switch. It shows what it is given and asks for changes through toggled(), so the
+// stored value stays the one truth.
+Switch {
+    id: root
+
+    implicitWidth: 51
+    implicitHeight: 31
+    padding: 0
+    spacing: 0
+    focusPolicy: Qt.StrongFocus
+
+    indicator: Rectangle {
+        width: root.width
+        height: root.height
+        radius: height / 2
+        color: root.checked ? Theme.good : Qt.rgba(1, 1, 1, 0.16)
+        border.width: root.visualFocus ? 2 : 0
+        border.color: Theme.focusRing
+
+        Behavior on color {
+            ColorAnimation {
+                duration: 160
+            }
+        }
+
+        Rectangle {
+            x: root.checked ? parent.width - width - 2 : 2
+            y: 2
+            width: 27
+            height: 27
+            radius: height / 2
+            color: "white"
+            Behavior on x {
+                NumberAnimation {
+                    duration: 160
+                    easing.type: Easing.OutCubic
+                }
+            }
+        }
+    }
+    contentItem: Item {}
+}
