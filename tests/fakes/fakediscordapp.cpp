@@ -122,17 +122,18 @@ void FakeDiscordApp::handle(qsizetype index, const Packet &packet) {
     if (packet.op == 0) {
         switch (m_handshake) {
         case Handshake::Ready:
-            socket->write(packetOf(
-                1, compact({{QStringLiteral("cmd"), QStringLiteral("DISPATCH")},
-                            {QStringLiteral("evt"), QStringLiteral("READY")},
-                            {QStringLiteral("data"),
-                             QJsonObject{{QStringLiteral("v"), 1},
-                                         {QStringLiteral("user"),
-                                          QJsonObject{{QStringLiteral("username"), QStringLiteral("listener")}}}}}})));
+            socket->write(packetOf(1, compact({{QStringLiteral("cmd"), QStringLiteral("DISPATCH")},
+                                               {QStringLiteral("evt"), QStringLiteral("READY")},
+                                               {QStringLiteral("data"),
+                                                QJsonObject{{QStringLiteral("v"), 1},
+                                                            {QStringLiteral("user"),
+                                                             QJsonObject{{QStringLiteral("username"),
+                                                                          QStringLiteral("listener")}}}}}})));
             break;
         case Handshake::RefuseClientId:
-            socket->write(packetOf(2, compact({{QStringLiteral("code"), 4000},
-                                               {QStringLiteral("message"), QStringLiteral("Invalid Client ID")}})));
+            socket->write(
+                packetOf(2, compact({{QStringLiteral("code"), 4000},
+                                     {QStringLiteral("message"), QStringLiteral("Invalid Client ID")}})));
             socket->flush();
             socket->disconnectFromServer();
             break;

@@ -66,7 +66,9 @@ struct DiscordRig {
                                     QUrl(QStringLiteral("http://api.test")),
                                     QByteArrayLiteral("https://web.test"), runtimeIn(runtime.path())}) {}
 
-    QString desktopSocket(int n = 0) const { return runtime.filePath(QStringLiteral("discord-ipc-%1").arg(n)); }
+    QString desktopSocket(int n = 0) const {
+        return runtime.filePath(QStringLiteral("discord-ipc-%1").arg(n));
+    }
 
     // Without a path, so the client has to add the query itself.
     QString resumeUrl() const { return resume.url(QString()).toString(); }

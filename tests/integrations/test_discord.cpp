@@ -41,7 +41,8 @@ private Q_SLOTS:
         DiscordRig rig;
         QSignalSpy statusSpy(&rig.presence, &DiscordPresence::statusChanged);
         rig.presence.configure(QStringLiteral("  \"") + DiscordRig::token + QStringLiteral("\"\n"),
-                               QStringLiteral(" ") + DiscordRig::appId + QStringLiteral("\t"), true, DiscordRig::optedIn);
+                               QStringLiteral(" ") + DiscordRig::appId + QStringLiteral("\t"), true,
+                               DiscordRig::optedIn);
         QCOMPARE(rig.presence.token(), DiscordRig::token);
         QCOMPARE(rig.presence.appId(), DiscordRig::appId);
         QCOMPARE(rig.presence.status(), QStringLiteral("connecting\u2026"));
@@ -461,7 +462,8 @@ private Q_SLOTS:
         // A saved token alone does not sign in.
         QVERIFY(!rig.presence.viaGateway());
 
-        app.saveDiscord(QStringLiteral(" \"pasted\"\n"), QStringLiteral(" 12 34ab5"), true, DiscordRig::optedIn);
+        app.saveDiscord(QStringLiteral(" \"pasted\"\n"), QStringLiteral(" 12 34ab5"), true,
+                        DiscordRig::optedIn);
         QCOMPARE(secrets.readSecret(QStringLiteral("discord.token")), QStringLiteral("pasted"));
         QCOMPARE(app.settings().discordAppId, QStringLiteral("12345"));
         QCOMPARE(rig.presence.token(), QStringLiteral("pasted"));

@@ -68,13 +68,17 @@ private Q_SLOTS:
         QTest::newRow("trailing slash") << QStringList{QStringLiteral("XDG_RUNTIME_DIR=/run/user/1000/")}
                                         << QStringLiteral("/run/user/1000");
         QTest::newRow("TMPDIR without a runtime folder")
-            << QStringList{QStringLiteral("TMPDIR=/var/tmp"), QStringLiteral("TMP=/other")} << QStringLiteral("/var/tmp");
-        QTest::newRow("TMP") << QStringList{QStringLiteral("TMP=/t1"), QStringLiteral("TEMP=/t2")} << QStringLiteral("/t1");
+            << QStringList{QStringLiteral("TMPDIR=/var/tmp"), QStringLiteral("TMP=/other")}
+            << QStringLiteral("/var/tmp");
+        QTest::newRow("TMP") << QStringList{QStringLiteral("TMP=/t1"), QStringLiteral("TEMP=/t2")}
+                             << QStringLiteral("/t1");
         QTest::newRow("TEMP") << QStringList{QStringLiteral("TEMP=/t2")} << QStringLiteral("/t2");
-        QTest::newRow("empty runtime folder") << QStringList{QStringLiteral("XDG_RUNTIME_DIR="), QStringLiteral("TEMP=/t2")}
-                                              << QStringLiteral("/t2");
+        QTest::newRow("empty runtime folder")
+            << QStringList{QStringLiteral("XDG_RUNTIME_DIR="), QStringLiteral("TEMP=/t2")}
+            << QStringLiteral("/t2");
         QTest::newRow("relative folders skipped")
-            << QStringList{QStringLiteral("XDG_RUNTIME_DIR=run"), QStringLiteral("TMPDIR=../tmp")} << QStringLiteral("/tmp");
+            << QStringList{QStringLiteral("XDG_RUNTIME_DIR=run"), QStringLiteral("TMPDIR=../tmp")}
+            << QStringLiteral("/tmp");
         QTest::newRow("nothing set") << QStringList{} << QStringLiteral("/tmp");
     }
     void socketPaths() {
@@ -97,14 +101,14 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("link");
         const QString host = QStringLiteral("https://media.test/");
         QTest::newRow("none") << std::optional<QUrl>() << std::optional<QString>();
-        QTest::newRow("https, encoded")
-            << std::optional(QUrl(host + QStringLiteral("covers/one two.jpg")))
-            << std::optional(host + QStringLiteral("covers/one%20two.jpg"));
+        QTest::newRow("https, encoded") << std::optional(QUrl(host + QStringLiteral("covers/one two.jpg")))
+                                        << std::optional(host + QStringLiteral("covers/one%20two.jpg"));
         QTest::newRow("http") << std::optional(QUrl(QStringLiteral("http://media.test/a.jpg")))
                               << std::optional(QStringLiteral("http://media.test/a.jpg"));
         QTest::newRow("local file") << std::optional(QUrl::fromLocalFile(QStringLiteral("/home/me/a.jpg")))
                                     << std::optional<QString>();
-        QTest::newRow("no host") << std::optional(QUrl(QStringLiteral("https:a.jpg"))) << std::optional<QString>();
+        QTest::newRow("no host") << std::optional(QUrl(QStringLiteral("https:a.jpg")))
+                                 << std::optional<QString>();
         const QString longest = host + QString(256 - host.size(), u'a');
         QTest::newRow("256 characters") << std::optional(QUrl(longest)) << std::optional(longest);
         QTest::newRow("257 characters") << std::optional(QUrl(longest + u'a')) << std::optional<QString>();
@@ -148,21 +152,24 @@ private Q_SLOTS:
             {QStringLiteral("state"), QStringLiteral("someone")},
             {QStringLiteral("instance"), false},
             {QStringLiteral("assets"),
-             QJsonObject{{QStringLiteral("large_text"), QStringLiteral("an era")},
-                         {QStringLiteral("large_image"), QStringLiteral("https://media.test/covers/one%20two.jpg")}}},
+             QJsonObject{
+                 {QStringLiteral("large_text"), QStringLiteral("an era")},
+                 {QStringLiteral("large_image"), QStringLiteral("https://media.test/covers/one%20two.jpg")}}},
             {QStringLiteral("timestamps"),
              QJsonObject{{QStringLiteral("start"), start}, {QStringLiteral("end"), start + 200'000}}}};
         QCOMPARE(args.value(key_activity).toObject(), expected);
 
         // The texts follow the card's rules; a paused track has no timestamps.
-        rig.presence.setActivity(DiscordActivity{QStringLiteral("x"), QString(), QString(200, u'e'), std::nullopt, 5, 200, false});
+        rig.presence.setActivity(
+            DiscordActivity{QStringLiteral("x"), QString(), QString(200, u'e'), std::nullopt, 5, 200, false});
         rig.clock.advance(1.2);
         QTRY_COMPARE(rig.commands(0).size(), 2);
-        const QJsonObject paused{{QStringLiteral("type"), 2},
-                                 {QStringLiteral("details"), QStringLiteral("x \u00b7")},
-                                 {QStringLiteral("state"), QStringLiteral("\u00b7 \u00b7")},
-                                 {QStringLiteral("instance"), false},
-                                 {QStringLiteral("assets"), QJsonObject{{QStringLiteral("large_text"), QString(128, u'e')}}}};
+        const QJsonObject paused{
+            {QStringLiteral("type"), 2},
+            {QStringLiteral("details"), QStringLiteral("x \u00b7")},
+            {QStringLiteral("state"), QStringLiteral("\u00b7 \u00b7")},
+            {QStringLiteral("instance"), false},
+            {QStringLiteral("assets"), QJsonObject{{QStringLiteral("large_text"), QString(128, u'e')}}}};
         QCOMPARE(rig.commands(0).at(1).value(key_args).toObject().value(key_activity).toObject(), paused);
 
         // The token is saved, yet nothing of it leaves here: no upload, no gateway, not a byte.
@@ -188,8 +195,13 @@ private Q_SLOTS:
         QCOMPARE(rig.commands(0).size(), 1);
         rig.clock.advance(0.02);
         QTRY_COMPARE(rig.commands(0).size(), 2);
-        QCOMPARE(rig.commands(0).at(1).value(key_args).toObject().value(key_activity).toObject().value(
-                     QStringLiteral("details")),
+        QCOMPARE(rig.commands(0)
+                     .at(1)
+                     .value(key_args)
+                     .toObject()
+                     .value(key_activity)
+                     .toObject()
+                     .value(QStringLiteral("details")),
                  QStringLiteral("third"));
 
         // Clearing: SET_ACTIVITY for this process with no activity.
@@ -222,8 +234,13 @@ private Q_SLOTS:
         QCOMPARE(rig.presence.status(), QStringLiteral("connected to discord"));
         rig.clock.advance(0);
         QTRY_COMPARE(rig.commands(0).size(), 1);
-        QCOMPARE(rig.commands(0).first().value(key_args).toObject().value(key_activity).toObject().value(
-                     QStringLiteral("details")),
+        QCOMPARE(rig.commands(0)
+                     .first()
+                     .value(key_args)
+                     .toObject()
+                     .value(key_activity)
+                     .toObject()
+                     .value(QStringLiteral("details")),
                  QStringLiteral("waiting"));
 
         // The app quits and comes back: looked for again 5 s later, and shown the card again.
@@ -382,7 +399,8 @@ private Q_SLOTS:
         QVERIFY(rig.appStarts());
         QVERIFY(rig.linkUp());
         // The same values, or another token: the app does not care, the link stays.
-        rig.presence.configure(QStringLiteral("another token"), QStringLiteral(" ") + DiscordRig::appId, true);
+        rig.presence.configure(QStringLiteral("another token"), QStringLiteral(" ") + DiscordRig::appId,
+                               true);
         settle();
         QVERIFY(rig.presence.linked());
         QCOMPARE(rig.app.peers().size(), 1);
@@ -420,8 +438,13 @@ private Q_SLOTS:
         QTRY_VERIFY(rig.presence.linked());
         rig.clock.advance(1.2);
         QTRY_COMPARE(rig.commands(1).size(), 1);
-        QCOMPARE(rig.commands(1).first().value(key_args).toObject().value(key_activity).toObject().value(
-                     QStringLiteral("details")),
+        QCOMPARE(rig.commands(1)
+                     .first()
+                     .value(key_args)
+                     .toObject()
+                     .value(key_activity)
+                     .toObject()
+                     .value(QStringLiteral("details")),
                  QStringLiteral("paused"));
     }
 

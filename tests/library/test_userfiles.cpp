@@ -91,7 +91,8 @@ private Q_SLOTS:
         Settings gateway;
         gateway.discordUseGateway = true;
         QTest::newRow("gateway opted in") << QByteArray("{\"discordUseGateway\":true}") << gateway;
-        QTest::newRow("gateway opt-in not a boolean") << QByteArray("{\"discordUseGateway\":\"true\"}") << defaults;
+        QTest::newRow("gateway opt-in not a boolean")
+            << QByteArray("{\"discordUseGateway\":\"true\"}") << defaults;
 
         QTest::newRow("switches off, own app id, unknown key ignored")
             << QByteArray("{\"discordEnabled\":false,\"lastfmEnabled\":false,"
@@ -142,8 +143,9 @@ private Q_SLOTS:
         const auto doc = json::parse(encodeSettings(Settings()));
         QVERIFY(doc);
         const json::Object o = doc->root.get_object();
-        for (const char *key : {"offlineOnly", "glass", "shuffle", "repeatMode", "discordEnabled",
-                                "discordAppId", "discordUseGateway", "lastfmEnabled", "lastfmApiKey", "lastfmUser"})
+        for (const char *key :
+             {"offlineOnly", "glass", "shuffle", "repeatMode", "discordEnabled", "discordAppId",
+              "discordUseGateway", "lastfmEnabled", "lastfmApiKey", "lastfmUser"})
             QVERIFY2(json::field(o, key), key);
     }
 

@@ -177,7 +177,8 @@ QByteArray handshakeCommand(const QString &clientId) {
     return w.bytes();
 }
 
-QByteArray setActivityCommand(const std::optional<ActivityObject> &activity, qint64 pid, const QString &nonce) {
+QByteArray setActivityCommand(const std::optional<ActivityObject> &activity, qint64 pid,
+                              const QString &nonce) {
     json::Writer w;
     w.startObject().key("cmd"sv).string("SET_ACTIVITY"sv);
     w.key("args"sv).startObject().key("pid"sv).int64(pid);

@@ -64,7 +64,8 @@ QByteArray presenceFrame(const std::optional<ActivityObject> &activity, const QS
 // {"v": 1, "client_id": id}
 QByteArray handshakeCommand(const QString &clientId);
 // SET_ACTIVITY for this process; no activity clears the card. Never carries the token.
-QByteArray setActivityCommand(const std::optional<ActivityObject> &activity, qint64 pid, const QString &nonce);
+QByteArray setActivityCommand(const std::optional<ActivityObject> &activity, qint64 pid,
+                              const QString &nonce);
 // The desktop app fetches an artwork link itself, so the local route needs no asset upload
 // (which would need the account token): the image's address when it is a web address short
 // enough for the card.

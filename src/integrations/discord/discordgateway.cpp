@@ -172,8 +172,9 @@ void DiscordPresence::onDesktopState() {
         if (m_dirty) scheduleFlush();
         break;
     case DiscordIpc::State::NotRunning:
-        setStatus(m_ipc->closeCode() ? QStringLiteral("discord closed the connection (%1)").arg(m_ipc->closeCode())
-                                     : appNotRunning);
+        setStatus(m_ipc->closeCode()
+                      ? QStringLiteral("discord closed the connection (%1)").arg(m_ipc->closeCode())
+                      : appNotRunning);
         break;
     case DiscordIpc::State::Refused:
         // Like a refused token: nothing more until the settings are saved again.

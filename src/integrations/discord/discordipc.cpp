@@ -38,7 +38,8 @@ QStringList ipcSocketPaths(const QProcessEnvironment &environment) {
     if (folder.isEmpty()) folder = QStringLiteral("/tmp");
     const QDir base(folder);
     QStringList paths;
-    for (const QString &sub : {QString(), QStringLiteral("app/com.discordapp.Discord/"), QStringLiteral("snap.discord/")})
+    for (const QString &sub :
+         {QString(), QStringLiteral("app/com.discordapp.Discord/"), QStringLiteral("snap.discord/")})
         for (int n = 0; n <= 9; ++n)
             paths.append(QDir::cleanPath(base.filePath(sub + QStringLiteral("discord-ipc-%1").arg(n))));
     return paths;
@@ -179,16 +180,13 @@ void DiscordIpc::tryNext(quint64 generation) {
     const quint64 gen = ++m_gen;
     QObject::connect(socket, &QLocalSocket::connected, this, [this, gen] { onConnected(gen); });
     QObject::connect(socket, &QLocalSocket::readyRead, this, [this, gen] { onReadable(gen); });
-    // A failure before the handshake moves on to the next name, after it ends the link. Both
-    // run from the event loop, never inside the socket's own call.
+    // A failure before the handshake moves on to the next name, after it ends the link.
     const auto failed = [this, gen] {
         if (gen != m_gen) return;
         if (m_linked) {
             lose();
         } else {
-            ++m_gen;
-            const quint64 next = m_gen;
-            QMetaObject::invokeMethod(this, [this, next] { tryNext(next); }, Qt::QueuedConnection);
+            tryNextLater();
         }
     };
     QObject::connect(socket, &QLocalSocket::errorOccurred, this, failed);
@@ -196,12 +194,17 @@ void DiscordIpc::tryNext(quint64 generation) {
     socket->connectToServer(path);
 }
 
+void DiscordIpc::tryNextLater() {
+    // Signals of the current socket are ignored from here on.
+    const quint64 next = ++m_gen;
+    QMetaObject::invokeMethod(
+        this, [this, next] { tryNext(next); }, Qt::QueuedConnection);
+}
+
 void DiscordIpc::onConnected(quint64 generation) {
     if (generation != m_gen || !m_socket) return;
     if (!peerIsThisUser(m_socket->socketDescriptor())) {
-        ++m_gen;
-        const quint64 next = m_gen;
-        QMetaObject::invokeMethod(this, [this, next] { tryNext(next); }, Qt::QueuedConnection);
+        tryNextLater();
         return;
     }
     m_linked = true;

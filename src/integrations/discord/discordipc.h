@@ -53,7 +53,8 @@ public:
     static constexpr int invalidClientId = 4000;   // the app's close code for an unknown application
 
     // Every wait runs on clock; the socket paths are read from environment at each attempt.
-    explicit DiscordIpc(Clock &clock, QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+    explicit DiscordIpc(Clock &clock,
+                        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
                         QObject *parent = nullptr);
     ~DiscordIpc() override;
 
@@ -86,6 +87,9 @@ private:
     void setState(State state);
     void attempt();
     void tryNext(quint64 generation);
+    // The socket failed before the handshake: the next name, from the event loop rather than
+    // inside the socket's own call.
+    void tryNextLater();
     void onConnected(quint64 generation);
     void onReadable(quint64 generation);
     void handlePacket(quint32 op, const QByteArray &payload);

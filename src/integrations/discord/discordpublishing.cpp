@@ -65,7 +65,8 @@ QCoro::Task<discord::ActivityObject> DiscordPresence::buildActivity(DiscordActiv
     const QString appId = m_appId;
     // The desktop app fetches the picture itself; the upload would need the token.
     if (!viaGateway())
-        co_return discord::activityObject(activity, appId, discord::artworkLink(activity.image), m_clock.now());
+        co_return discord::activityObject(activity, appId, discord::artworkLink(activity.image),
+                                          m_clock.now());
     std::optional<QString> assetKey;
     if (discord::isSnowflake(appId) && activity.image) {
         assetKey = co_await externalAsset(*activity.image);
