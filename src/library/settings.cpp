@@ -18,6 +18,7 @@ QByteArray encodeSettings(const Settings &s) {
     w.key("repeatMode"sv).string(s.repeatMode);
     w.key("discordEnabled"sv).boolean(s.discordEnabled);
     w.key("discordAppId"sv).string(s.discordAppId);
+    w.key("discordUseGateway"sv).boolean(s.discordUseGateway);
     w.key("lastfmEnabled"sv).boolean(s.lastfmEnabled);
     w.key("lastfmApiKey"sv).string(s.lastfmApiKey);
     w.key("lastfmUser"sv).string(s.lastfmUser);
@@ -44,6 +45,7 @@ std::optional<Settings> decodeSettings(QByteArrayView bytes, QString *error) {
     flag("offlineOnly", s.offlineOnly);
     flag("shuffle", s.shuffle);
     flag("discordEnabled", s.discordEnabled);
+    flag("discordUseGateway", s.discordUseGateway);
     flag("lastfmEnabled", s.lastfmEnabled);
     text("discordAppId", s.discordAppId);
     text("lastfmApiKey", s.lastfmApiKey);

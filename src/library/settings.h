@@ -13,6 +13,9 @@ struct Settings {
     QString repeatMode = QStringLiteral("off"); // "off", "all" or "one"
     bool discordEnabled = true;
     QString discordAppId = defaultDiscordAppId();
+    // Show the card by signing in to Discord's gateway with the user's token instead of through
+    // the desktop app. Against Discord's terms for user accounts, so only on explicit request.
+    bool discordUseGateway = false;
     bool lastfmEnabled = true;
     QString lastfmApiKey;
     QString lastfmUser;

@@ -508,10 +508,15 @@ void AppStore::setDiscord(DiscordPresence *discord) {
     m_discord = discord;
     if (!m_discord) return;
     const QString token = m_secrets ? m_secrets->readSecret(QStringLiteral("discord.token")) : QString();
-    m_discord->configure(token, m_settings.discordAppId, m_settings.discordEnabled);
+    m_discord->configure(token, m_settings.discordAppId, m_settings.discordEnabled,
+                         m_settings.discordUseGateway);
 }
 
 void AppStore::saveDiscord(const QString &token, const QString &appId, bool enabled) {
+    saveDiscord(token, appId, enabled, m_settings.discordUseGateway);
+}
+
+void AppStore::saveDiscord(const QString &token, const QString &appId, bool enabled, bool useGateway) {
     const QString bareToken = discord::normaliseToken(token);
     QString digits;
     for (QChar c : appId)
@@ -520,9 +525,10 @@ void AppStore::saveDiscord(const QString &token, const QString &appId, bool enab
     Settings next = m_settings;
     next.discordAppId = digits.isEmpty() ? Settings::defaultDiscordAppId() : digits;
     next.discordEnabled = enabled;
+    next.discordUseGateway = useGateway;
     setSettings(next);
     saveSettings();
-    if (m_discord) m_discord->configure(bareToken, m_settings.discordAppId, enabled);
+    if (m_discord) m_discord->configure(bareToken, m_settings.discordAppId, enabled, useGateway);
 }
 
 // Last.fm account settings

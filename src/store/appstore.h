@@ -178,8 +178,12 @@ public:
     void setDiscord(DiscordPresence *discord);
     DiscordPresence *discord() const { return m_discord; }
     // Stores the normalised token and the application id's digits (the default id when none
-    // are left), saves the settings and reconfigures the client.
+    // are left), saves the settings and reconfigures the client. The gateway opt-in stays as
+    // saved.
     Q_INVOKABLE void saveDiscord(const QString &token, const QString &appId, bool enabled);
+    // The same, also saving whether the card may go through the gateway with the token
+    // (Settings.discordUseGateway); without a token it goes to the desktop app regardless.
+    Q_INVOKABLE void saveDiscord(const QString &token, const QString &appId, bool enabled, bool useGateway);
 
     // Starts a transfer unless the song is downloaded already or in flight; a song without a
     // usable audio address is skipped silently.

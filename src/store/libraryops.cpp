@@ -146,5 +146,6 @@ void AppStore::resetIntegrations() {
         // Listens kept for the account the reset just forgot.
         m_lastfm->forgetWaiting();
     }
-    if (m_discord) m_discord->configure(QString(), m_settings.discordAppId, true);
+    if (m_discord)
+        m_discord->configure(QString(), m_settings.discordAppId, true, m_settings.discordUseGateway);
 }

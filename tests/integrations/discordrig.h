@@ -1,8 +1,9 @@
 #pragma once
 
 // A Discord client wired to two scripted gateways on loopback (the second one plays the
-// resume host READY hands out), a fake REST transport for the artwork call, a hand-driven
-// life-cycle and a manual clock for every wait the client makes.
+// resume host READY hands out), a fake REST transport for the artwork call, a private runtime
+// folder where a fake desktop app can listen, a hand-driven life-cycle and a manual clock for
+// every wait the client makes.
 
 #include "fakes/fakehttpclient.h"
 #include "fakes/fakewebsocketserver.h"
@@ -14,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -36,10 +39,19 @@ inline bool waitFor(const std::function<bool()> &done, int ms = 5000) {
     return QTest::qWaitFor(done, ms);
 }
 
+inline QProcessEnvironment runtimeIn(const QString &folder) {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    return environment;
+}
+
 struct DiscordRig {
     static inline const QString token = QStringLiteral("tok.secret-value");
     static inline const QString appId = QStringLiteral("1234567890123456789");
+    // The gateway route: the user's token plus the advanced opt-in.
+    static constexpr bool optedIn = true;
 
+    QTemporaryDir runtime; // the desktop app's socket folder; nothing listens unless a test does
     ManualClock clock;
     net::QtHttpClient sockets;
     fakes::FakeHttpClient http;
@@ -52,7 +64,11 @@ struct DiscordRig {
         : presence(sockets, http, clock, &lifecycle,
                    DiscordEndpoints{gateway.url(QStringLiteral("/?v=10&encoding=json")),
                                     QUrl(QStringLiteral("http://api.test")),
-                                    QByteArrayLiteral("https://web.test")}) {}
+                                    QByteArrayLiteral("https://web.test"), runtimeIn(runtime.path())}) {}
+
+    QString desktopSocket(int n = 0) const {
+        return runtime.filePath(QStringLiteral("discord-ipc-%1").arg(n));
+    }
 
     // Without a path, so the client has to add the query itself.
     QString resumeUrl() const { return resume.url(QString()).toString(); }
@@ -102,7 +118,7 @@ struct DiscordRig {
 
     // configure, HELLO, identify, READY: an identified session on the first gateway peer.
     bool connectReady(const QString &status = QStringLiteral("online")) {
-        presence.configure(token, appId, true);
+        presence.configure(token, appId, true, optedIn);
         if (!handshake(gateway, gateway.peers().size() + 1, 2)) return false;
         if (!ready(gateway, QStringLiteral("sess-1"), status)) return false;
         return waitFor([&] { return presence.identified(); });

@@ -41,7 +41,8 @@ private Q_SLOTS:
         DiscordRig rig;
         QSignalSpy statusSpy(&rig.presence, &DiscordPresence::statusChanged);
         rig.presence.configure(QStringLiteral("  \"") + DiscordRig::token + QStringLiteral("\"\n"),
-                               QStringLiteral(" ") + DiscordRig::appId + QStringLiteral("\t"), true);
+                               QStringLiteral(" ") + DiscordRig::appId + QStringLiteral("\t"), true,
+                               DiscordRig::optedIn);
         QCOMPARE(rig.presence.token(), DiscordRig::token);
         QCOMPARE(rig.presence.appId(), DiscordRig::appId);
         QCOMPARE(rig.presence.status(), QStringLiteral("connecting\u2026"));
@@ -83,7 +84,7 @@ private Q_SLOTS:
         QFETCH(std::optional<int>, intervalMs);
         QFETCH(double, seconds);
         DiscordRig rig;
-        rig.presence.configure(DiscordRig::token, DiscordRig::appId, true);
+        rig.presence.configure(DiscordRig::token, DiscordRig::appId, true, DiscordRig::optedIn);
         QTRY_COMPARE(rig.gateway.peers().size(), 1);
         QVERIFY(DiscordRig::hello(rig.gateway, intervalMs));
         QTRY_COMPARE(DiscordRig::opsOf(rig.gateway, 0, 2).size(), 1);
@@ -103,7 +104,7 @@ private Q_SLOTS:
 
     void heartbeatRequestIsAnsweredAtOnce() {
         DiscordRig rig;
-        rig.presence.configure(DiscordRig::token, DiscordRig::appId, true);
+        rig.presence.configure(DiscordRig::token, DiscordRig::appId, true, DiscordRig::optedIn);
         QVERIFY(rig.handshake(rig.gateway, 1, 2));
         QVERIFY(DiscordRig::send(rig.gateway, {{key_op, 1}, {key_d, QJsonValue::Null}}));
         QTRY_COMPARE(DiscordRig::opsOf(rig.gateway, 0, 1).size(), 1);
@@ -131,7 +132,7 @@ private Q_SLOTS:
         QFETCH(QJsonValue, reported);
         QFETCH(QString, kept);
         DiscordRig rig;
-        rig.presence.configure(DiscordRig::token, DiscordRig::appId, true);
+        rig.presence.configure(DiscordRig::token, DiscordRig::appId, true, DiscordRig::optedIn);
         QVERIFY(rig.handshake(rig.gateway, 1, 2));
         QVERIFY(rig.ready(rig.gateway, QStringLiteral("sess-1"), reported));
         QTRY_VERIFY(rig.presence.identified());
@@ -217,7 +218,7 @@ private Q_SLOTS:
 
     void resumeUrlWithQueryIsUsedAsIs() {
         DiscordRig rig;
-        rig.presence.configure(DiscordRig::token, DiscordRig::appId, true);
+        rig.presence.configure(DiscordRig::token, DiscordRig::appId, true, DiscordRig::optedIn);
         QVERIFY(rig.handshake(rig.gateway, 1, 2));
         const QString custom = rig.resume.url(QStringLiteral("/custom?v=10&encoding=json&x=1")).toString();
         QVERIFY(DiscordRig::send(rig.gateway,
@@ -262,7 +263,7 @@ private Q_SLOTS:
         QCOMPARE(rig.presence.status(), status);
 
         // Saving the settings again tries once more, afresh.
-        rig.presence.configure(DiscordRig::token, DiscordRig::appId, true);
+        rig.presence.configure(DiscordRig::token, DiscordRig::appId, true, DiscordRig::optedIn);
         QVERIFY(!rig.presence.fatal());
         QVERIFY(rig.handshake(rig.gateway, 2, 2));
     }
@@ -392,7 +393,7 @@ private Q_SLOTS:
         QCOMPARE(DiscordRig::opsOf(rig.gateway, 0, 1).first().value(key_d), QJsonValue(1));
         // Switched off: nothing at all. Closing our own socket is not a dropped connection: no
         // reconnect is planned and the back-off stays where it was.
-        rig.presence.configure(DiscordRig::token, DiscordRig::appId, false);
+        rig.presence.configure(DiscordRig::token, DiscordRig::appId, false, DiscordRig::optedIn);
         QCOMPARE(rig.presence.status(), QStringLiteral("off"));
         settle();
         QVERIFY(!rig.presence.reconnectScheduled());
@@ -418,13 +419,13 @@ private Q_SLOTS:
 
         // The same values, written differently: nothing is dropped.
         rig.presence.configure(DiscordRig::token + QStringLiteral("\r\n"),
-                               QStringLiteral("\t") + DiscordRig::appId, true);
+                               QStringLiteral("\t") + DiscordRig::appId, true, DiscordRig::optedIn);
         settle();
         QVERIFY(rig.presence.identified());
         QCOMPARE(rig.gateway.peers().first().closeCode, std::nullopt);
         QCOMPARE(rig.presence.assets().size(), 1);
 
-        rig.presence.configure(QStringLiteral("another"), DiscordRig::appId, true);
+        rig.presence.configure(QStringLiteral("another"), DiscordRig::appId, true, DiscordRig::optedIn);
         QCOMPARE(rig.presence.status(), QStringLiteral("connecting\u2026"));
         QVERIFY(rig.presence.assets().isEmpty());
         QCOMPARE(rig.presence.sessionId(), QString());
@@ -434,9 +435,12 @@ private Q_SLOTS:
                  QStringLiteral("another"));
         QCOMPARE(rig.resume.peers().size(), 0);
 
-        rig.presence.configure(QString(), DiscordRig::appId, true);
-        QCOMPARE(rig.presence.status(), QStringLiteral("waiting for a token"));
+        // Opted in without a token: the desktop app's route, which needs none.
+        rig.presence.configure(QString(), DiscordRig::appId, true, DiscordRig::optedIn);
+        QVERIFY(!rig.presence.viaGateway());
+        QCOMPARE(rig.presence.status(), QStringLiteral("discord app not running"));
         QVERIFY(!rig.presence.hasSocket());
+        QTRY_COMPARE(rig.gateway.peers().at(1).closeCode, 1001);
     }
 
     void storeSavesDiscordSettings() {
@@ -455,14 +459,16 @@ private Q_SLOTS:
         app.setDiscord(&rig.presence);
         QCOMPARE(rig.presence.token(), QStringLiteral("saved"));
         QCOMPARE(rig.presence.appId(), Settings::defaultDiscordAppId());
-        QTRY_COMPARE(rig.gateway.peers().size(), 1);
+        // A saved token alone does not sign in.
+        QVERIFY(!rig.presence.viaGateway());
 
-        app.saveDiscord(QStringLiteral(" \"pasted\"\n"), QStringLiteral(" 12 34ab5"), true);
+        app.saveDiscord(QStringLiteral(" \"pasted\"\n"), QStringLiteral(" 12 34ab5"), true,
+                        DiscordRig::optedIn);
         QCOMPARE(secrets.readSecret(QStringLiteral("discord.token")), QStringLiteral("pasted"));
         QCOMPARE(app.settings().discordAppId, QStringLiteral("12345"));
         QCOMPARE(rig.presence.token(), QStringLiteral("pasted"));
         QCOMPARE(rig.presence.appId(), QStringLiteral("12345"));
-        QTRY_COMPARE(rig.gateway.peers().size(), 2);
+        QTRY_COMPARE(rig.gateway.peers().size(), 1);
 
         app.saveDiscord(QStringLiteral("pasted"), QStringLiteral("no digits"), false);
         QCOMPARE(app.settings().discordAppId, Settings::defaultDiscordAppId());
@@ -475,14 +481,16 @@ private Q_SLOTS:
 
         app.saveDiscord(QString(), QString(), true);
         QCOMPARE(secrets.readSecret(QStringLiteral("discord.token")), QString());
-        QCOMPARE(rig.presence.status(), QStringLiteral("waiting for a token"));
+        QVERIFY(!rig.presence.viaGateway());
+        QCOMPARE(rig.presence.status(), QStringLiteral("discord app not running"));
 
         app.saveDiscord(QStringLiteral("pasted"), QStringLiteral("777"), false);
         app.resetAppData();
         QCOMPARE(rig.presence.token(), QString());
         QVERIFY(rig.presence.enabled());
+        QVERIFY(!rig.presence.useGateway());
         QCOMPARE(rig.presence.appId(), Settings::defaultDiscordAppId());
-        QCOMPARE(rig.presence.status(), QStringLiteral("waiting for a token"));
+        QCOMPARE(rig.presence.status(), QStringLiteral("discord app not running"));
     }
 };
 

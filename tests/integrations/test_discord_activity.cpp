@@ -209,7 +209,7 @@ private Q_SLOTS:
 
     void activityBeforeConnectingGoesOutOnReady() {
         DiscordRig rig;
-        rig.presence.configure(DiscordRig::token, DiscordRig::appId, true);
+        rig.presence.configure(DiscordRig::token, DiscordRig::appId, true, DiscordRig::optedIn);
         QVERIFY(rig.handshake(rig.gateway, 1, 2));
         rig.gateway.sendText(QStringLiteral("{\"op\":7}"));
         QTRY_VERIFY(!rig.presence.hasSocket());
@@ -281,7 +281,7 @@ private Q_SLOTS:
 
     void noArtworkCallWithoutAValidApplicationId() {
         DiscordRig rig;
-        rig.presence.configure(DiscordRig::token, QStringLiteral("12x"), true);
+        rig.presence.configure(DiscordRig::token, QStringLiteral("12x"), true, DiscordRig::optedIn);
         QVERIFY(rig.handshake(rig.gateway, 1, 2));
         QVERIFY(rig.ready(rig.gateway));
         QTRY_VERIFY(rig.presence.identified());

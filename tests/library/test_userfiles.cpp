@@ -88,6 +88,12 @@ private Q_SLOTS:
         off.discordEnabled = false;
         off.lastfmEnabled = false;
         off.discordAppId = QStringLiteral("1111111111111111111");
+        Settings gateway;
+        gateway.discordUseGateway = true;
+        QTest::newRow("gateway opted in") << QByteArray("{\"discordUseGateway\":true}") << gateway;
+        QTest::newRow("gateway opt-in not a boolean")
+            << QByteArray("{\"discordUseGateway\":\"true\"}") << defaults;
+
         QTest::newRow("switches off, own app id, unknown key ignored")
             << QByteArray("{\"discordEnabled\":false,\"lastfmEnabled\":false,"
                           "\"discordAppId\":\"1111111111111111111\",\"theme\":\"dark\"}")
@@ -110,6 +116,7 @@ private Q_SLOTS:
         QCOMPARE(defaults.discordAppId, testAppId);
         QVERIFY(!defaults.offlineOnly && !defaults.shuffle);
         QVERIFY(defaults.discordEnabled && defaults.lastfmEnabled);
+        QVERIFY(!defaults.discordUseGateway);
         QCOMPARE(defaults.glass, QStringLiteral("full"));
         QCOMPARE(defaults.repeatMode, QStringLiteral("off"));
         QVERIFY(defaults.lastfmApiKey.isEmpty() && defaults.lastfmUser.isEmpty());
@@ -122,6 +129,7 @@ private Q_SLOTS:
         s.repeatMode = QStringLiteral("all");
         s.discordEnabled = false;
         s.discordAppId = QStringLiteral("2222222222222222222");
+        s.discordUseGateway = true;
         s.lastfmEnabled = false;
         s.lastfmApiKey = QStringLiteral("0123456789abcdef0123456789abcdef");
         s.lastfmUser = QStringLiteral("Jön \"J\" Doe");
@@ -135,8 +143,9 @@ private Q_SLOTS:
         const auto doc = json::parse(encodeSettings(Settings()));
         QVERIFY(doc);
         const json::Object o = doc->root.get_object();
-        for (const char *key : {"offlineOnly", "glass", "shuffle", "repeatMode", "discordEnabled",
-                                "discordAppId", "lastfmEnabled", "lastfmApiKey", "lastfmUser"})
+        for (const char *key :
+             {"offlineOnly", "glass", "shuffle", "repeatMode", "discordEnabled", "discordAppId",
+              "discordUseGateway", "lastfmEnabled", "lastfmApiKey", "lastfmUser"})
             QVERIFY2(json::field(o, key), key);
     }
 

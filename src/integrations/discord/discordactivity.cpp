@@ -36,14 +36,18 @@ std::optional<qint64> integerOf(const json::Element &element) {
     return std::nullopt;
 }
 
-void writeActivity(json::Writer &w, const ActivityObject &a) {
+// The desktop app names the card after the application of its handshake and takes the
+// application from there too, so over its socket the activity carries neither.
+enum class Route { Gateway, DesktopApp };
+
+void writeActivity(json::Writer &w, const ActivityObject &a, Route route = Route::Gateway) {
     w.startObject();
     w.key("type"sv).int64(listeningType);
-    w.key("name"sv).string("Aurelin"sv);
+    if (route == Route::Gateway) w.key("name"sv).string("Aurelin"sv);
     w.key("details"sv).string(a.details);
     w.key("state"sv).string(a.state);
     w.key("instance"sv).boolean(false);
-    if (a.applicationId) w.key("application_id"sv).string(*a.applicationId);
+    if (a.applicationId && route == Route::Gateway) w.key("application_id"sv).string(*a.applicationId);
     w.key("assets"sv).startObject();
     w.key("large_text"sv).string(a.largeText);
     if (a.largeImage) w.key("large_image"sv).string(*a.largeImage);
@@ -165,6 +169,37 @@ QByteArray presenceFrame(const std::optional<ActivityObject> &activity, const QS
     w.key("afk"sv).boolean(false);
     w.endObject().endObject();
     return w.bytes();
+}
+
+QByteArray handshakeCommand(const QString &clientId) {
+    json::Writer w;
+    w.startObject().key("v"sv).int64(1).key("client_id"sv).string(clientId).endObject();
+    return w.bytes();
+}
+
+QByteArray setActivityCommand(const std::optional<ActivityObject> &activity, qint64 pid,
+                              const QString &nonce) {
+    json::Writer w;
+    w.startObject().key("cmd"sv).string("SET_ACTIVITY"sv);
+    w.key("args"sv).startObject().key("pid"sv).int64(pid);
+    if (activity) {
+        w.key("activity"sv);
+        writeActivity(w, *activity, Route::DesktopApp);
+    }
+    w.endObject();
+    w.key("nonce"sv).string(nonce);
+    w.endObject();
+    return w.bytes();
+}
+
+std::optional<QString> artworkLink(const std::optional<QUrl> &image) {
+    if (!image || !image->isValid()) return std::nullopt;
+    const QString scheme = image->scheme();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http")) return std::nullopt;
+    if (image->host().isEmpty()) return std::nullopt;
+    QString text = image->toString(QUrl::FullyEncoded);
+    if (text.size() > longestArtworkLink) return std::nullopt;
+    return text;
 }
 
 std::optional<Frame> parseFrame(QByteArrayView message) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the listening card shows, and the gateway's wire format: the frames the client sends,
-// the activity object inside a presence update, and the reading of incoming frames.
+// What the listening card shows, and the wire formats: the gateway frames the client sends,
+// the activity object inside a presence update or a desktop-app command, and the reading of
+// incoming gateway frames.
 
 #include <QByteArray>
 #include <QString>
@@ -58,6 +59,18 @@ QByteArray identifyFrame(const QString &token);
 QByteArray resumeFrame(const QString &token, const QString &sessionId, std::optional<qint64> seq);
 // Op 3; no activity clears the card.
 QByteArray presenceFrame(const std::optional<ActivityObject> &activity, const QString &userStatus);
+
+// The commands of the desktop app's local socket (the packet around them is DiscordIpc's).
+// {"v": 1, "client_id": id}
+QByteArray handshakeCommand(const QString &clientId);
+// SET_ACTIVITY for this process; no activity clears the card. Never carries the token.
+QByteArray setActivityCommand(const std::optional<ActivityObject> &activity, qint64 pid,
+                              const QString &nonce);
+// The desktop app fetches an artwork link itself, so the local route needs no asset upload
+// (which would need the account token): the image's address when it is a web address short
+// enough for the card.
+inline constexpr int longestArtworkLink = 256;
+std::optional<QString> artworkLink(const std::optional<QUrl> &image);
 
 // An incoming frame with the parts the client acts on.
 struct Frame {

@@ -1,5 +1,6 @@
-// The connection half of DiscordPresence: configuration, the socket and its receive loop,
-// identify and resume, heartbeats, reconnecting with back-off, signing off.
+// The connection half of DiscordPresence: configuration and the choice of route; on the
+// gateway the socket and its receive loop, identify and resume, heartbeats, reconnecting with
+// back-off; signing off on either route.
 
 #include "integrations/discord/discordpresence.h"
 
@@ -28,7 +29,9 @@ QString textOf(const net::WebSocketMessage &message) {
 
 DiscordPresence::DiscordPresence(net::WebSocketConnector &sockets, net::HttpClient &http, Clock &clock,
                                  AppLifecycle *lifecycle, Endpoints endpoints, QObject *parent)
-    : QObject(parent), m_sockets(sockets), m_http(http), m_clock(clock), m_endpoints(std::move(endpoints)) {
+    : QObject(parent), m_sockets(sockets), m_http(http), m_clock(clock), m_endpoints(std::move(endpoints)),
+      m_ipc(new DiscordIpc(clock, m_endpoints.desktop, this)) {
+    QObject::connect(m_ipc, &DiscordIpc::stateChanged, this, &DiscordPresence::onDesktopState);
     if (lifecycle) {
         QObject::connect(lifecycle, &AppLifecycle::enteredBackground, this,
                          &DiscordPresence::onEnteredBackground);
@@ -69,13 +72,24 @@ void DiscordPresence::setAppId(const QString &appId) {
     Q_EMIT appIdChanged();
 }
 
-void DiscordPresence::configure(const QString &token, const QString &appId, bool enabled) {
+void DiscordPresence::setUseGateway(bool useGateway) {
+    if (m_useGateway == useGateway) return;
+    m_useGateway = useGateway;
+    Q_EMIT useGatewayChanged();
+}
+
+void DiscordPresence::configure(const QString &token, const QString &appId, bool enabled, bool useGateway) {
     const QString bareToken = discord::normaliseToken(token);
     const QString bareAppId = discord::normaliseAppId(appId);
     const bool changed = bareToken != m_token || bareAppId != m_appId;
+    const bool appIdChanged = bareAppId != m_appId;
+    const bool wasGateway = viaGateway();
     setToken(bareToken);
     setAppId(bareAppId);
     setEnabled(enabled);
+    setUseGateway(useGateway);
+    const bool gateway = viaGateway();
+    if (gateway != wasGateway) Q_EMIT viaGatewayChanged();
     m_fatal = false;
     if (changed) {
         m_assets.clear();
@@ -85,11 +99,19 @@ void DiscordPresence::configure(const QString &token, const QString &appId, bool
         stop(QStringLiteral("off"));
         return;
     }
-    if (m_token.isEmpty()) {
-        stop(QStringLiteral("waiting for a token"));
+    if (!gateway) {
+        // The desktop app: its handshake names the application, so only a new id (or leaving
+        // the gateway) drops the link.
+        if (!discord::isSnowflake(m_appId)) {
+            stop(QStringLiteral("waiting for an application id"));
+            return;
+        }
+        if (wasGateway || appIdChanged) stop(connectingText);
+        if (m_pending) m_dirty = true;
+        connect();
         return;
     }
-    if (changed) {
+    if (changed || !wasGateway) {
         stop(connectingText);
         // A new token never resumes the old one's session.
         m_sessionId.clear();
@@ -100,7 +122,12 @@ void DiscordPresence::configure(const QString &token, const QString &appId, bool
 }
 
 void DiscordPresence::connect() {
-    if (m_socket || !canConnect()) return;
+    if (!canConnect()) return;
+    if (!viaGateway()) {
+        m_ipc->start(m_appId);
+        return;
+    }
+    if (m_socket) return;
     m_reconnect.reset();
 
     QUrl url = m_endpoints.gateway;
@@ -127,7 +154,38 @@ void DiscordPresence::stop(const QString &status) {
     m_reconnect.reset();
     cancelFlush();
     closeSocket();
+    m_ipc->stop();
     setStatus(status);
+}
+
+void DiscordPresence::onDesktopState() {
+    if (viaGateway()) return;
+    switch (m_ipc->state()) {
+    case DiscordIpc::State::Connecting:
+        if (m_status == QStringLiteral("off") || m_status.startsWith(QStringLiteral("waiting")))
+            setStatus(connectingText);
+        break;
+    case DiscordIpc::State::Ready:
+        setStatus(connectedToApp);
+        // The app shows nothing of an earlier link: the card goes out again.
+        if (m_pending) m_dirty = true;
+        if (m_dirty) scheduleFlush();
+        break;
+    case DiscordIpc::State::NotRunning:
+        setStatus(m_ipc->closeCode()
+                      ? QStringLiteral("discord closed the connection (%1)").arg(m_ipc->closeCode())
+                      : appNotRunning);
+        break;
+    case DiscordIpc::State::Refused:
+        // Like a refused token: nothing more until the settings are saved again.
+        m_fatal = true;
+        cancelFlush();
+        setStatus(appRefusedId);
+        break;
+    case DiscordIpc::State::Off:
+        // Whoever stopped or signed off sets the line.
+        break;
+    }
 }
 
 void DiscordPresence::closeSocket() {
@@ -272,13 +330,23 @@ void DiscordPresence::send(const QByteArray &frame) {
 
 void DiscordPresence::nudge() {
     if (!canConnect()) return;
-    if (m_socket && m_identified)
+    if (!viaGateway())
+        connect();
+    else if (m_socket && m_identified)
         send(discord::heartbeatFrame(m_seq));
     else
         connect();
 }
 
 void DiscordPresence::suspend(bool sync) {
+    if (!viaGateway()) {
+        if (!m_ipc->active()) return;
+        cancelFlush();
+        m_dirty = m_pending.has_value();
+        m_ipc->signOff(sync);
+        if (canConnect()) setStatus(QStringLiteral("idle"));
+        return;
+    }
     if (!m_socket) return;
     cancelFlush();
     if (m_identified) send(discord::presenceFrame(std::nullopt, m_userStatus));

@@ -1,16 +1,23 @@
 #pragma once
 
-// The listening card on the user's Discord account. The application signs in to the gateway
-// itself with the user's account token, keeps the session alive (heartbeats, resume, back-off)
-// and publishes what plays as the account's presence, spaced and coalesced.
+// The listening card on the user's Discord account, published spaced and coalesced over one
+// of two routes:
+// - the Discord desktop app on this computer (DiscordIpc), the default: it needs no token and
+//   shows the card for the account signed in to the app;
+// - the gateway, signed in to with the user's own account token, which Discord's terms do not
+//   allow for user accounts. Taken only when the user pasted a token and opted in; the session
+//   is kept alive here (heartbeats, resume, back-off).
 //
-// The token goes to the gateway and to the asset call of the REST API, nowhere else.
+// The token goes to the gateway and to the asset call of the REST API, nowhere else; the
+// desktop route never sees it.
 
 #include "integrations/discord/discordactivity.h"
+#include "integrations/discord/discordipc.h"
 #include "platform/clock.h"
 
 #include <QHash>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -33,6 +40,8 @@ struct DiscordEndpoints {
     // Scheme and host of the REST API; the asset path is added to it.
     QUrl api = QUrl(QStringLiteral("https://discord.com"));
     QByteArray origin = QByteArrayLiteral("https://discord.com");
+    // Where the desktop app's socket is looked for (its runtime and temporary folders).
+    QProcessEnvironment desktop = QProcessEnvironment::systemEnvironment();
 };
 
 class DiscordPresence : public QObject {
@@ -41,6 +50,11 @@ class DiscordPresence : public QObject {
     Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
     Q_PROPERTY(QString token READ token NOTIFY tokenChanged)
     Q_PROPERTY(QString appId READ appId NOTIFY appIdChanged)
+    // The user opted in to the gateway route (the advanced setting).
+    Q_PROPERTY(bool useGateway READ useGateway NOTIFY useGatewayChanged)
+    // The card goes through the gateway: opted in and a token is there. Otherwise through the
+    // desktop app.
+    Q_PROPERTY(bool viaGateway READ viaGateway NOTIFY viaGatewayChanged)
 
 public:
     using Endpoints = DiscordEndpoints;
@@ -55,6 +69,11 @@ public:
     static constexpr int goingAway = 1001;
     static constexpr int normalClosure = 1000;
 
+    // Status lines of the desktop route; the rest are shared with the gateway.
+    static inline const QString connectedToApp = QStringLiteral("connected to discord");
+    static inline const QString appNotRunning = QStringLiteral("discord app not running");
+    static inline const QString appRefusedId = QStringLiteral("discord refused the application id");
+
     // Sockets come from sockets, the artwork upload goes through http, every wait runs on
     // clock. Without a life-cycle nothing signs off on entering the background or on quitting.
     DiscordPresence(net::WebSocketConnector &sockets, net::HttpClient &http, Clock &clock,
@@ -65,13 +84,17 @@ public:
     bool enabled() const { return m_enabled; }
     QString token() const { return m_token; }
     QString appId() const { return m_appId; }
+    bool useGateway() const { return m_useGateway; }
+    bool viaGateway() const { return m_useGateway && !m_token.isEmpty(); }
 
-    // Connection
-    void configure(const QString &token, const QString &appId, bool enabled);
+    // Connection. The gateway is used only with useGateway and a token; otherwise the card goes
+    // to the desktop app under the application id.
+    void configure(const QString &token, const QString &appId, bool enabled, bool useGateway = false);
     void connect();
     void stop(const QString &status);
     void closeSocket();
-    // The application became active: a heartbeat on a live session, otherwise a connection.
+    // The application became active: a heartbeat on a live session, otherwise a connection (on
+    // the desktop route: a look for the app now rather than at the next retry).
     Q_INVOKABLE void nudge();
     // Clears the card and signs off; sync blocks the calling thread for the close delay.
     void suspend(bool sync);
@@ -84,6 +107,9 @@ public:
     QCoro::Task<std::optional<QString>> externalAsset(QUrl url);
 
     // Read by tests and by the settings screen's helpers.
+    // The route in use can carry the card: identified on the gateway, handshaken with the app.
+    bool linked() const { return viaGateway() ? m_identified : m_ipc->ready(); }
+    const DiscordIpc &desktop() const { return *m_ipc; }
     bool identified() const { return m_identified; }
     bool fatal() const { return m_fatal; }
     bool hasSocket() const { return bool(m_socket); }
@@ -102,13 +128,20 @@ Q_SIGNALS:
     void enabledChanged();
     void tokenChanged();
     void appIdChanged();
+    void useGatewayChanged();
+    void viaGatewayChanged();
 
 private:
     void setStatus(const QString &status);
     void setEnabled(bool enabled);
     void setToken(const QString &token);
     void setAppId(const QString &appId);
-    bool canConnect() const { return m_enabled && !m_fatal && !m_token.isEmpty(); }
+    void setUseGateway(bool useGateway);
+    // The desktop route needs an application id for its handshake, the gateway a token.
+    bool canConnect() const {
+        return m_enabled && !m_fatal && (viaGateway() || discord::isSnowflake(m_appId));
+    }
+    void onDesktopState();
 
     QCoro::Task<> receiveLoop(std::shared_ptr<net::WebSocket> socket, quint64 generation);
     void handleFrame(quint64 generation, const discord::Frame &frame);
@@ -131,6 +164,8 @@ private:
     bool m_enabled = true;
     QString m_token;
     QString m_appId;
+    bool m_useGateway = false;
+    DiscordIpc *m_ipc; // a child
 
     std::shared_ptr<net::WebSocket> m_socket;
     quint64 m_gen = 0;

@@ -1,5 +1,6 @@
 // The publishing half of DiscordPresence: the newest activity goes out at most every 1.2 s,
-// with its artwork uploaded once per URL.
+// on the gateway with its artwork uploaded once per URL, to the desktop app with the artwork's
+// address as it is.
 
 #include "integrations/discord/discordpresence.h"
 
@@ -36,12 +37,13 @@ QCoro::Task<> DiscordPresence::runFlush(quint64 flushGeneration) {
     co_await flush();
     if (!self || flushGeneration != m_flushGen) co_return;
     m_flushing = false;
-    if (m_dirty && m_identified) scheduleFlush();
+    if (m_dirty && linked()) scheduleFlush();
 }
 
 QCoro::Task<> DiscordPresence::flush() {
-    if (!m_identified || !m_dirty || !m_enabled || m_fatal) co_return;
+    if (!linked() || !m_dirty || !m_enabled || m_fatal) co_return;
     m_dirty = false;
+    const bool gateway = viaGateway();
     std::optional<discord::ActivityObject> activity;
     if (m_pending) {
         const QPointer<DiscordPresence> self(this);
@@ -49,15 +51,22 @@ QCoro::Task<> DiscordPresence::flush() {
         activity = co_await buildActivity(*m_pending);
         // Signed off or stopped while the artwork was uploading, or the session dropped: READY
         // on the next one sends the pending card again.
-        if (!self || flushGeneration != m_flushGen || !m_identified) co_return;
+        if (!self || flushGeneration != m_flushGen || gateway != viaGateway() || !linked()) co_return;
     }
     m_lastSent = m_clock.now();
-    send(discord::presenceFrame(activity, m_userStatus));
+    if (gateway)
+        send(discord::presenceFrame(activity, m_userStatus));
+    else
+        m_ipc->setActivity(activity);
 }
 
 QCoro::Task<discord::ActivityObject> DiscordPresence::buildActivity(DiscordActivity activity) {
     const QPointer<DiscordPresence> self(this);
     const QString appId = m_appId;
+    // The desktop app fetches the picture itself; the upload would need the token.
+    if (!viaGateway())
+        co_return discord::activityObject(activity, appId, discord::artworkLink(activity.image),
+                                          m_clock.now());
     std::optional<QString> assetKey;
     if (discord::isSnowflake(appId) && activity.image) {
         assetKey = co_await externalAsset(*activity.image);
