@@ -300,6 +300,13 @@ private Q_SLOTS:
         page.saveDiscord();
         QCOMPARE(page.property("dcAppId").toString(), Settings::defaultDiscordAppId());
 
+        // The gateway opt-in is its own switch; saving the other fields keeps it.
+        QVERIFY(!page.discordUseGateway());
+        page.setDiscordUseGateway(true);
+        QVERIFY(rig.store->settings().discordUseGateway);
+        page.saveDiscord();
+        QVERIFY(page.discordUseGateway());
+
         // Filled once: what the user typed survives the page showing again.
         page.setProperty("lfKey", QStringLiteral("typed"));
         page.fill();

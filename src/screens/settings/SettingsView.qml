@@ -165,6 +165,69 @@ Flickable {
             HelpText {
                 text: page.discordNote
             }
+
+            // The gateway route, folded away: it needs the account token and breaks Discord's
+            // terms for user accounts, so it is only ever the user's explicit choice.
+            Item {
+                objectName: "discordAdvanced"
+                width: parent.width
+                height: 30
+                Accessible.role: Accessible.Button
+                Accessible.name: "advanced"
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+                    GroupTitle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "advanced"
+                    }
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: advanced.open ? "chevron.up" : "chevron.down"
+                        size: 14
+                        color: Theme.ink2
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: advanced.open = !advanced.open
+                }
+            }
+            Column {
+                id: advanced
+                property bool open: page.discordUseGateway
+                visible: advanced.open
+                width: parent.width
+                spacing: 10
+
+                HelpText {
+                    objectName: "discordWarning"
+                    color: Theme.bad
+                    text: "signing in with your account token breaks discord's terms for user accounts and can get the account banned. use it only if the discord app can't run on this computer."
+                }
+                GroupTitle {
+                    text: "account token"
+                }
+                SettingsField {
+                    objectName: "discordTokenField"
+                    width: parent.width
+                    secret: true
+                    monospace: true
+                    placeholderText: "paste your token"
+                    text: page.dcToken
+                    onTextEdited: page.dcToken = text
+                }
+                SettingsRow {
+                    title: "sign in with my token instead"
+                    subtitle: "the token stays in this computer's keyring and goes to discord only"
+                    SettingSwitch {
+                        objectName: "discordGatewaySwitch"
+                        checked: page.discordUseGateway
+                        onToggled: page.setDiscordUseGateway(checked)
+                    }
+                }
+            }
         }
 
         SettingsSection {

@@ -74,6 +74,10 @@ bool SettingsPage::discordEnabled() const {
     return m_store && m_store->settings().discordEnabled;
 }
 
+bool SettingsPage::discordUseGateway() const {
+    return m_store && m_store->settings().discordUseGateway;
+}
+
 bool SettingsPage::lastfmEnabled() const {
     return m_store && m_store->settings().lastfmEnabled;
 }
@@ -188,6 +192,10 @@ void SettingsPage::refreshLyrics() {
 
 void SettingsPage::setDiscordEnabled(bool on) {
     if (m_store) m_store->saveDiscord(m_dcToken, m_dcAppId, on);
+}
+
+void SettingsPage::setDiscordUseGateway(bool on) {
+    if (m_store) m_store->saveDiscord(m_dcToken, m_dcAppId, m_store->settings().discordEnabled, on);
 }
 
 void SettingsPage::saveDiscord() {

@@ -25,6 +25,8 @@ class SettingsPage : public QObject {
 
     Q_PROPERTY(bool offlineOnly READ offlineOnly NOTIFY settingsChanged)
     Q_PROPERTY(bool discordEnabled READ discordEnabled NOTIFY settingsChanged)
+    // The advanced opt-in: the card through Discord's gateway with the user's token.
+    Q_PROPERTY(bool discordUseGateway READ discordUseGateway NOTIFY settingsChanged)
     Q_PROPERTY(bool lastfmEnabled READ lastfmEnabled NOTIFY settingsChanged)
     Q_PROPERTY(QString discordStatus READ discordStatus NOTIFY linesChanged)
     Q_PROPERTY(QString lastfmStatus READ lastfmStatus NOTIFY linesChanged)
@@ -55,6 +57,7 @@ public:
 
     bool offlineOnly() const;
     bool discordEnabled() const;
+    bool discordUseGateway() const;
     bool lastfmEnabled() const;
     QString discordStatus() const;
     QString lastfmStatus() const;
@@ -77,6 +80,7 @@ public:
     Q_INVOKABLE void sync();
     Q_INVOKABLE void refreshLyrics();
     Q_INVOKABLE void setDiscordEnabled(bool on);
+    Q_INVOKABLE void setDiscordUseGateway(bool on);
     // Stores the fields, then shows what was stored (the default id for an empty one).
     Q_INVOKABLE void saveDiscord();
     Q_INVOKABLE void setLastfmEnabled(bool on);

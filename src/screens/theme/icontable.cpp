@@ -20,6 +20,7 @@ const QList<IconGlyph> &table() {
         {"exclamationmark.triangle", "warning_amber", 0xf083},
         {"chevron.left", "chevron_left", 0xe5cb},
         {"chevron.down", "expand_more", 0xe5cf},
+        {"chevron.up", "expand_less", 0xe5ce},
         {"ellipsis", "more_horiz", 0xe5d3},
         {"heart", "favorite_border", 0xe87e},
         {"heart.fill", "favorite", 0xe87d},
