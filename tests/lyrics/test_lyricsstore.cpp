@@ -759,8 +759,7 @@ private Q_SLOTS:
             Clock::system()));
         QVERIFY2(result.ok(), qPrintable(result.error.value_or(QString())));
 
-        // The refresh covers exactly the rows the archive lists as having lyrics (some of the
-        // demo vault's ids are texts, which the refresh reads as numbers too).
+        // The refresh covers exactly the rows the archive lists as having lyrics.
         auto listing = QCoro::waitFor(api.fetchPage(VaultAPI::lyricIdQuery, 0, 999));
         QVERIFY(listing);
         const qint64 rows = listing.value().total;
