@@ -208,10 +208,11 @@ bool syncsFromTheVault(int tracks, int latencyMs) {
         std::fprintf(stderr, "bench: the sync failed: %s\n", qPrintable(store.loadError()));
         return false;
     }
-    std::printf("sync of %d songs from the demo vault (latency %d ms) through the store: %.2f s (%s); longest "
-                "main-thread stall %.1f ms, ending %.2f s in (goal <= 16 ms); %s\n",
-                store.songCount(), latencyMs, sync.seconds, qPrintable(goalText(latencyMs, 2.5, 7.5)),
-                sync.longestStallMs, sync.longestStallAt, qPrintable(requestsText(http, 0)));
+    std::printf(
+        "sync of %d songs from the demo vault (latency %d ms) through the store: %.2f s (%s); longest "
+        "main-thread stall %.1f ms, ending %.2f s in (goal <= 16 ms); %s\n",
+        store.songCount(), latencyMs, sync.seconds, qPrintable(goalText(latencyMs, 2.5, 7.5)),
+        sync.longestStallMs, sync.longestStallAt, qPrintable(requestsText(http, 0)));
     QThreadPool::globalInstance()->waitForDone();
 
     const int answersBefore = int(http.answerHeaders().size());
@@ -221,11 +222,12 @@ bool syncsFromTheVault(int tracks, int latencyMs) {
                      qPrintable(store.lyricsError().value_or(QStringLiteral("nothing written"))));
         return false;
     }
-    std::printf("full lyrics refresh, %lld song files (latency %d ms) through the store: %.2f s (%s); longest "
-                "main-thread stall %.1f ms, ending %.2f s in; %s\n",
-                qlonglong(store.lyricsStatus().user), latencyMs, refresh.seconds,
-                qPrintable(goalText(latencyMs, 5, 15)), refresh.longestStallMs, refresh.longestStallAt,
-                qPrintable(requestsText(http, answersBefore)));
+    std::printf(
+        "full lyrics refresh, %lld song files (latency %d ms) through the store: %.2f s (%s); longest "
+        "main-thread stall %.1f ms, ending %.2f s in; %s\n",
+        qlonglong(store.lyricsStatus().user), latencyMs, refresh.seconds,
+        qPrintable(goalText(latencyMs, 5, 15)), refresh.longestStallMs, refresh.longestStallAt,
+        qPrintable(requestsText(http, answersBefore)));
     QThreadPool::globalInstance()->waitForDone();
     VaultProfile::setActive(VaultProfile::compiled());
     return true;

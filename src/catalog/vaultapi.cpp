@@ -92,7 +92,7 @@ std::optional<qint64> VaultAPI::rowsFromContentRange(QByteArrayView header, qint
 }
 
 QCoro::Task<VaultAPI::Result<VaultAPI::Reply>> VaultAPI::request(QString query, qint64 from, qint64 to,
-                                                                  bool noRange) {
+                                                                 bool noRange) {
     net::Request request;
     request.url = QUrl(m_endpoints.restBase + query);
     request.timeoutSeconds = requestTimeoutSeconds;
@@ -187,8 +187,8 @@ QCoro::Task<VaultAPI::Result<qint64>> VaultAPI::readPages(PagedRead read) {
     const std::weak_ptr<const bool> life = m_life;
     const qint64 pageRows = std::max<qint64>(1, read.pageRows);
     const qint64 rowLimit = m_rowLimit;
-    const Error tooMany = Error::parse(QStringLiteral("the vault sent more than ") + QString::number(rowLimit) +
-                                       QStringLiteral(" rows"));
+    const Error tooMany = Error::parse(QStringLiteral("the vault sent more than ") +
+                                       QString::number(rowLimit) + QStringLiteral(" rows"));
     qint64 from = 0;
     qint64 rowsSoFar = 0;
     QSet<QByteArray> seen; // the signature of every page so far
@@ -287,8 +287,9 @@ QCoro::Task<VaultAPI::Result<qint64>> VaultAPI::readPages(PagedRead read) {
             if (!next) next = request(read.query, from, from + pageRows - 1, false);
         }
         if (read.work)
-            work = work.then(QtFuture::Launch::Async,
-                             [task = read.work, page = std::move(page), rowsSoFar] { task(page, rowsSoFar); });
+            work = work.then(QtFuture::Launch::Async, [task = read.work, page = std::move(page), rowsSoFar] {
+                task(page, rowsSoFar);
+            });
         if (!more) {
             outcome = rowsSoFar;
             break;

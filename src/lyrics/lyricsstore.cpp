@@ -309,11 +309,11 @@ QCoro::Task<SyncResult> sync(VaultAPI &api, Folders folders, Progress progress, 
     // Filled by the pages' work, one page after the other, and read once the read is over:
     // page k's files are written while page k + 1 is on its way.
     auto written = std::make_shared<QList<IndexEntry>>();
-    VaultAPI::PagedRead read{syncQuery(), syncPageSize, std::move(progress),
-                             [written, folder = folders.user, &clock, defaultAuthor](const VaultAPI::Page &page,
-                                                                                      qint64) {
-                                 *written += writePage(folder, page, clock.now(), defaultAuthor);
-                             }};
+    VaultAPI::PagedRead read{
+        syncQuery(), syncPageSize, std::move(progress),
+        [written, folder = folders.user, &clock, defaultAuthor](const VaultAPI::Page &page, qint64) {
+            *written += writePage(folder, page, clock.now(), defaultAuthor);
+        }};
     auto reading = api.readPages(std::move(read));
     const auto result = co_await reading;
     const auto count = qint64(written->size());

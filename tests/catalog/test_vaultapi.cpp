@@ -238,7 +238,8 @@ private Q_SLOTS:
             const qint64 from = headerOf(r, "Range").split('-').value(0).toLongLong();
             if (header == QLatin1String("more") && from == 2000)
                 response.headers = {{"Content-Range", "2000-2999/5000"}};
-            if (header == QLatin1String("fewer") && from == 0) response.headers = {{"Content-Range", "0-499/2500"}};
+            if (header == QLatin1String("fewer") && from == 0)
+                response.headers = {{"Content-Range", "0-499/2500"}};
             return response;
         });
         fake.setDelayMs(2);
@@ -331,11 +332,11 @@ private Q_SLOTS:
         fakes::CountingHttpClient http(fake);
         VaultAPI api(http, endpoints);
         std::atomic<int> worked = 0;
-        VaultAPI::PagedRead read{QStringLiteral("select=id&order=id.asc"), 1000, {},
-                                 [&](const VaultAPI::Page &, qint64) {
-                                     QThread::msleep(20);
-                                     ++worked;
-                                 }};
+        VaultAPI::PagedRead read{
+            QStringLiteral("select=id&order=id.asc"), 1000, {}, [&](const VaultAPI::Page &, qint64) {
+                QThread::msleep(20);
+                ++worked;
+            }};
         const auto result = QCoro::waitFor(api.readPages(std::move(read)));
         QVERIFY(!result);
         QCOMPARE(worked.load(), int(failingPage));

@@ -283,8 +283,8 @@ private Q_SLOTS:
     // --latency holds back each answer of the table, and only those.
     void latencyHoldsBackTheTableAnswers() {
         constexpr int latencyMs = 1200;
-        DemoVaultProcess slow({QStringLiteral("--tracks"), QString::number(smallCatalog), QStringLiteral("--latency"),
-                               QString::number(latencyMs)});
+        DemoVaultProcess slow({QStringLiteral("--tracks"), QString::number(smallCatalog),
+                               QStringLiteral("--latency"), QString::number(latencyMs)});
         QVERIFY2(slow.isRunning(), qPrintable(slow.error()));
         QElapsedTimer timer;
         timer.start();

@@ -20,7 +20,8 @@ public:
         auto sending = m_inner.send(std::move(request));
         net::Result result = co_await sending;
         --m_inFlight;
-        if (const auto *response = std::get_if<net::Response>(&result)) m_answerHeaders.append(response->headers);
+        if (const auto *response = std::get_if<net::Response>(&result))
+            m_answerHeaders.append(response->headers);
         co_return result;
     }
 

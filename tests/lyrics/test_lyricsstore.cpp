@@ -1,4 +1,3 @@
-#include "store/appstore.h"
 #include "catalog/songrow.h"
 #include "catalog/vaultapi.h"
 #include "catalog/vaultprofile.h"
@@ -10,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/net/qthttpclient.h"
+#include "store/appstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,7 +112,8 @@ SyncRun runSync(const LyricTable &table, const Folders &folders, int delayMs = 0
         for (const auto &[name, value] : request.headers)
             if (name == "Range") run.ranges.append(value);
     }
-    if (counting.mostInFlight() > 1) run.ranges.append("requests at once: " + QByteArray::number(counting.mostInFlight()));
+    if (counting.mostInFlight() > 1)
+        run.ranges.append("requests at once: " + QByteArray::number(counting.mostInFlight()));
     return run;
 }
 
