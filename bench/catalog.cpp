@@ -1,12 +1,16 @@
-// The catalog's hot paths on a 50,000-song archive: a whole sync and the longest the main
-// thread stalls during it, decoding "catalog.json" beside a plain parse of the same bytes,
-// installing the catalog, writing the file, and search latency.
-// Prints its figures; run through scripts/bench.
+// The catalog's hot paths on a 50,000-song archive: a whole sync and a full lyrics refresh
+// from the demo vault (optionally with --latency MS before each of its answers) and the
+// longest the main thread stalls during each, decoding "catalog.json" beside a plain parse of
+// the same bytes, installing the catalog, writing the file, and search latency.
+// Prints its figures; run through scripts/bench. --sync-only stops after the two syncs.
 
 #include "catalogfetch.h"
+#include "fakes/countinghttpclient.h"
+#include "fakes/demovaultprocess.h"
 #include "store/appstore.h"
 #include "catalog/catalogcache.h"
 #include "catalog/vaultapi.h"
+#include "catalog/vaultprofile.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/json.h"
@@ -18,6 +22,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -25,6 +30,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
 #include <simdjson.h>
 #include <sys/resource.h>
 
@@ -115,52 +121,115 @@ void BM_WriteCatalogFile(benchmark::State &state) {
             state.SkipWithError("write failed");
 }
 
-// A whole sync through the store against the demo vault, as the app runs one, while a 1 ms
-// timer on the main thread notes the longest wait between two of its ticks: the longest a
-// screen would stand still during the sync.
-bool syncStall(int tracks) {
-    DemoVaultProcess vault({QStringLiteral("--tracks"), QString::number(tracks)}, 120000);
-    if (!vault.isRunning()) {
-        std::fprintf(stderr, "bench: demo vault did not start: %s\n", qPrintable(vault.error()));
-        return false;
-    }
-    net::QtHttpClient http;
-    VaultAPI api(http, VaultAPI::Endpoints::fromProfile(vault.profile()));
-    QTemporaryDir dir;
-    AppStore store(api, Clock::system(), dir.path());
+// Runs one task of the store to its end while a 1 ms timer on the main thread notes the
+// longest wait between two of its ticks: the longest a screen would stand still meanwhile.
+struct MainThreadRun {
+    double seconds = 0;
+    double longestStallMs = 0;
+    double longestStallAt = 0;
+};
 
+MainThreadRun runWatchingTheMainThread(const std::function<QCoro::Task<>()> &start) {
+    MainThreadRun run;
     QElapsedTimer sinceTick, total;
-    double longest = 0, longestAt = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
-        if (gap > longest) {
-            longest = gap;
-            longestAt = double(total.nsecsElapsed()) / 1e9;
+        if (gap > run.longestStallMs) {
+            run.longestStallMs = gap;
+            run.longestStallAt = double(total.nsecsElapsed()) / 1e9;
         }
         sinceTick.restart();
     });
     total.start();
     sinceTick.start();
     ticker.start();
-    auto syncing = store.syncCatalog(true);
-    QCoro::waitFor(syncing);
-    const double seconds = double(total.elapsed()) / 1000.0;
-    // The tick after the sync's last step measures that step's stall too.
+    auto task = start();
+    QCoro::waitFor(task);
+    run.seconds = double(total.elapsed()) / 1000.0;
+    // The tick after the task's last step measures that step's stall too.
     QEventLoop settle;
     QTimer::singleShot(20, &settle, &QEventLoop::quit);
     settle.exec();
     ticker.stop();
+    return run;
+}
+
+QString goalText(int latencyMs, double atZero, double atHundred) {
+    if (latencyMs == 0) return QStringLiteral("goal <= %1 s at 0 ms").arg(atZero);
+    if (latencyMs == 100) return QStringLiteral("goal <= %1 s at 100 ms").arg(atHundred);
+    return QStringLiteral("goals are set for 0 and 100 ms");
+}
+
+QString requestsText(const fakes::CountingHttpClient &http, int answersBefore) {
+    QSet<QByteArray> connections;
+    bool compressed = true;
+    const auto &answers = http.answerHeaders();
+    for (qsizetype i = answersBefore; i < answers.size(); ++i) {
+        QByteArray connection, encoding;
+        for (const auto &[name, value] : answers[i]) {
+            if (name.compare("X-Demo-Connection", Qt::CaseInsensitive) == 0) connection = value;
+            if (name.compare("Content-Encoding", Qt::CaseInsensitive) == 0) encoding = value;
+        }
+        connections.insert(connection);
+        compressed = compressed && encoding == "gzip";
+    }
+    return QStringLiteral("%1 requests over %2 connection(s), at most %3 at once, %4")
+        .arg(answers.size() - answersBefore)
+        .arg(connections.size())
+        .arg(http.mostInFlight())
+        .arg(compressed ? QStringLiteral("all gzip") : QStringLiteral("not all compressed"));
+}
+
+// A whole catalog sync and then a full lyrics refresh through the store against the demo
+// vault, as the app runs them.
+bool syncsFromTheVault(int tracks, int latencyMs) {
+    DemoVaultProcess vault({QStringLiteral("--tracks"), QString::number(tracks), QStringLiteral("--latency"),
+                            QString::number(latencyMs)},
+                           120000);
+    if (!vault.isRunning()) {
+        std::fprintf(stderr, "bench: demo vault did not start: %s\n", qPrintable(vault.error()));
+        return false;
+    }
+    net::QtHttpClient transport(net::ClientOptions{40, true, {}});
+    fakes::CountingHttpClient http(transport);
+    VaultProfile profile = vault.profile();
+    QTemporaryDir dir;
+    // No shipped lyrics: the refresh alone decides what the user folder holds.
+    profile.folder = dir.filePath(QStringLiteral("profile"));
+    VaultProfile::setActive(profile);
+    VaultAPI api(http, VaultAPI::Endpoints::fromProfile(profile));
+    AppStore store(api, Clock::system(), dir.filePath(QStringLiteral("data")));
+
+    const MainThreadRun sync = runWatchingTheMainThread([&store] { return store.syncCatalog(true); });
     if (store.songCount() == 0) {
         std::fprintf(stderr, "bench: the sync failed: %s\n", qPrintable(store.loadError()));
         return false;
     }
-    std::printf("sync of %d songs from the demo vault through the store: %.2f s in all; longest main-thread "
-                "stall %.1f ms, ending %.2f s in (goal <= 16 ms)\n",
-                store.songCount(), seconds, longest, longestAt);
+    std::printf(
+        "sync of %d songs from the demo vault (latency %d ms) through the store: %.2f s (%s); longest "
+        "main-thread stall %.1f ms, ending %.2f s in (goal <= 16 ms); %s\n",
+        store.songCount(), latencyMs, sync.seconds, qPrintable(goalText(latencyMs, 2.5, 7.5)),
+        sync.longestStallMs, sync.longestStallAt, qPrintable(requestsText(http, 0)));
     QThreadPool::globalInstance()->waitForDone();
+
+    const int answersBefore = int(http.answerHeaders().size());
+    const MainThreadRun refresh = runWatchingTheMainThread([&store] { return store.refreshLyrics(); });
+    if (store.lyricsError() || store.lyricsStatus().user == 0) {
+        std::fprintf(stderr, "bench: the lyrics refresh failed: %s\n",
+                     qPrintable(store.lyricsError().value_or(QStringLiteral("nothing written"))));
+        return false;
+    }
+    std::printf(
+        "full lyrics refresh, %lld song files (latency %d ms) through the store: %.2f s (%s); longest "
+        "main-thread stall %.1f ms, ending %.2f s in; %s\n",
+        qlonglong(store.lyricsStatus().user), latencyMs, refresh.seconds,
+        qPrintable(goalText(latencyMs, 5, 15)), refresh.longestStallMs, refresh.longestStallAt,
+        qPrintable(requestsText(http, answersBefore)));
+    QThreadPool::globalInstance()->waitForDone();
+    VaultProfile::setActive(VaultProfile::compiled());
     return true;
 }
 
@@ -233,6 +302,8 @@ int main(int argc, char **argv) {
     QString fetchTo;
     bool search = true;
     bool sync = true;
+    bool syncOnly = false;
+    int latencyMs = 0;
     std::vector<char *> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--tracks") == 0 && i + 1 < argc)
@@ -243,11 +314,16 @@ int main(int argc, char **argv) {
             search = false;
         else if (qstrcmp(argv[i], "--no-sync") == 0)
             sync = false;
+        else if (qstrcmp(argv[i], "--sync-only") == 0)
+            syncOnly = true;
+        else if (qstrcmp(argv[i], "--latency") == 0 && i + 1 < argc)
+            latencyMs = QByteArray(argv[++i]).toInt();
         else
             rest.push_back(argv[i]);
     }
     // In a child process, so the fetch's own memory does not count against the figures below.
     if (!fetchTo.isEmpty()) return fetchCatalogTo(tracks, fetchTo, 1'700'000'000.0);
+    if (syncOnly) return syncsFromTheVault(tracks, latencyMs) ? 0 : 1;
 
     QTemporaryDir dir;
     g_dir = &dir;
@@ -291,7 +367,7 @@ int main(int argc, char **argv) {
                 "%.1f MiB before loading)\n",
                 loadedRss, loadPeak, baseRss);
 
-    if (sync && !syncStall(tracks)) return 1;
+    if (sync && !syncsFromTheVault(tracks, latencyMs)) return 1;
 
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());

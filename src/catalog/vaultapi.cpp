@@ -7,6 +7,8 @@
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QFuture>
+
 #include <algorithm>
 #include <cmath>
 
@@ -68,8 +70,29 @@ qint64 VaultAPI::totalFromContentRange(QByteArrayView header) {
     return ok ? total : -1;
 }
 
-QCoro::Task<VaultAPI::Result<VaultAPI::Page>> VaultAPI::fetchPage(QString query, qint64 from, qint64 to,
-                                                                  bool noRange) {
+std::optional<qint64> VaultAPI::rowsFromContentRange(QByteArrayView header, qint64 from) {
+    const qsizetype slash = header.lastIndexOf('/');
+    if (slash < 0) return std::nullopt;
+    const QByteArray span = header.first(slash).toByteArray().trimmed();
+    if (span == "*") return 0;
+    const qsizetype dash = span.indexOf('-');
+    if (dash <= 0) return std::nullopt;
+    auto number = [](const QByteArray &text) -> std::optional<qint64> {
+        if (text.isEmpty()) return std::nullopt;
+        for (char c : text)
+            if (c < '0' || c > '9') return std::nullopt;
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        return ok ? std::optional(n) : std::nullopt;
+    };
+    const auto first = number(span.first(dash));
+    const auto last = number(span.sliced(dash + 1));
+    if (!first || !last || *first != from || *last < *first) return std::nullopt;
+    return *last - *first + 1;
+}
+
+QCoro::Task<VaultAPI::Result<VaultAPI::Reply>> VaultAPI::request(QString query, qint64 from, qint64 to,
+                                                                 bool noRange) {
     net::Request request;
     request.url = QUrl(m_endpoints.restBase + query);
     request.timeoutSeconds = requestTimeoutSeconds;
@@ -83,17 +106,26 @@ QCoro::Task<VaultAPI::Result<VaultAPI::Page>> VaultAPI::fetchPage(QString query,
             .header("Range", QByteArray::number(from) + '-' + QByteArray::number(to))
             .header("Prefer", "count=exact");
 
+    // Nothing below touches this object: it may be gone by the time the answer arrives.
     auto sending = m_http.send(std::move(request));
-    const net::Result result = co_await sending;
+    net::Result result = co_await sending;
     if (const auto *failure = std::get_if<net::TransportError>(&result)) co_return Error::transport(*failure);
-    const auto &response = std::get<net::Response>(result);
+    auto &response = std::get<net::Response>(result);
     if (!response.http) co_return Error::http(0);
     if (response.status < 200 || response.status > 299) co_return Error::http(response.status);
+    const QByteArray contentRange = response.header("Content-Range");
+    co_return Reply{std::move(response.body), totalFromContentRange(contentRange),
+                    noRange ? std::nullopt : rowsFromContentRange(contentRange, from)};
+}
 
+QCoro::Task<VaultAPI::Result<VaultAPI::Page>> VaultAPI::fetchPage(QString query, qint64 from, qint64 to,
+                                                                  bool noRange) {
+    auto requesting = request(std::move(query), from, to, noRange);
+    auto reply = co_await requesting;
+    if (!reply) co_return reply.error();
     // A page of the catalog is a megabyte of text: it is read on the thread pool, so the
     // screens keep drawing while a sync runs.
-    const qint64 total = totalFromContentRange(response.header("Content-Range"));
-    auto parsing = QtConcurrent::run(&VaultAPI::pageOf, response.body, total);
+    auto parsing = QtConcurrent::run(&VaultAPI::pageOf, std::move(reply.value().body), reply.value().total);
     co_return co_await parsing;
 }
 
@@ -120,72 +152,159 @@ VaultAPI::Result<VaultAPI::Page> VaultAPI::pageOf(const QByteArray &body, qint64
     return page;
 }
 
+VaultAPI::Result<VaultAPI::ParsedPage> VaultAPI::parsedPageOf(const QByteArray &body, qint64 total) {
+    auto page = pageOf(body, total);
+    if (!page) return page.error();
+    ParsedPage parsed{std::move(page.value()), {}};
+    const auto &rows = parsed.page.rows;
+    if (!rows.empty()) {
+        // The ids of the first and last rows and the row count: rows are told apart by their
+        // ids, so two pages with the same signature hold the same rows.
+        json::Writer writer;
+        writer.startArray().int64(qint64(rows.size()));
+        for (const json::Object &row : {rows.front(), rows.back()}) {
+            if (const auto id = json::field(row, "id"))
+                writer.element(*id);
+            else
+                writer.null();
+        }
+        writer.endArray();
+        parsed.signature = writer.bytes();
+    }
+    return parsed;
+}
+
 namespace {
 
-// The ids of the first and last rows and the row count: rows are told apart by their ids, so
-// two pages with the same signature hold the same rows.
-QByteArray pageSignature(const VaultAPI::Page &page) {
-    json::Writer writer;
-    writer.startArray().int64(qint64(page.rows.size()));
-    for (const json::Object &row : {page.rows.front(), page.rows.back()}) {
-        if (const auto id = json::field(row, "id"))
-            writer.element(*id);
-        else
-            writer.null();
-    }
-    writer.endArray();
-    return writer.bytes();
+// The paging rule: a full page that does not reach the reported total asks for more.
+bool morePagesAfter(qint64 count, qint64 rowsSoFar, qint64 total, qint64 pageRows) {
+    return count == pageRows && (total < 0 || rowsSoFar < total);
 }
 
 } // namespace
 
-QCoro::Task<VaultAPI::Result<qint64>> VaultAPI::pageLoop(QString query,
-                                                         std::function<void(const Page &, qint64)> onPage) {
+QCoro::Task<VaultAPI::Result<qint64>> VaultAPI::readPages(PagedRead read) {
     const std::weak_ptr<const bool> life = m_life;
+    const qint64 pageRows = std::max<qint64>(1, read.pageRows);
+    const qint64 rowLimit = m_rowLimit;
+    const Error tooMany = Error::parse(QStringLiteral("the vault sent more than ") +
+                                       QString::number(rowLimit) + QStringLiteral(" rows"));
     qint64 from = 0;
-    qint64 accumulated = 0;
-    QSet<QByteArray> seen; // a signature of every page so far
+    qint64 rowsSoFar = 0;
+    QSet<QByteArray> seen; // the signature of every page so far
+    // While Content-Range has told the truth about its pages, the next request goes out on its
+    // word, before the page is read. Once it has not, every page is read first.
+    bool takeAnnouncedRows = true;
+    // The pages' work, chained so that each starts when the one before has finished.
+    QFuture<void> work = QtFuture::makeReadyFuture();
+    std::optional<QCoro::Task<Result<Reply>>> next = request(read.query, from, from + pageRows - 1, false);
+    Result<qint64> outcome;
+
     for (;;) {
-        auto pending = fetchPage(query, from, from + pageSize - 1);
-        auto result = co_await pending;
-        if (life.expired()) co_return Error::gone();
-        if (!result) co_return result.error();
-        const Page &page = result.value();
+        auto arriving = std::move(*next);
+        next.reset();
+        auto reply = co_await arriving;
+        if (life.expired()) {
+            outcome = Error::gone();
+            break;
+        }
+        if (!reply) {
+            outcome = reply.error();
+            break;
+        }
+        const qint64 total = reply.value().total;
+        const std::optional<qint64> announced =
+            takeAnnouncedRows ? reply.value().announcedRows : std::optional<qint64>();
+        if (announced && morePagesAfter(*announced, rowsSoFar + *announced, total, pageRows) &&
+            rowsSoFar + *announced <= rowLimit)
+            next = request(read.query, from + *announced, from + *announced + pageRows - 1, false);
+
+        auto parsing = QtConcurrent::run(&VaultAPI::parsedPageOf, std::move(reply.value().body), total);
+        auto parsed = co_await parsing;
+        if (life.expired()) {
+            outcome = Error::gone();
+            break;
+        }
+        if (!parsed) {
+            outcome = parsed.error();
+            break;
+        }
+        Page page = std::move(parsed.value().page);
         const auto count = qint64(page.rows.size());
-        if (count > pageSize) {
+        if (announced && count != *announced) {
+            // The header and the body disagree: whatever was asked on the header's word is
+            // not this table's next page. From here on the rows decide, as they do without it.
+            takeAnnouncedRows = false;
+            if (next) {
+                auto dropping = std::move(*next);
+                next.reset();
+                co_await dropping;
+                if (life.expired()) {
+                    outcome = Error::gone();
+                    break;
+                }
+            }
+        }
+        if (count > pageRows) {
             // The server ignored the range and sent the whole table; only a first page can be
             // taken as that without counting rows twice.
-            if (from > 0) co_return Error::parse(QStringLiteral("the vault ignored the requested rows"));
-            if (count > m_rowLimit)
-                co_return Error::parse(QStringLiteral("the vault sent more than ") + QString::number(m_rowLimit) +
-                                       QStringLiteral(" rows"));
-            auto handing = QtConcurrent::run([onPage, page, count] { onPage(page, count); });
-            co_await handing;
-            co_return count;
-        }
-        if (count > 0) {
-            const QByteArray signature = pageSignature(page);
-            if (seen.contains(signature)) {
-                // A full first page sent again: the server ignores the range and that page was
-                // the whole table. Any other repeat leaves no way to tell what the table holds.
-                if (seen.size() == 1) co_return accumulated;
-                co_return Error::parse(QStringLiteral("the vault sent the same rows twice"));
+            if (from > 0) {
+                outcome = Error::parse(QStringLiteral("the vault ignored the requested rows"));
+                break;
             }
-            seen.insert(signature);
+            if (count > rowLimit) {
+                outcome = tooMany;
+                break;
+            }
+            rowsSoFar = count;
+        } else {
+            if (count > 0) {
+                const QByteArray &signature = parsed.value().signature;
+                if (seen.contains(signature)) {
+                    // A full first page sent again: the server ignores the range and that page
+                    // was the whole table. Any other repeat leaves no way to tell what the
+                    // table holds.
+                    if (seen.size() == 1)
+                        outcome = rowsSoFar;
+                    else
+                        outcome = Error::parse(QStringLiteral("the vault sent the same rows twice"));
+                    break;
+                }
+                seen.insert(signature);
+            }
+            rowsSoFar += count;
+            if (rowsSoFar > rowLimit) {
+                outcome = tooMany;
+                break;
+            }
         }
-        accumulated += count;
-        if (accumulated > m_rowLimit)
-            co_return Error::parse(QStringLiteral("the vault sent more than ") + QString::number(m_rowLimit) +
-                                   QStringLiteral(" rows"));
-        // The page's rows are turned into values on the thread pool too; one page at a time, so
-        // onPage never runs twice at once.
-        auto handing = QtConcurrent::run([onPage, page, accumulated] { onPage(page, accumulated); });
-        co_await handing;
-        if (life.expired()) co_return Error::gone();
-        if (count == 0 || (page.total >= 0 && accumulated >= page.total) || count < pageSize)
-            co_return accumulated;
-        from += count;
+
+        if (read.arrived) read.arrived(rowsSoFar, total);
+        // The next request goes out before this page's work is handed over.
+        const bool more = count <= pageRows && morePagesAfter(count, rowsSoFar, total, pageRows);
+        if (more) {
+            from += count;
+            if (!next) next = request(read.query, from, from + pageRows - 1, false);
+        }
+        if (read.work)
+            work = work.then(QtFuture::Launch::Async, [task = read.work, page = std::move(page), rowsSoFar] {
+                task(page, rowsSoFar);
+            });
+        if (!more) {
+            outcome = rowsSoFar;
+            break;
+        }
     }
+
+    // Never more than one request: the one still out is answered before the read ends, and
+    // the work handed over is done before anyone hears of the result.
+    if (next) {
+        auto dropping = std::move(*next);
+        next.reset();
+        co_await dropping;
+    }
+    co_await work;
+    co_return outcome;
 }
 
 namespace {
@@ -212,16 +331,17 @@ std::optional<qint64> integerOf(const json::Element &value) {
 } // namespace
 
 QCoro::Task<VaultAPI::Result<QSet<qint64>>> VaultAPI::fetchLyricIds() {
-    QSet<qint64> ids;
-    std::function<void(const Page &, qint64)> collect = [&ids](const Page &page, qint64) {
-        for (const json::Object &row : page.rows)
-            if (const auto id = json::field(row, "id"))
-                if (const auto n = integerOf(*id)) ids.insert(*n);
-    };
-    auto looping = pageLoop(lyricIdQuery, std::move(collect));
-    const auto loop = co_await looping;
-    if (!loop) co_return loop.error();
-    co_return ids;
+    // Filled by the pages' work, one page after the other, and read once the read is over.
+    auto ids = std::make_shared<QSet<qint64>>();
+    PagedRead read{lyricIdQuery, pageSize, {}, [ids](const Page &page, qint64) {
+                       for (const json::Object &row : page.rows)
+                           if (const auto id = json::field(row, "id"))
+                               if (const auto n = integerOf(*id)) ids->insert(*n);
+                   }};
+    auto reading = readPages(std::move(read));
+    const auto result = co_await reading;
+    if (!result) co_return result.error();
+    co_return std::move(*ids);
 }
 
 QCoro::Task<VaultAPI::Result<QList<Song>>> VaultAPI::fetchAll(Progress progress) {
@@ -232,19 +352,22 @@ QCoro::Task<VaultAPI::Result<QList<Song>>> VaultAPI::fetchAll(Progress progress)
     QSet<qint64> lyricIds = lyricResult ? std::move(lyricResult.value()) : QSet<qint64>{};
     if (m_knownLyricIds) lyricIds.unite(m_knownLyricIds());
 
-    // Rows become songs page by page so only one parsed page is held at a time; the result
-    // is the same as converting the accumulated rows at the end. The conversion runs on the
-    // thread pool (see pageLoop); the list is shared with it, one page after the other.
+    // Rows become songs page by page on the thread pool while the next page is on its way, so
+    // only a page or two of parsed text is held at a time; the result is the same as
+    // converting the accumulated rows at the end.
     auto songs = std::make_shared<QList<Song>>();
     auto ids = std::make_shared<const QSet<qint64>>(std::move(lyricIds));
-    std::function<void(const Page &, qint64)> convert = [songs, ids, progress](const Page &page, qint64 soFar) {
-        songs->reserve(qsizetype(soFar));
-        for (const json::Object &row : page.rows)
-            songs->append(songFromRow(row, *ids));
-        if (progress) progress(soFar);
-    };
-    auto looping = pageLoop(catalogQuery, std::move(convert));
-    const auto loop = co_await looping;
+    PagedRead read{catalogQuery, pageSize,
+                   [progress](qint64 rowsSoFar, qint64) {
+                       if (progress) progress(rowsSoFar);
+                   },
+                   [songs, ids](const Page &page, qint64 rowsSoFar) {
+                       songs->reserve(qsizetype(rowsSoFar));
+                       for (const json::Object &row : page.rows)
+                           songs->append(songFromRow(row, *ids));
+                   }};
+    auto reading = readPages(std::move(read));
+    const auto loop = co_await reading;
     if (!loop) co_return loop.error();
 
     auto finishing = QtConcurrent::run([songs] {

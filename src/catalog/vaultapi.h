@@ -100,6 +100,21 @@ public:
 
     // One GET of restBase + query; unless noRange, asks for the inclusive item range from..to.
     QCoro::Task<Result<Page>> fetchPage(QString query, qint64 from, qint64 to, bool noRange = false);
+
+    // A whole table read in pages of pageRows rows, one request to the archive at a time. The
+    // next page is asked for as soon as the previous one has arrived, so the archive's time
+    // and the client's overlap: for each page, arrived (rows so far, reported total) runs on
+    // the calling thread, then work (page, rows so far) on the thread pool, one page after the
+    // other in table order, while the next request is out. A failed page ends the read with
+    // its error; work already handed over finishes first, and nothing runs after the read
+    // has returned. Returns the rows read.
+    struct PagedRead {
+        QString query;
+        qint64 pageRows = pageSize;
+        std::function<void(qint64 rowsSoFar, qint64 total)> arrived;
+        std::function<void(const Page &page, qint64 rowsSoFar)> work;
+    };
+    QCoro::Task<Result<qint64>> readPages(PagedRead read);
     QCoro::Task<Result<QSet<qint64>>> fetchLyricIds();
     // The whole catalog, blocked songs dropped, newest upload first. progress is called with
     // the rows received so far after each catalog page. A failed lyric-id read is not a failure.
@@ -114,17 +129,30 @@ public:
 
     // Reads a Content-Range header: the number after the last "/", or -1.
     static qint64 totalFromContentRange(QByteArrayView header);
+    // The rows a Content-Range header says its page holds when that page starts at row from:
+    // "0-999/…" holds 1000 and "*/…" none; nothing when the header says no such thing.
+    static std::optional<qint64> rowsFromContentRange(QByteArrayView header, qint64 from);
     // The proxy's nearest size at or above the wanted width.
     static int proxyWidth(int width);
 
 private:
-    // Fetches pages one after the other until the table says there are no more; onPage sees
-    // each page and the rows accumulated so far. Returns the accumulated row count. A page
-    // longer than asked is the whole table; a repeated page or more than maxRows rows end it.
-    QCoro::Task<Result<qint64>> pageLoop(QString query, std::function<void(const Page &, qint64)> onPage);
+    // A page's answer before its body is read.
+    struct Reply {
+        QByteArray body;
+        qint64 total = -1;
+        std::optional<qint64> announcedRows; // what Content-Range says the page holds
+    };
+    struct ParsedPage {
+        Page page;
+        QByteArray signature; // tells pages with other rows apart
+    };
+
+    // Sends one page request and checks its status; the body is left unread.
+    QCoro::Task<Result<Reply>> request(QString query, qint64 from, qint64 to, bool noRange);
 
     // Reads a reply body into a page; any thread.
     static Result<Page> pageOf(const QByteArray &body, qint64 total);
+    static Result<ParsedPage> parsedPageOf(const QByteArray &body, qint64 total);
 
     // The address texts behind the URL builders, exactly as they are composed.
     std::optional<QString> audioAddress(const Song &song) const;

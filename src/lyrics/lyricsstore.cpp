@@ -183,8 +183,9 @@ QList<IndexEntry> writePage(const QString &folder, const VaultAPI::Page &page, d
         if (auto era = json::stringField(row, "era"); era && !era->isEmpty()) entry.era = std::move(era);
         entry.dur = intValue(json::field(row, "duration_seconds"));
         entry.words = detail.words.has_value();
-        // A failed write is ignored: the track still counts and is listed.
-        files::writeAtomically(dir.filePath(trackFileName(entry.id)), encodeTrack(detail, entry, saved));
+        // A failed write is ignored: the track still counts and is listed. Each file replaces
+        // its old one in one step; the disk is waited for once, before the new index.
+        files::replaceQuickly(dir.filePath(trackFileName(entry.id)), encodeTrack(detail, entry, saved));
         written.append(std::move(entry));
     }
     return written;
@@ -226,7 +227,9 @@ QByteArray encodeIndex(qint64 synced, qint64 count, const QList<IndexEntry> &ent
 }
 
 void writeIndex(const QString &folder, const QByteArray &bytes) {
-    // The new index is a convenience for the next start; the track files are already there.
+    // The index only names files that are on the disk, even after a power cut. It is a
+    // convenience for the next start; the track files are already there.
+    files::syncFolder(folder);
     files::writeAtomically(QDir(folder).filePath(indexName), bytes);
 }
 
@@ -303,30 +306,21 @@ QCoro::Task<SyncResult> sync(VaultAPI &api, Folders folders, Progress progress, 
         co_return SyncResult{0, QStringLiteral("could not create the lyrics folder")};
     const QString defaultAuthor = VaultProfile::active().defaultArtist;
 
-    QList<IndexEntry> written;
-    qint64 soFar = 0;
-    for (;;) {
-        // Awaited values live in named locals: temporaries inside a co_await expression are
-        // not handled reliably by this compiler.
-        auto fetching = api.fetchPage(syncQuery(), soFar, soFar + syncPageSize - 1);
-        auto fetched = co_await fetching;
-        if (!fetched) co_return SyncResult{qint64(written.size()), fetched.error().description};
-        const VaultAPI::Page page = std::move(fetched.value());
+    // Filled by the pages' work, one page after the other, and read once the read is over:
+    // page k's files are written while page k + 1 is on its way.
+    auto written = std::make_shared<QList<IndexEntry>>();
+    VaultAPI::PagedRead read{
+        syncQuery(), syncPageSize, std::move(progress),
+        [written, folder = folders.user, &clock, defaultAuthor](const VaultAPI::Page &page, qint64) {
+            *written += writePage(folder, page, clock.now(), defaultAuthor);
+        }};
+    auto reading = api.readPages(std::move(read));
+    const auto result = co_await reading;
+    const auto count = qint64(written->size());
+    if (!result) co_return SyncResult{count, result.error().description};
 
-        QFuture<QList<IndexEntry>> writing =
-            QtConcurrent::run(writePage, folders.user, page, clock.now(), defaultAuthor);
-        const QList<IndexEntry> pageWritten = co_await writing;
-        written += pageWritten;
-
-        const auto rows = qint64(page.rows.size());
-        soFar += rows;
-        if (progress) progress(soFar, page.total);
-        if (rows < syncPageSize || (page.total >= 0 && soFar >= page.total)) break;
-    }
-
-    const auto count = qint64(written.size());
     QFuture<void> indexing = QtConcurrent::run(writeIndex, folders.user,
-                                               encodeIndex(qint64(std::floor(clock.now())), count, written));
+                                               encodeIndex(qint64(std::floor(clock.now())), count, *written));
     co_await indexing;
     co_return SyncResult{count, std::nullopt};
 }

@@ -74,10 +74,11 @@ struct SyncResult {
 };
 
 // Downloads every track that has lyrics into the user folder, 300 rows a page, and writes a
-// new index listing this refresh's tracks. Files go to disk on worker threads; progress is
-// reported on the calling thread after each page. A failed page ends the refresh with its
-// error, keeping the files written so far and the old index. api and clock must outlive the
-// task.
+// new index listing this refresh's tracks. A page's files go to disk on worker threads while
+// the next page is on its way; progress is reported on the calling thread as each page
+// arrives. A failed page ends the refresh with its error once the pages before it are on
+// disk, keeping their files and the old index; nothing is written after the task ends. api
+// and clock must outlive the task; the clock is read on the worker threads too.
 QCoro::Task<SyncResult> sync(VaultAPI &api, Folders folders, Progress progress, const Clock &clock);
 
 } // namespace LyricsStore

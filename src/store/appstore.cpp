@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtConcurrent/qtconcurrenttask.h>
 #include <algorithm>
 
@@ -426,7 +427,11 @@ QCoro::Task<> AppStore::refreshLyrics() {
         setLyricsError(message);
         showToast(QStringLiteral("lyrics refresh failed: ") + message, QStringLiteral("err"));
     }
-    setLyricsStatus(LyricsStore::readStatus(m_lyricsFolders));
+    // Listing a folder of tens of thousands of files would hold the screens still.
+    auto counting = QtConcurrent::run(&LyricsStore::readStatus, m_lyricsFolders);
+    const LyricsStore::Status status = co_await counting;
+    if (!self) co_return;
+    setLyricsStatus(status);
     setLyricsBusy(false);
 }
 

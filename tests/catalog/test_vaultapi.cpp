@@ -1,12 +1,19 @@
+#include "catalog/songjson.h"
+#include "catalog/songrow.h"
 #include "catalog/texts.h"
 #include "catalog/vaultapi.h"
 #include "catalog/vaultprofile.h"
+#include "fakes/countinghttpclient.h"
 #include "fakes/demovaultprocess.h"
+#include "fakes/fakehttpclient.h"
 #include "fakes/pagedtable.h"
 #include "platform/net/qthttpclient.h"
 
 #include <QCoroTask>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -51,6 +58,50 @@ QByteArray headerOf(const net::Request &request, QByteArrayView name) {
     for (const auto &[key, value] : request.headers)
         if (key == name) return value;
     return {};
+}
+
+// A catalog row with the shapes that decide the result's order and content: upload times
+// that tie, rows without one, and now and then the blocked word.
+QByteArray catalogRow(qint64 i) {
+    QByteArray row = "{\"id\":" + QByteArray::number(i + 1) + ",\"title\":\"";
+    row += i % 11 == 3 ? "x " + VaultProfile::active().blockedWord.toUtf8() : "t" + QByteArray::number(i);
+    row += "\",\"duration_seconds\":" + QByteArray::number(i % 300);
+    if (i % 7 != 0) row += ",\"created_at\":\"2023-01-" + QByteArray::number(10 + (i / 3) % 18) + "\"";
+    return row + '}';
+}
+
+// What reading the table one page after the other gives: every row in table order made a
+// song, the blocked ones dropped, newest upload first.
+QList<Song> catalogOf(qint64 rows, const QSet<qint64> &lyricIds) {
+    QList<Song> songs;
+    for (qint64 i = 0; i < rows; ++i) {
+        const auto document = json::parse(catalogRow(i));
+        songs.append(songFromRow(document->root.get_object().value_unsafe(), lyricIds));
+    }
+    songs.removeIf([](const Song &song) { return isBlocked(song); });
+    std::stable_sort(songs.begin(), songs.end(), [](const Song &a, const Song &b) {
+        return a.created.value_or(QString()) > b.created.value_or(QString());
+    });
+    return songs;
+}
+
+// Songs compare by id alone; their stored form holds every field.
+QByteArray fieldsOf(const QList<Song> &songs) {
+    json::Writer writer;
+    writer.startArray();
+    for (const Song &song : songs)
+        writeSong(writer, song);
+    writer.endArray();
+    return writer.bytes();
+}
+
+QList<qint64> rangeStarts(const QList<net::Request> &requests, const QString &query) {
+    QList<qint64> starts;
+    for (const net::Request &r : requests)
+        if (r.url.query() == query)
+            for (const auto &[name, value] : r.headers)
+                if (name == "Range") starts.append(value.split('-').value(0).toLongLong());
+    return starts;
 }
 
 Song songWith(const QString &path, std::optional<QString> img = std::nullopt) {
@@ -151,6 +202,151 @@ private Q_SLOTS:
         }
         QVERIFY(result);
         QCOMPARE(result.value().size(), songs);
+    }
+
+    // Pages overlap with the work on the ones before, yet the catalog is the one reading the
+    // table page after page gives, from the same requests, one at a time. A Content-Range
+    // that disagrees with its body costs at most a request, never a row.
+    void overlappedReadMatchesTheSequentialOne_data() {
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<bool>("reportTotal");
+        QTest::addColumn<QString>("header"); // "": honest; "more"/"fewer": a page's header says so
+        QTest::addColumn<QList<qint64>>("starts");
+        QTest::newRow("empty table") << 0LL << true << "" << QList<qint64>{0};
+        QTest::newRow("one page") << 640LL << true << "" << QList<qint64>{0};
+        QTest::newRow("one full page without a total") << 1000LL << false << "" << QList<qint64>{0, 1000};
+        QTest::newRow("three full pages") << 3000LL << true << "" << QList<qint64>{0, 1000, 2000};
+        QTest::newRow("2500 rows") << 2500LL << true << "" << QList<qint64>{0, 1000, 2000};
+        QTest::newRow("2500 rows without a total") << 2500LL << false << "" << QList<qint64>{0, 1000, 2000};
+        QTest::newRow("short last page announced as full")
+            << 2500LL << true << "more" << QList<qint64>{0, 1000, 2000, 3000};
+        QTest::newRow("full first page announced as half")
+            << 2500LL << true << "fewer" << QList<qint64>{0, 1000, 2000};
+    }
+    void overlappedReadMatchesTheSequentialOne() {
+        QFETCH(qint64, rows);
+        QFETCH(bool, reportTotal);
+        QFETCH(QString, header);
+        QFETCH(QList<qint64>, starts);
+        Table catalog{rows, reportTotal};
+        catalog.row = catalogRow;
+        Table lyrics{rows / 4, true};
+        lyrics.row = [](qint64 i) { return "{\"id\":" + QByteArray::number(4 * i + 1) + '}'; };
+        fakes::FakeHttpClient fake([&](const net::Request &r) -> net::Result {
+            if (r.url.query() == VaultAPI::lyricIdQuery) return lyrics.serve(r);
+            net::Response response = catalog.serve(r);
+            const qint64 from = headerOf(r, "Range").split('-').value(0).toLongLong();
+            if (header == QLatin1String("more") && from == 2000)
+                response.headers = {{"Content-Range", "2000-2999/5000"}};
+            if (header == QLatin1String("fewer") && from == 0)
+                response.headers = {{"Content-Range", "0-499/2500"}};
+            return response;
+        });
+        fake.setDelayMs(2);
+        fakes::CountingHttpClient http(fake);
+        VaultAPI api(http, endpoints);
+        QList<qint64> reported;
+        const auto result = QCoro::waitFor(api.fetchAll([&](qint64 n) { reported.append(n); }));
+        QVERIFY2(result, result ? "" : qPrintable(result.error().description));
+
+        QSet<qint64> lyricIds;
+        for (qint64 i = 0; i < rows / 4; ++i)
+            lyricIds.insert(4 * i + 1);
+        QCOMPARE(fieldsOf(result.value()), fieldsOf(catalogOf(rows, lyricIds)));
+        QCOMPARE(rangeStarts(fake.requests(), VaultAPI::catalogQuery), starts);
+        QCOMPARE(http.mostInFlight(), 1);
+        QCOMPARE(reported.value(reported.size() - 1, -1), rows);
+    }
+
+    // The next page is asked for before the work on this one starts, with or without a
+    // Content-Range to go by; the work runs page after page, in table order.
+    void nextPageIsAskedForBeforeThisPageIsWorkedOn_data() {
+        QTest::addColumn<bool>("contentRange");
+        QTest::newRow("with content-range") << true;
+        QTest::newRow("without") << false;
+    }
+    void nextPageIsAskedForBeforeThisPageIsWorkedOn() {
+        QFETCH(bool, contentRange);
+        const Table table{2500, true};
+        std::atomic<int> sent = 0;
+        fakes::FakeHttpClient fake([&](const net::Request &r) -> net::Result {
+            ++sent;
+            net::Response response = table.serve(r);
+            if (!contentRange) response.headers.clear();
+            return response;
+        });
+        fake.setDelayMs(2);
+        fakes::CountingHttpClient http(fake);
+        VaultAPI api(http, endpoints);
+        QList<qint64> worked; // rows so far of each page worked on
+        QList<qint64> pageRows;
+        QList<int> sentBefore; // requests sent when each page's work began
+        QList<qint64> arrived;
+        VaultAPI::PagedRead read{QStringLiteral("select=id&order=id.asc"), 1000,
+                                 [&](qint64 n, qint64) { arrived.append(n); },
+                                 [&](const VaultAPI::Page &page, qint64 n) {
+                                     sentBefore.append(sent.load());
+                                     QThread::msleep(5); // a page takes a while to work on
+                                     worked.append(n);
+                                     pageRows.append(qint64(page.rows.size()));
+                                 }};
+        const auto result = QCoro::waitFor(api.readPages(std::move(read)));
+        QVERIFY(result);
+        QCOMPARE(result.value(), 2500);
+        QCOMPARE(arrived, (QList<qint64>{1000, 2000, 2500}));
+        QCOMPARE(worked, (QList<qint64>{1000, 2000, 2500}));
+        QCOMPARE(pageRows, (QList<qint64>{1000, 1000, 500}));
+        // A read that waited for the work before asking again would have sent 1 and 2.
+        QCOMPARE(sentBefore.size(), 3);
+        QVERIFY2(sentBefore[0] >= 2 && sentBefore[1] >= 3, qPrintable(QString::number(sentBefore[0])));
+        QCOMPARE(http.sent(), 3);
+        QCOMPARE(http.mostInFlight(), 1);
+    }
+
+    // Whichever page fails, the read ends with its error: no page after it is asked for or
+    // worked on, the work on the pages before it is done by the time the read returns, and
+    // nothing runs after that.
+    void aFailedPageEndsTheReadAndNothingRunsAfterIt_data() {
+        QTest::addColumn<qint64>("failingPage");
+        QTest::addColumn<bool>("brokenBody"); // else the status fails
+        QTest::addColumn<int>("requests");
+        QTest::newRow("first page refused") << 0LL << false << 1;
+        QTest::newRow("middle page refused") << 1LL << false << 2;
+        QTest::newRow("last page refused") << 2LL << false << 3;
+        // The body is read only after the next request went out on the header's word.
+        QTest::newRow("middle page unreadable") << 1LL << true << 3;
+    }
+    void aFailedPageEndsTheReadAndNothingRunsAfterIt() {
+        QFETCH(qint64, failingPage);
+        QFETCH(bool, brokenBody);
+        QFETCH(int, requests);
+        Table table{2500, true};
+        if (!brokenBody) table.failFrom = failingPage * 1000;
+        fakes::FakeHttpClient fake([&](const net::Request &r) -> net::Result {
+            net::Response response = table.serve(r);
+            if (brokenBody && headerOf(r, "Range").startsWith(QByteArray::number(failingPage * 1000) + '-'))
+                response.body.chop(2);
+            return response;
+        });
+        fake.setDelayMs(2);
+        fakes::CountingHttpClient http(fake);
+        VaultAPI api(http, endpoints);
+        std::atomic<int> worked = 0;
+        VaultAPI::PagedRead read{
+            QStringLiteral("select=id&order=id.asc"), 1000, {}, [&](const VaultAPI::Page &, qint64) {
+                QThread::msleep(20);
+                ++worked;
+            }};
+        const auto result = QCoro::waitFor(api.readPages(std::move(read)));
+        QVERIFY(!result);
+        QCOMPARE(worked.load(), int(failingPage));
+        QCOMPARE(http.sent(), requests);
+        QCOMPARE(http.inFlight(), 0);
+        QCOMPARE(http.mostInFlight(), 1);
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(20);
+        QCOMPARE(worked.load(), int(failingPage));
+        QCOMPARE(http.sent(), requests);
     }
 
     void requestsCarryTheKeyAndRangeInOrder() {
@@ -460,12 +656,47 @@ private Q_SLOTS:
     void wholeCatalogFromTheDemoVault() {
         DemoVaultProcess vault({QStringLiteral("--tracks"), QStringLiteral("2500")});
         QVERIFY2(vault.isRunning(), qPrintable(vault.error()));
-        net::QtHttpClient http(net::ClientOptions{40, true, {}});
+        net::QtHttpClient transport(net::ClientOptions{40, true, {}});
+        fakes::CountingHttpClient http(transport);
         VaultAPI api(http, VaultAPI::Endpoints::fromProfile(vault.profile()));
         QList<qint64> reported;
         const auto result = QCoro::waitFor(api.fetchAll([&](qint64 n) { reported.append(n); }));
         QVERIFY2(result, qPrintable(result ? QString() : result.error().description));
         QCOMPARE(reported, (QList<qint64>{1000, 2000, 2500}));
+        // One request at a time over one kept-alive connection, every answer compressed.
+        QCOMPARE(http.mostInFlight(), 1);
+        QSet<QByteArray> connections;
+        for (const QList<net::Header> &headers : http.answerHeaders()) {
+            net::Response answer;
+            answer.headers = headers;
+            connections.insert(answer.header("X-Demo-Connection"));
+            QCOMPARE(answer.header("Content-Encoding"), QByteArray("gzip"));
+        }
+        QCOMPARE(connections.size(), 1);
+
+        // The same catalog read page after page with nothing overlapping, in as many requests.
+        const int overlappedRequests = http.sent();
+        QSet<qint64> lyricIdsRead;
+        QList<Song> sequential;
+        for (const QString &query : {VaultAPI::lyricIdQuery, VaultAPI::catalogQuery})
+            for (qint64 from = 0;; from += VaultAPI::pageSize) {
+                const auto page = QCoro::waitFor(api.fetchPage(query, from, from + VaultAPI::pageSize - 1));
+                QVERIFY(page);
+                for (const json::Object &row : page.value().rows) {
+                    if (query == VaultAPI::lyricIdQuery)
+                        lyricIdsRead.insert(intValue(json::field(row, "id")));
+                    else
+                        sequential.append(songFromRow(row, lyricIdsRead));
+                }
+                const auto count = qint64(page.value().rows.size());
+                if (count < VaultAPI::pageSize || from + count >= page.value().total) break;
+            }
+        QCOMPARE(http.sent() - overlappedRequests, overlappedRequests);
+        sequential.removeIf([](const Song &song) { return isBlocked(song); });
+        std::stable_sort(sequential.begin(), sequential.end(), [](const Song &a, const Song &b) {
+            return a.created.value_or(QString()) > b.created.value_or(QString());
+        });
+        QCOMPARE(fieldsOf(result.value()), fieldsOf(sequential));
 
         const QList<Song> &songs = result.value();
         QVERIFY(songs.size() > 2000 && songs.size() <= 2500);

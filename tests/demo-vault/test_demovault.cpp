@@ -2,6 +2,7 @@
 #include "fakes/demovaultprocess.h"
 #include "platform/json.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -253,6 +254,49 @@ private Q_SLOTS:
         QCOMPARE(paged, whole);
     }
 
+    // Text bodies go out gzip-compressed to a client that takes it, and read back the same.
+    void tableAnswersCompressedWhenAsked() {
+        const auto with = [](const QByteArray &acceptEncoding) {
+            Headers headers = page(0, 999, true);
+            headers.append({"Accept-Encoding", acceptEncoding});
+            return headers;
+        };
+        const Reply identity = rest(catalogQuery, with("identity"));
+        QCOMPARE(identity.status, 200);
+        QCOMPARE(identity.header("Content-Encoding"), QByteArray());
+        QCOMPARE(identity.header("Vary"), QByteArray("Accept-Encoding"));
+        QVERIFY(identity.body.startsWith('['));
+
+        const Reply packed = rest(catalogQuery, with("deflate, gzip;q=0.8"));
+        QCOMPARE(packed.status, 200);
+        QCOMPARE(packed.header("Content-Encoding"), QByteArray("gzip"));
+        QVERIFY(packed.body.startsWith("\x1f\x8b"));
+        QVERIFY(packed.body.size() < identity.body.size() / 2);
+        QCOMPARE(rest(catalogQuery, with("gzip;q=0")).header("Content-Encoding"), QByteArray());
+
+        // The network stack asks for compression by itself and undoes it: the same rows.
+        const Reply decoded = rest(catalogQuery, page(0, 999, true));
+        QCOMPARE(decoded.status, 200);
+        QCOMPARE(decoded.body, identity.body);
+    }
+
+    // --latency holds back each answer of the table, and only those.
+    void latencyHoldsBackTheTableAnswers() {
+        constexpr int latencyMs = 1200;
+        DemoVaultProcess slow({QStringLiteral("--tracks"), QString::number(smallCatalog),
+                               QStringLiteral("--latency"), QString::number(latencyMs)});
+        QVERIFY2(slow.isRunning(), qPrintable(slow.error()));
+        QElapsedTimer timer;
+        timer.start();
+        const Reply table = get(slow.restBase() + lyricIdQuery, page(0, 999, true));
+        QCOMPARE(table.status, 200);
+        QVERIFY2(timer.elapsed() >= latencyMs, qPrintable(QString::number(timer.elapsed())));
+        timer.restart();
+        const Reply root = get(slow.baseUrl());
+        QCOMPARE(root.status, 200);
+        QVERIFY2(timer.elapsed() < latencyMs, qPrintable(QString::number(timer.elapsed())));
+    }
+
     void detailsOfOneTrack() {
         const Reply found = rest(detailsQuery.arg(m_shortId), keyHeaders());
         QCOMPARE(found.status, 200);
@@ -470,6 +514,8 @@ private Q_SLOTS:
         QSet<QString> categories, eras;
         for (const json::Element &row : all) {
             const json::Object o = row.get_object();
+            // The id column is an integer column: no row can carry its id as text.
+            QVERIFY2(json::int64Field(o, "id"), qPrintable(QString::number(idOf(row))));
             categories << json::stringField(o, "source_category").value_or(QString()).toLower();
             const QString era = json::stringField(o, "era").value_or(QString()).trimmed().toLower();
             if (profile.eraAliases.contains(era)) eras << profile.eraAliases.value(era);
@@ -502,7 +548,11 @@ private Q_SLOTS:
              [&](const json::Object &o) {
                  return !text(o, "era").isEmpty() && text(o, "era").trimmed().isEmpty();
              }},
-            {"id as text", [&](const json::Object &o) { return !text(o, "id").isEmpty(); }},
+            {"numbers as text in the metadata",
+             [&](const json::Object &o) {
+                 return meta(o) && !text(*meta(o), "lyricsTimingOffsetMs").isEmpty() &&
+                        text(*meta(o), "lyricsTimingEstimated") == QStringLiteral("1");
+             }},
             {"number for a title",
              [&](const json::Object &o) { return json::int64Field(o, "title").has_value(); }},
             {"credit with line breaks",

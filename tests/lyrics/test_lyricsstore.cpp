@@ -1,7 +1,7 @@
-#include "store/appstore.h"
 #include "catalog/songrow.h"
 #include "catalog/vaultapi.h"
 #include "catalog/vaultprofile.h"
+#include "fakes/countinghttpclient.h"
 #include "fakes/demovaultprocess.h"
 #include "fakes/fakehttpclient.h"
 #include "fakes/pagedtable.h"
@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/net/qthttpclient.h"
+#include "store/appstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QUrlQuery>
 
 #include <QCoro/QCoroTask>
@@ -91,9 +93,11 @@ struct SyncRun {
     QList<QByteArray> ranges;
 };
 
-SyncRun runSync(const LyricTable &table, const Folders &folders) {
+SyncRun runSync(const LyricTable &table, const Folders &folders, int delayMs = 0) {
     fakes::FakeHttpClient http([&table](const net::Request &request) { return table.serve(request); });
-    VaultAPI api(http, endpoints);
+    http.setDelayMs(delayMs);
+    fakes::CountingHttpClient counting(http);
+    VaultAPI api(counting, endpoints);
     ManualClock clock(now);
     SyncRun run;
     run.result = QCoro::waitFor(LyricsStore::sync(
@@ -108,6 +112,8 @@ SyncRun runSync(const LyricTable &table, const Folders &folders) {
         for (const auto &[name, value] : request.headers)
             if (name == "Range") run.ranges.append(value);
     }
+    if (counting.mostInFlight() > 1)
+        run.ranges.append("requests at once: " + QByteArray::number(counting.mostInFlight()));
     return run;
 }
 
@@ -525,7 +531,19 @@ private Q_SLOTS:
         QCOMPARE(LyricsStore::readStatus(folders).user, qint64(4)); // 9999.json is still there
     }
 
+    // A refresh stopped midway by a failed page, while the files of the page before are being
+    // written: the old index stays, every page before the failed one is on disk whole, nothing
+    // from it or after it is, and nothing is written once the refresh has ended.
+    void failedPageKeepsFilesAndOldIndex_data() {
+        QTest::addColumn<qint64>("failingPage");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("second of three") << 1LL << 0;
+        QTest::newRow("second of three, answers taking a while") << 1LL << 3;
+        QTest::newRow("third of three, answers taking a while") << 2LL << 3;
+    }
     void failedPageKeepsFilesAndOldIndex() {
+        QFETCH(qint64, failingPage);
+        QFETCH(int, delayMs);
         QTemporaryDir dir;
         const Folders folders{dir.filePath(QStringLiteral("lyrics")), QString()};
         const QByteArray oldIndex = "{\"synced\":1600000000,\"count\":1,\"songs\":{\"5000\":{}}}";
@@ -533,17 +551,43 @@ private Q_SLOTS:
 
         LyricTable table;
         table.rows = 650;
-        table.failFrom = 300;
+        table.failFrom = failingPage * 300;
         table.row = sparseRow;
-        const SyncRun run = runSync(table, folders);
+        const SyncRun run = runSync(table, folders, delayMs);
         QVERIFY(!run.result.ok());
         QCOMPARE(run.result.error, std::optional(QStringLiteral("vault replied 500")));
-        QCOMPARE(run.ranges, (QList<QByteArray>{"0-299", "300-599"}));
-        QCOMPARE(run.progress, (QList<QPair<qint64, qint64>>{{300, 650}}));
+        QList<QByteArray> ranges;
+        QList<QPair<qint64, qint64>> progress;
+        QStringList files{QStringLiteral("index.json")};
+        for (qint64 page = 0; page <= failingPage; ++page) {
+            ranges.append(QByteArray::number(page * 300) + '-' + QByteArray::number(page * 300 + 299));
+            if (page == failingPage) break;
+            progress.append({(page + 1) * 300, 650});
+            for (qint64 i = page * 300; i < (page + 1) * 300; i += 50)
+                files.append(QString::number(i + 1) + QStringLiteral(".json"));
+        }
+        QCOMPARE(run.ranges, ranges);
+        QCOMPARE(run.progress, progress);
+        QCOMPARE(run.result.written, qint64(files.size() - 1));
+
+        const auto listing = [&folders] {
+            QStringList names = QDir(folders.user).entryList(QDir::Files | QDir::Hidden);
+            names.sort();
+            return names;
+        };
+        files.sort();
+        QCOMPARE(listing(), files);
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(20);
+        QCOMPARE(listing(), files);
         QCOMPARE(files::read(QDir(folders.user).filePath(QStringLiteral("index.json"))),
                  std::optional(oldIndex));
+        for (const QString &name : std::as_const(files))
+            if (name != QLatin1String("index.json"))
+                QCOMPARE(LyricsStore::lookup(folders, name.chopped(5).toLongLong()),
+                         std::optional(lyricsOnly(QStringLiteral("la la"))));
         const LyricsStore::Status status = LyricsStore::readStatus(folders);
-        QCOMPARE(status.user, qint64(6));
+        QCOMPARE(status.user, qint64(files.size() - 1));
         QCOMPARE(status.synced, std::optional(1600000000.0));
         QCOMPARE(LyricsStore::knownIds(folders), QSet<qint64>{5000});
     }
@@ -745,7 +789,8 @@ private Q_SLOTS:
         // Enough tracks for two pages of lyric rows.
         DemoVaultProcess vault({QStringLiteral("--tracks"), QStringLiteral("600")});
         QVERIFY2(vault.isRunning(), qPrintable(vault.error()));
-        net::QtHttpClient http;
+        net::QtHttpClient transport;
+        fakes::CountingHttpClient http(transport);
         VaultAPI api(http, VaultAPI::Endpoints::fromProfile(vault.profile()));
         QTemporaryDir dir;
         const Folders folders{dir.filePath(QStringLiteral("lyrics")), QString()};
@@ -758,9 +803,9 @@ private Q_SLOTS:
             },
             Clock::system()));
         QVERIFY2(result.ok(), qPrintable(result.error.value_or(QString())));
+        QCOMPARE(http.mostInFlight(), 1);
 
-        // The refresh covers exactly the rows the archive lists as having lyrics (some of the
-        // demo vault's ids are texts, which the refresh reads as numbers too).
+        // The refresh covers exactly the rows the archive lists as having lyrics.
         auto listing = QCoro::waitFor(api.fetchPage(VaultAPI::lyricIdQuery, 0, 999));
         QVERIFY(listing);
         const qint64 rows = listing.value().total;

@@ -273,11 +273,13 @@ Catalog::Catalog(const VaultProfile &profile, int trackCount, quint64 seed)
             m_eraTexts << era; // eras the alias table does not name, such as features
     m_eraTexts.removeDuplicates();
 
+    // clang-format off
     static const Track::Shape shapes[] = {
-        Track::Shape::IdAsText,        Track::Shape::NumbersForText,      Track::Shape::CreditsWithBreaks,
-        Track::Shape::DatesWithLabels, Track::Shape::AltTitleArrays,      Track::Shape::AltFallback,
-        Track::Shape::StemSubcategory, Track::Shape::EmptySubcategory,    Track::Shape::AlmostNull,
-        Track::Shape::OddEras,         Track::Shape::InstrumentalVariant, Track::Shape::SnakeCaseMetadata};
+        Track::Shape::NumbersAsTextInMetadata, Track::Shape::NumbersForText,      Track::Shape::CreditsWithBreaks,
+        Track::Shape::DatesWithLabels,         Track::Shape::AltTitleArrays,      Track::Shape::AltFallback,
+        Track::Shape::StemSubcategory,         Track::Shape::EmptySubcategory,    Track::Shape::AlmostNull,
+        Track::Shape::OddEras,                 Track::Shape::InstrumentalVariant, Track::Shape::SnakeCaseMetadata};
+    // clang-format on
     constexpr int shapeCount = int(sizeof(shapes) / sizeof(shapes[0]));
 
     Rng ids(seed * 0x2545F4914F6CDD1DULL + 17);
@@ -652,8 +654,12 @@ Value::Object Catalog::row(const Track &track, bool heavy) const {
     case Track::Shape::Plain:
     case Track::Shape::SnakeCaseMetadata:
         break;
-    case Track::Shape::IdAsText:
-        set(r, QStringLiteral("id"), QStringLiteral("%1").arg(track.id, 6, 10, QLatin1Char('0')));
+    case Track::Shape::NumbersAsTextInMetadata:
+        // The id column is an integer column and cannot hold text; the metadata object can, and
+        // readers take only JSON numbers and booleans there.
+        setMeta(QStringLiteral("lyricsTimingEstimated"), QStringLiteral("1"));
+        setMeta(QStringLiteral("lyricsTimingOffsetMs"),
+                QStringLiteral("%1").arg(track.id, 6, 10, QLatin1Char('0')));
         break;
     case Track::Shape::NumbersForText:
         set(r, QStringLiteral("title"), 1999);
@@ -716,7 +722,7 @@ Value::Object Catalog::row(const Track &track, bool heavy) const {
 }
 
 Value Catalog::cell(const Track &track, const QString &column, bool full) const {
-    if (column == QLatin1String("id") && track.shape != Track::Shape::IdAsText) return track.id;
+    if (column == QLatin1String("id")) return track.id;
     if (column == QLatin1String("lyrics") && !full) {
         if (track.shape == Track::Shape::AlmostNull || track.lyrics == Track::Lyrics::Null) return Value();
         return track.lyrics == Track::Lyrics::Empty ? Value(QStringLiteral("")) : Value(QStringLiteral("…"));

@@ -35,7 +35,7 @@ struct Track {
     enum class Lyrics { Null, Empty, Timed, Untimed };
     enum class Shape {
         Plain,
-        IdAsText,
+        NumbersAsTextInMetadata,
         NumbersForText,
         CreditsWithBreaks,
         DatesWithLabels,

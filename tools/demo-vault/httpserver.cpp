@@ -5,6 +5,10 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <optional>
+
+#include <zlib.h>
 
 namespace {
 
@@ -12,6 +16,50 @@ constexpr qsizetype maxHeadBytes = 64 * 1024;
 constexpr qint64 chunkBytes = 64 * 1024;
 // Refill the socket when less than this is queued: keeps memory flat and the pipe full.
 constexpr qint64 lowWater = 128 * 1024;
+// Smaller bodies are not worth compressing.
+constexpr qsizetype compressFrom = 1024;
+
+// Whether an Accept-Encoding value takes gzip: named (or "*") without a zero weight.
+bool acceptsGzip(const QByteArray &header) {
+    for (const QByteArray &item : header.split(',')) {
+        const QList<QByteArray> parts = item.split(';');
+        const QByteArray coding = parts.value(0).trimmed().toLower();
+        if (coding != "gzip" && coding != "*") continue;
+        bool refused = false;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QByteArray parameter = parts[i].trimmed().toLower();
+            if (parameter.startsWith("q=")) refused = parameter.mid(2).toDouble() <= 0;
+        }
+        if (!refused) return true;
+    }
+    return false;
+}
+
+// The fastest level: the demo vault runs on the same machine as its client, and a real
+// archive's front end is not slowed by compressing either.
+std::optional<QByteArray> gzip(const QByteArray &body) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::nullopt;
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(body.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.constData()));
+    stream.avail_in = uInt(body.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    const auto written = qsizetype(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) return std::nullopt;
+    out.truncate(written);
+    return out;
+}
+
+bool compressible(const HttpResponse &response) {
+    for (const auto &[name, value] : response.headers)
+        if (name.compare("content-type", Qt::CaseInsensitive) == 0)
+            return value.startsWith("application/json") || value.startsWith("text/");
+    return false;
+}
 
 QByteArray reason(int status) {
     switch (status) {
@@ -43,8 +91,8 @@ QByteArray reason(int status) {
 // One client connection. Requests on it are answered one after the other.
 class Connection : public QObject {
 public:
-    Connection(QTcpSocket *socket, const HttpServer::Handler &handler, QObject *parent)
-        : QObject(parent), m_socket(socket), m_handler(handler) {
+    Connection(QTcpSocket *socket, const HttpServer::Handler &handler, int serial, QObject *parent)
+        : QObject(parent), m_socket(socket), m_handler(handler), m_serial(QByteArray::number(serial)) {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, &Connection::onReadable);
         connect(socket, &QTcpSocket::bytesWritten, this, &Connection::pump);
@@ -59,7 +107,7 @@ private:
     }
 
     void processNext() {
-        while (!m_streaming && !m_closing) {
+        while (!m_streaming && !m_closing && !m_holding) {
             const qsizetype end = m_in.indexOf("\r\n\r\n");
             if (end < 0) {
                 if (m_in.size() > maxHeadBytes) fail(431, "request head too large");
@@ -120,7 +168,25 @@ private:
             response = HttpResponse::error(405, "405", QStringLiteral("only GET and HEAD are served"));
         else
             response = m_handler(request);
-        send(response, request.method == "HEAD");
+        if (response.stream == nullptr && response.body.size() >= compressFrom && compressible(response)) {
+            response.header("Vary", "Accept-Encoding");
+            if (acceptsGzip(request.header("accept-encoding")))
+                if (auto packed = gzip(response.body)) {
+                    response.body = std::move(*packed);
+                    response.header("Content-Encoding", "gzip");
+                }
+        }
+        const bool headOnly = request.method == "HEAD";
+        if (response.delayMs <= 0) {
+            send(response, headOnly);
+            return;
+        }
+        // Later requests on this connection wait behind this answer, as on the wire.
+        m_holding = true;
+        QTimer::singleShot(response.delayMs, this, [this, response, headOnly] {
+            m_holding = false;
+            send(response, headOnly);
+        });
     }
 
     void send(const HttpResponse &response, bool headOnly) {
@@ -130,6 +196,9 @@ private:
             "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
         for (const auto &[name, value] : response.headers)
             head += name + ": " + value + "\r\n";
+        // Which of the server's connections carried the answer: lets a client's reuse of one
+        // connection be checked from outside.
+        head += "X-Demo-Connection: " + m_serial + "\r\n";
         head += "Content-Length: " + QByteArray::number(length) + "\r\n";
         head += m_keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
         m_socket->write(head);
@@ -178,10 +247,12 @@ private:
 
     QTcpSocket *m_socket;
     const HttpServer::Handler &m_handler;
+    const QByteArray m_serial;
     QByteArray m_in;
     bool m_keepAlive = true;
     bool m_closing = false;
     bool m_streaming = false;
+    bool m_holding = false; // an answer waits out its delay
     std::function<QByteArray(qint64, qint64)> m_stream;
     qint64 m_offset = 0;
     qint64 m_end = 0;
@@ -244,5 +315,5 @@ quint16 HttpServer::port() const {
 
 void HttpServer::acceptPending() {
     while (QTcpSocket *socket = m_server->nextPendingConnection())
-        new Connection(socket, m_handler, this);
+        new Connection(socket, m_handler, ++m_connections, this);
 }

@@ -2,7 +2,7 @@
 
 // A small HTTP/1.1 server: persistent connections, any number of clients at once, bodies
 // either held whole or produced piece by piece while the socket drains, so a long audio
-// file never sits in memory.
+// file never sits in memory. Text bodies go out gzip-compressed to clients that accept it.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -33,6 +33,8 @@ struct HttpResponse {
     // When set, the body is streamSize bytes that stream(offset, length) produces on demand.
     qint64 streamSize = -1;
     std::function<QByteArray(qint64 offset, qint64 length)> stream;
+    // Held back this long before it goes out, as a far-away server's answer would be.
+    int delayMs = 0;
 
     HttpResponse &header(const QByteArray &name, const QByteArray &value) {
         headers.append({name, value});
@@ -60,4 +62,5 @@ private:
 
     Handler m_handler;
     QTcpServer *m_server = nullptr;
+    int m_connections = 0; // accepted so far; each answer names its connection's number
 };

@@ -37,20 +37,26 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption seedOption(QStringLiteral("seed"),
                                         QStringLiteral("Seed of the generated content (default 1)."),
                                         QStringLiteral("S"), QStringLiteral("1"));
-    parser.addOptions({portOption, tracksOption, seedOption});
+    const QCommandLineOption latencyOption(
+        QStringLiteral("latency"),
+        QStringLiteral("Milliseconds each answer of the table waits before it goes out (default 0)."),
+        QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOptions({portOption, tracksOption, seedOption, latencyOption});
     parser.process(app);
 
-    bool okPort = false, okTracks = false, okSeed = false;
+    bool okPort = false, okTracks = false, okSeed = false, okLatency = false;
     const uint port = parser.value(portOption).toUInt(&okPort);
     const int tracks = parser.value(tracksOption).toInt(&okTracks);
     const quint64 seed = parser.value(seedOption).toULongLong(&okSeed);
+    const int latency = parser.value(latencyOption).toInt(&okLatency);
     if (!parser.isSet(portOption) || !okPort || port > 65535 || !okTracks || tracks < 0 || tracks > 1000000 ||
-        !okSeed) {
-        std::fprintf(stderr, "usage: aurelin-demo-vault --port N [--tracks N] [--seed S]\n");
+        !okSeed || !okLatency || latency < 0 || latency > 60000) {
+        std::fprintf(stderr, "usage: aurelin-demo-vault --port N [--tracks N] [--seed S] [--latency MS]\n");
         return 2;
     }
 
     DemoVault vault(VaultProfile::compiled(), tracks, seed);
+    vault.setLatency(latency);
     HttpServer server([&vault](const HttpRequest &request) { return vault.handle(request); });
     QString error;
     if (!server.listen(QHostAddress::LocalHost, quint16(port), &error)) {

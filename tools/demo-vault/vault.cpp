@@ -45,9 +45,13 @@ DemoVault::DemoVault(const VaultProfile &profile, int tracks, quint64 seed)
 
 HttpResponse DemoVault::handle(const HttpRequest &request) {
     const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(request.path));
-    if (path == QLatin1String("/rest/v1/songs")) return m_rest.handle(request);
-    if (path.startsWith(QLatin1String("/rest/")))
-        return HttpResponse::error(404, "42P01", QStringLiteral("no such table"));
+    if (path.startsWith(QLatin1String("/rest/"))) {
+        HttpResponse response = path == QLatin1String("/rest/v1/songs")
+                                    ? m_rest.handle(request)
+                                    : HttpResponse::error(404, "42P01", QStringLiteral("no such table"));
+        response.delayMs = m_latencyMs;
+        return response;
+    }
     if (path.startsWith(QLatin1String("/songs/"))) return audio(path.mid(7), request);
     if (path == QLatin1String("/_next/image")) return proxy(request);
     if (path.startsWith(QLatin1String("/images/")) || path.startsWith(QLatin1String("/playlist-covers/")) ||

@@ -17,6 +17,8 @@ public:
 
     // Called once the port is known: rows with full addresses point at it.
     void setBaseUrl(const QString &base) { m_catalog.setBaseUrl(base); }
+    // Every answer of the table is held back this long, as a far-away archive's would be.
+    void setLatency(int ms) { m_latencyMs = ms; }
     HttpResponse handle(const HttpRequest &request);
 
 private:
@@ -30,4 +32,5 @@ private:
     Catalog m_catalog;
     RestTable m_rest;
     QCache<QString, QByteArray> m_encoded; // cost in KiB
+    int m_latencyMs = 0;
 };
