@@ -211,12 +211,16 @@ std::optional<qint64> integerOf(const json::Element &value) {
 
 } // namespace
 
+void VaultAPI::addLyricIds(const Page &page, QSet<qint64> &ids) {
+    for (const json::Object &row : page.rows)
+        if (const auto id = json::field(row, "id"))
+            if (const auto n = integerOf(*id)) ids.insert(*n);
+}
+
 QCoro::Task<VaultAPI::Result<QSet<qint64>>> VaultAPI::fetchLyricIds() {
     QSet<qint64> ids;
     std::function<void(const Page &, qint64)> collect = [&ids](const Page &page, qint64) {
-        for (const json::Object &row : page.rows)
-            if (const auto id = json::field(row, "id"))
-                if (const auto n = integerOf(*id)) ids.insert(*n);
+        addLyricIds(page, ids);
     };
     auto looping = pageLoop(lyricIdQuery, std::move(collect));
     const auto loop = co_await looping;

@@ -112,6 +112,13 @@ public:
     std::optional<QUrl> imageURL(const Song &song) const;
     std::optional<QUrl> imageProxyURL(const Song &song, int width) const;
 
+    // Reads a reply body into a page; any thread. A body that is valid JSON but not an array
+    // of objects is a page without rows.
+    static Result<Page> pageOf(const QByteArray &body, qint64 total);
+    // The ids of a lyric-id page: every row whose "id" is a JSON number with a whole part that
+    // fits in 64 bits; other rows are passed over.
+    static void addLyricIds(const Page &page, QSet<qint64> &ids);
+
     // Reads a Content-Range header: the number after the last "/", or -1.
     static qint64 totalFromContentRange(QByteArrayView header);
     // The proxy's nearest size at or above the wanted width.
@@ -122,9 +129,6 @@ private:
     // each page and the rows accumulated so far. Returns the accumulated row count. A page
     // longer than asked is the whole table; a repeated page or more than maxRows rows end it.
     QCoro::Task<Result<qint64>> pageLoop(QString query, std::function<void(const Page &, qint64)> onPage);
-
-    // Reads a reply body into a page; any thread.
-    static Result<Page> pageOf(const QByteArray &body, qint64 total);
 
     // The address texts behind the URL builders, exactly as they are composed.
     std::optional<QString> audioAddress(const Song &song) const;
