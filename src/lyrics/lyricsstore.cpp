@@ -150,7 +150,8 @@ QList<IndexEntry> writePage(const QString &folder, const VaultAPI::Page &page, d
         entry.dur = intValue(json::field(row, "duration_seconds"));
         entry.words = detail.words.has_value();
         // A failed write is ignored: the track still counts and is listed.
-        files::writeAtomically(dir.filePath(trackFileName(entry.id)), encodeTrack(detail.lyricFields(), entry, saved));
+        files::writeAtomically(dir.filePath(trackFileName(entry.id)),
+                               encodeTrack(detail.lyricFields(), entry, saved));
         written.append(std::move(entry));
     }
     return written;

@@ -104,15 +104,16 @@ QString checkPageShape(QByteArrayView data, const VaultAPI::Result<VaultAPI::Pag
 
 // --- catalog rows -------------------------------------------------------------------------
 
-const QStringList catKeys = {QStringLiteral("unreleased"), QStringLiteral("released"), QStringLiteral("sessions"),
-                             QStringLiteral("stems"),      QStringLiteral("remasters"), QStringLiteral("misc")};
+const QStringList catKeys = {QStringLiteral("unreleased"), QStringLiteral("released"),
+                             QStringLiteral("sessions"),   QStringLiteral("stems"),
+                             QStringLiteral("remasters"),  QStringLiteral("misc")};
 
 bool searchKeyShape(const QString &q) {
     if (q.startsWith(u' ') || q.endsWith(u' ') || q.contains(QLatin1String("  "))) return false;
     for (QChar c : q) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '&' ||
-                        u == '\'' || u == ' ';
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                        u == '&' || u == '\'' || u == ' ';
         if (!ok) return false;
     }
     return true;
@@ -127,8 +128,10 @@ bool creditShape(const std::optional<QString> &credit) {
 QString checkSong(const Song &s, const QSet<qint64> &lyricIds) {
     if (s.lyr != lyricIds.contains(s.id)) return fail("lyrics flag disagrees with the lyric ids");
     if (!catKeys.contains(s.cat)) return fail("unknown category");
-    if (!trimmedOfSpacesAndTabs(s.title) || !trimmedOfSpacesAndTabs(s.author)) return fail("title or author untrimmed");
-    if (s.sub && (s.sub->isEmpty() || *s.sub != s.sub->toLower())) return fail("subcategory empty or not lower case");
+    if (!trimmedOfSpacesAndTabs(s.title) || !trimmedOfSpacesAndTabs(s.author))
+        return fail("title or author untrimmed");
+    if (s.sub && (s.sub->isEmpty() || *s.sub != s.sub->toLower()))
+        return fail("subcategory empty or not lower case");
     if (s.sub == QLatin1String("stem") && s.cat != QLatin1String("stems")) return fail("stem outside stems");
     if (s.era && (s.era->isEmpty() || !trimmedOfSpacesAndTabs(*s.era))) return fail("era empty or untrimmed");
     if (s.eraKey.has_value() != s.era.has_value()) return fail("era key without era or era without key");
@@ -151,7 +154,8 @@ QString checkSong(const Song &s, const QSet<qint64> &lyricIds) {
     const QByteArray bytes = writer.bytes();
     const auto document = strict(bytes);
     json::Object object;
-    if (!document || document->root.get(object) != simdjson::SUCCESS) return fail("encoded song is not an object");
+    if (!document || document->root.get(object) != simdjson::SUCCESS)
+        return fail("encoded song is not an object");
     const auto back = readSong(object);
     if (!back) return fail("encoded song does not decode");
     if (!back->sameFields(s)) return fail("song changed through its file form");
@@ -247,20 +251,24 @@ public:
     std::vector<std::shared_ptr<SocketState>> sockets;
 };
 
-const QStringList gatewayStatuses = {
-    QStringLiteral("off"),       QStringLiteral("waiting for a token"),
-    QStringLiteral("connecting\u2026"), QStringLiteral("connected"),
-    QStringLiteral("idle"),      QStringLiteral("disconnected, retrying\u2026"),
-    QStringLiteral("invalid token")};
+const QStringList gatewayStatuses = {QStringLiteral("off"),
+                                     QStringLiteral("waiting for a token"),
+                                     QStringLiteral("connecting\u2026"),
+                                     QStringLiteral("connected"),
+                                     QStringLiteral("idle"),
+                                     QStringLiteral("disconnected, retrying\u2026"),
+                                     QStringLiteral("invalid token")};
 
 QString checkSentFrames(const SocketState &socket) {
     for (const QString &text : socket.sent) {
         const QByteArray bytes = text.toUtf8();
         const auto document = strict(bytes);
         json::Object object;
-        if (!document || document->root.get(object) != simdjson::SUCCESS) return fail("sent frame is not an object");
+        if (!document || document->root.get(object) != simdjson::SUCCESS)
+            return fail("sent frame is not an object");
         const auto op = json::int64Field(object, "op");
-        if (!op || (*op != 1 && *op != 2 && *op != 3 && *op != 6)) return fail("sent frame with an unknown op");
+        if (!op || (*op != 1 && *op != 2 && *op != 3 && *op != 6))
+            return fail("sent frame with an unknown op");
     }
     return {};
 }
@@ -304,7 +312,8 @@ QString lyricIds(QByteArrayView data) {
             expected.insert(int64_t(*id));
             break;
         case simdjson::dom::element_type::UINT64:
-            if (uint64_t(*id) <= uint64_t(std::numeric_limits<qint64>::max())) expected.insert(qint64(uint64_t(*id)));
+            if (uint64_t(*id) <= uint64_t(std::numeric_limits<qint64>::max()))
+                expected.insert(qint64(uint64_t(*id)));
             break;
         case simdjson::dom::element_type::DOUBLE: {
             const double d = std::trunc(double(*id));
@@ -327,7 +336,8 @@ QString detail(QByteArrayView data) {
     if (page) {
         for (const json::Object &row : page.value().rows) {
             const Detail d = detailFromRow(row, now);
-            if (d.lyrics && (d.lyrics->isEmpty() || d.lyrics->contains(u'\r') || *d.lyrics != d.lyrics->trimmed()))
+            if (d.lyrics &&
+                (d.lyrics->isEmpty() || d.lyrics->contains(u'\r') || *d.lyrics != d.lyrics->trimmed()))
                 return fail("detail lyrics empty, untrimmed or with carriage returns");
             if (!finiteWords(d.words)) return fail("detail word time not finite");
             if (d.words && d.words->isEmpty()) return fail("empty word list kept");
@@ -340,7 +350,8 @@ QString detail(QByteArrayView data) {
     }
     // As a detail file in the data folder.
     if (const auto file = decodeDetail(data)) {
-        if (!finiteWords(file->words) || (file->startSec && !finite(*file->startSec)) || !finite(file->fetchedAt))
+        if (!finiteWords(file->words) || (file->startSec && !finite(*file->startSec)) ||
+            !finite(file->fetchedAt))
             return fail("detail file value not finite");
         const auto back = decodeDetail(encodeDetail(*file));
         if (!back || !(*back == *file)) return fail("detail file changed when written again");
@@ -369,11 +380,13 @@ QString library(QByteArrayView data) {
     if (!writeFile(path, data)) return fail("scratch write failed");
     LibraryFile file(path);
     const Library loaded = file.load();
-    if (decoded ? !(loaded == *decoded) : !(loaded == Library{})) return fail("loaded library differs from decoded");
+    if (decoded ? !(loaded == *decoded) : !(loaded == Library{}))
+        return fail("loaded library differs from decoded");
     if (file.foundUnreadable() == decoded.has_value()) return fail("unreadable mark wrong");
     if (!file.save(Library{})) return fail("library save failed");
     if (!decoded) {
-        const QStringList aside = QDir(dir).entryList({QStringLiteral("library.json.unreadable-*")}, QDir::Files);
+        const QStringList aside =
+            QDir(dir).entryList({QStringLiteral("library.json.unreadable-*")}, QDir::Files);
         if (aside.size() != 1 || files::read(dir + QLatin1Char('/') + aside.front()) != data.toByteArray())
             return fail("unreadable library not kept aside");
     }
@@ -385,28 +398,31 @@ QString settings(QByteArrayView data) {
     const auto document = strict(data);
     json::Object object;
     const bool isObject = document && document->root.get(object) == simdjson::SUCCESS;
-    if (decoded.has_value() != isObject) return fail("settings refused although an object, or taken although not");
+    if (decoded.has_value() != isObject)
+        return fail("settings refused although an object, or taken although not");
     if (!decoded) return {};
 
     // Key by key: a value of the right type is kept, anything else leaves the default.
     const Settings defaults;
-    const std::pair<std::string_view, bool Settings::*> flags[] = {{"offlineOnly", &Settings::offlineOnly},
-                                                                   {"shuffle", &Settings::shuffle},
-                                                                   {"discordEnabled", &Settings::discordEnabled},
-                                                                   {"lastfmEnabled", &Settings::lastfmEnabled}};
+    const std::pair<std::string_view, bool Settings::*> flags[] = {
+        {"offlineOnly", &Settings::offlineOnly},
+        {"shuffle", &Settings::shuffle},
+        {"discordEnabled", &Settings::discordEnabled},
+        {"lastfmEnabled", &Settings::lastfmEnabled}};
     for (const auto &[key, member] : flags)
         if ((*decoded).*member != json::boolField(object, key).value_or(defaults.*member))
             return fail("a setting's flag was not kept");
-    const std::pair<std::string_view, QString Settings::*> texts[] = {{"discordAppId", &Settings::discordAppId},
-                                                                      {"lastfmApiKey", &Settings::lastfmApiKey},
-                                                                      {"lastfmUser", &Settings::lastfmUser}};
+    const std::pair<std::string_view, QString Settings::*> texts[] = {
+        {"discordAppId", &Settings::discordAppId},
+        {"lastfmApiKey", &Settings::lastfmApiKey},
+        {"lastfmUser", &Settings::lastfmUser}};
     for (const auto &[key, member] : texts)
         if ((*decoded).*member != json::stringField(object, key).value_or(defaults.*member))
             return fail("a setting's text was not kept");
     const QStringList modes = {QStringLiteral("off"), QStringLiteral("all"), QStringLiteral("one")};
     if (!modes.contains(decoded->repeatMode)) return fail("unknown repeat mode taken");
-    if (const auto mode = json::stringField(object, "repeatMode"); mode && modes.contains(*mode) &&
-                                                                    *mode != decoded->repeatMode)
+    if (const auto mode = json::stringField(object, "repeatMode");
+        mode && modes.contains(*mode) && *mode != decoded->repeatMode)
         return fail("repeat mode not kept");
     if (decoded->glass != QLatin1String("full")) return fail("glass is not full");
     const auto back = decodeSettings(encodeSettings(*decoded));
@@ -450,7 +466,8 @@ QString secrets(QByteArrayView data) {
     for (auto it = held.cbegin(); it != held.cend(); ++it)
         if (secrets.readSecret(it.key()) != it.value()) return fail("a secret was lost by a refused write");
     if (!readable && !data.toByteArray().trimmed().isEmpty()) {
-        const QStringList aside = QDir(dir).entryList({QStringLiteral("secrets.json.unreadable-*")}, QDir::Files);
+        const QStringList aside =
+            QDir(dir).entryList({QStringLiteral("secrets.json.unreadable-*")}, QDir::Files);
         if (aside.size() != 1 || files::read(dir + QLatin1Char('/') + aside.front()) != data.toByteArray())
             return fail("unreadable secrets file not kept aside");
     }
@@ -460,7 +477,8 @@ QString secrets(QByteArrayView data) {
     if (!secrets.writeSecret(name, QStringLiteral("two"))) return fail("working store refused");
     held.insert(name, QStringLiteral("two"));
     for (auto it = held.cbegin(); it != held.cend(); ++it)
-        if (secrets.readSecret(it.key()) != it.value()) return fail("a secret was lost on the way to the store");
+        if (secrets.readSecret(it.key()) != it.value())
+            return fail("a secret was lost on the way to the store");
     return {};
 }
 
@@ -488,7 +506,8 @@ QString lyricsStore(QByteArrayView data) {
     shipped.lyrics = QStringLiteral("[00:01.00]shipped");
     LyricsStore::IndexEntry entry;
     entry.id = 7;
-    if (!files::writeAtomically(folders.shipped + QStringLiteral("/7.json"), LyricsStore::encodeTrack(shipped, entry, 1)) ||
+    if (!files::writeAtomically(folders.shipped + QStringLiteral("/7.json"),
+                                LyricsStore::encodeTrack(shipped, entry, 1)) ||
         !writeFile(folders.user + QStringLiteral("/7.json"), data) ||
         !writeFile(folders.user + QStringLiteral("/index.json"), data))
         return fail("scratch write failed");
@@ -498,14 +517,16 @@ QString lyricsStore(QByteArrayView data) {
     const auto document = json::parse(data, nullptr, json::OutOfRange::Zero);
     const bool isObject = document && document->root.is_object();
     if (!found) return fail("no stored lyrics although the shipped file exists");
-    if (!isObject && !(*found == shipped)) return fail("unusable user file did not fall back to the shipped one");
+    if (!isObject && !(*found == shipped))
+        return fail("unusable user file did not fall back to the shipped one");
     if (QString broken = checkSaved(*found); !broken.isEmpty()) return broken;
 
     // What was read survives being written by a refresh and read again.
     const QByteArray written = LyricsStore::encodeTrack(*found, entry, 1);
     const auto again = strict(written);
     if (!again || !again->root.is_object()) return fail("stored lyrics do not encode");
-    if (!(LyricsStore::readSaved(json::Object(again->root)) == *found)) return fail("stored lyrics changed when written again");
+    if (!(LyricsStore::readSaved(json::Object(again->root)) == *found))
+        return fail("stored lyrics changed when written again");
 
     const LyricsStore::Status status = LyricsStore::readStatus(folders);
     if (status.user != 1 || status.bundled != 1) return fail("track files miscounted");
@@ -579,7 +600,8 @@ QString lastfmReply(QByteArrayView data) {
         accepted = ok;
     });
     if (calls != 1) return fail("scrobble answered other than once");
-    if (accepted != client.error().isEmpty() || !lowerError()) return fail("scrobble result and error line disagree");
+    if (accepted != client.error().isEmpty() || !lowerError())
+        return fail("scrobble result and error line disagree");
     if (isError && accepted) return fail("scrobble accepted from an error reply");
     client.updateNowPlaying(song, 200);
     if (!lowerError() || client.statusText().isEmpty()) return fail("now playing left a bad error line");
@@ -609,18 +631,24 @@ QString discordFrames(QByteArrayView data) {
 
             // What the client reads: a text message arrives as text, so bytes that are not UTF-8
             // reach it mended.
-            const auto frame = discord::parseFrame(i % 2 == 0 ? QString::fromUtf8(frames[i]).toUtf8() : frames[i]);
-            if (!gatewayStatuses.contains(presence.status()) && !presence.status().startsWith(QLatin1String("discord refused")))
+            const auto frame =
+                discord::parseFrame(i % 2 == 0 ? QString::fromUtf8(frames[i]).toUtf8() : frames[i]);
+            if (!gatewayStatuses.contains(presence.status()) &&
+                !presence.status().startsWith(QLatin1String("discord refused")))
                 broken = fail("unknown status line");
-            else if (presence.backoff() < DiscordPresence::firstBackoff || presence.backoff() > DiscordPresence::longestBackoff)
+            else if (presence.backoff() < DiscordPresence::firstBackoff ||
+                     presence.backoff() > DiscordPresence::longestBackoff)
                 broken = fail("back-off out of range");
-            else if (frame && frame->s && !(frame->op == 9 && !frame->resumable) && presence.seq() != frame->s)
+            else if (frame && frame->s && !(frame->op == 9 && !frame->resumable) &&
+                     presence.seq() != frame->s)
                 broken = fail("sequence number not taken");
-            else if (frame && frame->op == 10 && (socket.sent.size() == sentBefore ||
-                                                   !(socket.sent.back().contains(QLatin1String("\"op\":2")) ||
-                                                     socket.sent.back().contains(QLatin1String("\"op\":6")))))
+            else if (frame && frame->op == 10 &&
+                     (socket.sent.size() == sentBefore ||
+                      !(socket.sent.back().contains(QLatin1String("\"op\":2")) ||
+                        socket.sent.back().contains(QLatin1String("\"op\":6")))))
                 broken = fail("hello not answered with identify or resume");
-            else if (frame && (frame->op == 7 || frame->op == 9) && (presence.hasSocket() || !presence.reconnectScheduled()))
+            else if (frame && (frame->op == 7 || frame->op == 9) &&
+                     (presence.hasSocket() || !presence.reconnectScheduled()))
                 broken = fail("reconnect request not followed");
             else if (frame && frame->op == 0 && frame->t == QLatin1String("READY") &&
                      (!presence.identified() || presence.status() != QLatin1String("connected")))
@@ -639,9 +667,15 @@ QString discordFrames(QByteArrayView data) {
 
 const QList<Target> &targets() {
     static const QList<Target> all = {
-        {"catalog_page", catalogPage}, {"lyric_ids", lyricIds},       {"detail", detail},
-        {"library", library},          {"settings", settings},        {"secrets", secrets},
-        {"catalog_file", catalogFile}, {"lyrics_store", lyricsStore}, {"lastfm_reply", lastfmReply},
+        {"catalog_page", catalogPage},
+        {"lyric_ids", lyricIds},
+        {"detail", detail},
+        {"library", library},
+        {"settings", settings},
+        {"secrets", secrets},
+        {"catalog_file", catalogFile},
+        {"lyrics_store", lyricsStore},
+        {"lastfm_reply", lastfmReply},
         {"discord_frames", discordFrames},
     };
     return all;

@@ -23,10 +23,10 @@ QList<QPair<QString, QByteArray>> loadCorpus(const char *target) {
 }
 
 // Pieces of the archive's and the services' JSON that steer mutations toward the readers.
-const char *const tokens[] = {"{",     "}",        "[",          "]",        ",",     ":",       "\"",
-                              "null",  "true",     "false",      "0",        "-1",    "1e400",   "1.5",
-                              "\"id\"", "\"op\"",  "\"d\"",      "\"s\"",    "\"t\"", "\\u0000", "\xc3\xa9",
-                              "\"\"",  "\"words\"", "\"lyrics\"", "\"songs\"", "\n",    "\xff"};
+const char *const tokens[] = {
+    "{",     "}",       "[",        "]",     ",",         ":",          "\"",        "null",  "true",
+    "false", "0",       "-1",       "1e400", "1.5",       "\"id\"",     "\"op\"",    "\"d\"", "\"s\"",
+    "\"t\"", "\\u0000", "\xc3\xa9", "\"\"",  "\"words\"", "\"lyrics\"", "\"songs\"", "\n",    "\xff"};
 
 QByteArray mutate(QByteArray bytes, QRandomGenerator &rng) {
     const int steps = 1 + int(rng.bounded(4));

@@ -1,9 +1,9 @@
 #include "discordrig.h"
 
-#include "store/appstore.h"
 #include "catalog/vaultapi.h"
 #include "fakes/fakesecretstore.h"
 #include "library/secrets.h"
+#include "store/appstore.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -107,7 +107,8 @@ private Q_SLOTS:
         DiscordRig rig;
         rig.presence.configure(DiscordRig::token, DiscordRig::appId, true);
         QTRY_COMPARE(rig.gateway.peers().size(), 1);
-        QVERIFY(DiscordRig::send(rig.gateway, {{key_op, 10}, {key_d, QJsonObject{{QStringLiteral("heartbeat_interval"), 0.5}}}}));
+        QVERIFY(DiscordRig::send(
+            rig.gateway, {{key_op, 10}, {key_d, QJsonObject{{QStringLiteral("heartbeat_interval"), 0.5}}}}));
         QTRY_COMPARE(DiscordRig::opsOf(rig.gateway, 0, 2).size(), 1);
 
         rig.clock.advance(DiscordPresence::shortestHeartbeat * 3);
