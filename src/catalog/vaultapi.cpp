@@ -330,14 +330,16 @@ std::optional<qint64> integerOf(const json::Element &value) {
 
 } // namespace
 
+void VaultAPI::addLyricIds(const Page &page, QSet<qint64> &ids) {
+    for (const json::Object &row : page.rows)
+        if (const auto id = json::field(row, "id"))
+            if (const auto n = integerOf(*id)) ids.insert(*n);
+}
+
 QCoro::Task<VaultAPI::Result<QSet<qint64>>> VaultAPI::fetchLyricIds() {
     // Filled by the pages' work, one page after the other, and read once the read is over.
     auto ids = std::make_shared<QSet<qint64>>();
-    PagedRead read{lyricIdQuery, pageSize, {}, [ids](const Page &page, qint64) {
-                       for (const json::Object &row : page.rows)
-                           if (const auto id = json::field(row, "id"))
-                               if (const auto n = integerOf(*id)) ids->insert(*n);
-                   }};
+    PagedRead read{lyricIdQuery, pageSize, {}, [ids](const Page &page, qint64) { addLyricIds(page, *ids); }};
     auto reading = readPages(std::move(read));
     const auto result = co_await reading;
     if (!result) co_return result.error();

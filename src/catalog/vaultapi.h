@@ -127,6 +127,13 @@ public:
     std::optional<QUrl> imageURL(const Song &song) const;
     std::optional<QUrl> imageProxyURL(const Song &song, int width) const;
 
+    // Reads a reply body into a page; any thread. A body that is valid JSON but not an array
+    // of objects is a page without rows.
+    static Result<Page> pageOf(const QByteArray &body, qint64 total);
+    // The ids of a lyric-id page: every row whose "id" is a JSON number with a whole part that
+    // fits in 64 bits; other rows are passed over.
+    static void addLyricIds(const Page &page, QSet<qint64> &ids);
+
     // Reads a Content-Range header: the number after the last "/", or -1.
     static qint64 totalFromContentRange(QByteArrayView header);
     // The rows a Content-Range header says its page holds when that page starts at row from:
@@ -150,8 +157,6 @@ private:
     // Sends one page request and checks its status; the body is left unread.
     QCoro::Task<Result<Reply>> request(QString query, qint64 from, qint64 to, bool noRange);
 
-    // Reads a reply body into a page; any thread.
-    static Result<Page> pageOf(const QByteArray &body, qint64 total);
     static Result<ParsedPage> parsedPageOf(const QByteArray &body, qint64 total);
 
     // The address texts behind the URL builders, exactly as they are composed.

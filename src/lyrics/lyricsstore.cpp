@@ -132,40 +132,6 @@ std::optional<double> syncedOf(const QString &folder) {
     return json::doubleField(index->root.get_object().value_unsafe(), "synced");
 }
 
-// What the new index says about one written track.
-struct IndexEntry {
-    qint64 id = 0;
-    QString title;
-    QString author;
-    std::optional<QString> era;
-    qint64 dur = 0;
-    bool words = false;
-};
-
-QByteArray encodeTrack(const Detail &detail, const IndexEntry &entry, qint64 saved) {
-    json::Writer w;
-    w.startObject();
-    w.key("lyrics"sv).string(*detail.lyrics);
-    w.key("offsetMs"sv).int64(detail.offsetMs);
-    w.key("estimated"sv).boolean(detail.estimated);
-    w.key("id"sv).int64(entry.id);
-    w.key("title"sv).string(entry.title);
-    w.key("author"sv).string(entry.author);
-    w.key("dur"sv).int64(entry.dur);
-    w.key("saved"sv).int64(saved);
-    if (detail.words) {
-        w.key("words"sv).startArray();
-        for (const WordTiming &word : *detail.words)
-            w.startArray().number(word.s).number(word.e).string(word.text).endArray();
-        w.endArray();
-    }
-    if (detail.startSec) w.key("startSec"sv).number(*detail.startSec);
-    if (detail.lyricsSource) w.key("lyricsSource"sv).string(*detail.lyricsSource);
-    if (entry.era) w.key("era"sv).string(*entry.era);
-    w.endObject();
-    return w.bytes();
-}
-
 // Runs on a worker thread: the page's rows are only read, and nothing else touches them.
 QList<IndexEntry> writePage(const QString &folder, const VaultAPI::Page &page, double now,
                             const QString &defaultAuthor) {
@@ -185,10 +151,43 @@ QList<IndexEntry> writePage(const QString &folder, const VaultAPI::Page &page, d
         entry.words = detail.words.has_value();
         // A failed write is ignored: the track still counts and is listed. Each file replaces
         // its old one in one step; the disk is waited for once, before the new index.
-        files::replaceQuickly(dir.filePath(trackFileName(entry.id)), encodeTrack(detail, entry, saved));
+        files::replaceQuickly(dir.filePath(trackFileName(entry.id)), encodeTrack(detail.lyricFields(), entry, saved));
         written.append(std::move(entry));
     }
     return written;
+}
+
+void writeIndex(const QString &folder, const QByteArray &bytes) {
+    // The index only names files that are on the disk, even after a power cut. It is a
+    // convenience for the next start; the track files are already there.
+    files::syncFolder(folder);
+    files::writeAtomically(QDir(folder).filePath(indexName), bytes);
+}
+
+} // namespace
+
+QByteArray encodeTrack(const Saved &lyrics, const IndexEntry &entry, qint64 saved) {
+    json::Writer w;
+    w.startObject();
+    w.key("lyrics"sv).string(lyrics.lyrics.value_or(QString()));
+    w.key("offsetMs"sv).int64(lyrics.offsetMs);
+    w.key("estimated"sv).boolean(lyrics.estimated);
+    w.key("id"sv).int64(entry.id);
+    w.key("title"sv).string(entry.title);
+    w.key("author"sv).string(entry.author);
+    w.key("dur"sv).int64(entry.dur);
+    w.key("saved"sv).int64(saved);
+    if (lyrics.words) {
+        w.key("words"sv).startArray();
+        for (const WordTiming &word : *lyrics.words)
+            w.startArray().number(word.s).number(word.e).string(word.text).endArray();
+        w.endArray();
+    }
+    if (lyrics.startSec) w.key("startSec"sv).number(*lyrics.startSec);
+    if (lyrics.lyricsSource) w.key("lyricsSource"sv).string(*lyrics.lyricsSource);
+    if (entry.era) w.key("era"sv).string(*entry.era);
+    w.endObject();
+    return w.bytes();
 }
 
 QByteArray encodeIndex(qint64 synced, qint64 count, const QList<IndexEntry> &entries) {
@@ -225,15 +224,6 @@ QByteArray encodeIndex(qint64 synced, qint64 count, const QList<IndexEntry> &ent
     w.endObject();
     return w.bytes();
 }
-
-void writeIndex(const QString &folder, const QByteArray &bytes) {
-    // The index only names files that are on the disk, even after a power cut. It is a
-    // convenience for the next start; the track files are already there.
-    files::syncFolder(folder);
-    files::writeAtomically(QDir(folder).filePath(indexName), bytes);
-}
-
-} // namespace
 
 Folders Folders::of(const QString &dataFolder, const VaultProfile &profile) {
     return {QDir(dataFolder).filePath(QStringLiteral("lyrics")), profile.lyricsBundleFolder()};

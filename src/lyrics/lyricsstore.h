@@ -42,6 +42,20 @@ struct Status {
     friend bool operator==(const Status &, const Status &) = default;
 };
 
+// What the index says about one track a refresh wrote.
+struct IndexEntry {
+    qint64 id = 0;
+    QString title;
+    QString author;
+    std::optional<QString> era;
+    qint64 dur = 0;
+    bool words = false;
+};
+
+// The per-track file and the index a refresh writes; saved and synced are whole Unix seconds.
+QByteArray encodeTrack(const Saved &lyrics, const IndexEntry &entry, qint64 saved);
+QByteArray encodeIndex(qint64 synced, qint64 count, const QList<IndexEntry> &entries);
+
 inline constexpr qint64 syncPageSize = 300;
 // Only rows whose lyrics are neither null nor empty, by ascending id.
 QString syncQuery();

@@ -1,9 +1,9 @@
 #include "discordrig.h"
 
-#include "store/appstore.h"
 #include "catalog/vaultapi.h"
 #include "fakes/fakesecretstore.h"
 #include "library/secrets.h"
+#include "store/appstore.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -100,6 +100,22 @@ private Q_SLOTS:
         QTRY_COMPARE(DiscordRig::opsOf(rig.gateway, 0, 1).size(), 2);
         rig.clock.advance(seconds);
         QTRY_COMPARE(DiscordRig::opsOf(rig.gateway, 0, 1).size(), 3);
+    }
+
+    // Found by fuzzing: a HELLO with an interval of a fraction of a millisecond made the client
+    // beat as fast as its timers could fire.
+    void tinyHeartbeatIntervalIsRaised() {
+        DiscordRig rig;
+        rig.presence.configure(DiscordRig::token, DiscordRig::appId, true);
+        QTRY_COMPARE(rig.gateway.peers().size(), 1);
+        QVERIFY(DiscordRig::send(
+            rig.gateway, {{key_op, 10}, {key_d, QJsonObject{{QStringLiteral("heartbeat_interval"), 0.5}}}}));
+        QTRY_COMPARE(DiscordRig::opsOf(rig.gateway, 0, 2).size(), 1);
+
+        rig.clock.advance(DiscordPresence::shortestHeartbeat * 3);
+        settle();
+        QTRY_VERIFY(!DiscordRig::opsOf(rig.gateway, 0, 1).isEmpty());
+        QVERIFY(DiscordRig::opsOf(rig.gateway, 0, 1).size() <= 3);
     }
 
     void heartbeatRequestIsAnsweredAtOnce() {

@@ -301,8 +301,9 @@ void DiscordPresence::onReady() {
 }
 
 void DiscordPresence::startHeartbeat(double interval) {
-    // A non-positive interval would beat in a tight loop.
+    // A non-positive interval would beat in a tight loop, and so would a tiny one.
     if (!(interval > 0)) interval = discord::defaultHeartbeatSeconds;
+    interval = std::max(interval, shortestHeartbeat);
     const quint64 generation = m_gen;
     m_heartbeat = m_clock.singleShot(interval * randomBetween(0.2, 0.8),
                                      [this, generation, interval] { heartbeat(generation, interval); });

@@ -66,6 +66,7 @@ public:
     static constexpr double firstBackoff = 2;        // seconds
     static constexpr double longestBackoff = 60;     // seconds
     static constexpr double reconnectAfterOp7 = 0.5; // seconds
+    static constexpr double shortestHeartbeat = 1;   // seconds; a shorter HELLO interval is raised to it
     static constexpr int goingAway = 1001;
     static constexpr int normalClosure = 1000;
 

@@ -1,0 +1,123 @@
+// Replays the fuzz corpora in the normal build: every seed and every input a fuzz run kept
+// (the faults it found among them) must keep the properties of its reader. A short seeded
+// mutation run over the same seeds follows, so the checks also meet inputs nobody stored.
+
+#include "readersfuzz.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+QList<QPair<QString, QByteArray>> loadCorpus(const char *target) {
+    QList<QPair<QString, QByteArray>> inputs;
+    const QDir dir(QStringLiteral(AURELIN_FUZZ_CORPUS "/") + QLatin1String(target));
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly)) inputs.append({name, f.readAll()});
+    }
+    return inputs;
+}
+
+// Pieces of the archive's and the services' JSON that steer mutations toward the readers.
+const char *const tokens[] = {
+    "{",     "}",       "[",        "]",     ",",         ":",          "\"",        "null",  "true",
+    "false", "0",       "-1",       "1e400", "1.5",       "\"id\"",     "\"op\"",    "\"d\"", "\"s\"",
+    "\"t\"", "\\u0000", "\xc3\xa9", "\"\"",  "\"words\"", "\"lyrics\"", "\"songs\"", "\n",    "\xff"};
+
+QByteArray mutate(QByteArray bytes, QRandomGenerator &rng) {
+    const int steps = 1 + int(rng.bounded(4));
+    for (int s = 0; s < steps; ++s) {
+        const qsizetype pos = bytes.isEmpty() ? 0 : qsizetype(rng.bounded(quint32(bytes.size() + 1)));
+        switch (rng.bounded(4)) {
+        case 0:
+            if (pos < bytes.size()) bytes[pos] = char(rng.bounded(256));
+            break;
+        case 1:
+            bytes.insert(pos, tokens[rng.bounded(quint32(std::size(tokens)))]);
+            break;
+        case 2:
+            bytes.remove(pos, qsizetype(rng.bounded(12)));
+            break;
+        default:
+            bytes.insert(pos, bytes.mid(qsizetype(rng.bounded(quint32(bytes.size() + 1))), 16));
+        }
+    }
+    return bytes;
+}
+
+QString printable(const QByteArray &bytes) {
+    return QString::fromLatin1(bytes.left(400).toPercentEncoding(" []{}:,\"._-"));
+}
+
+} // namespace
+
+class TestFuzzReplay : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void corpusKeepsTheProperties_data() {
+        QTest::addColumn<int>("target");
+        for (int i = 0; i < readersfuzz::targets().size(); ++i)
+            QTest::newRow(readersfuzz::targets()[i].name) << i;
+    }
+    void corpusKeepsTheProperties() {
+        QFETCH(int, target);
+        const readersfuzz::Target &t = readersfuzz::targets()[target];
+        const auto inputs = loadCorpus(t.name);
+        QVERIFY2(!inputs.isEmpty(), "every target has seeds");
+        for (const auto &[name, bytes] : inputs) {
+            const QString broken = t.check(bytes);
+            QVERIFY2(broken.isEmpty(), qPrintable(name + QStringLiteral(": ") + broken));
+        }
+    }
+
+    void randomMutationsKeepTheProperties_data() { corpusKeepsTheProperties_data(); }
+    void randomMutationsKeepTheProperties() {
+        QFETCH(int, target);
+        const readersfuzz::Target &t = readersfuzz::targets()[target];
+        const auto inputs = loadCorpus(t.name);
+        QVERIFY(!inputs.isEmpty());
+        QRandomGenerator rng(20261214 + quint32(target));
+        // Capped by count and time, so the sanitizer build stays quick on a busy machine.
+        const QDeadlineTimer deadline(1500);
+        for (int i = 0; i < 400 && !deadline.hasExpired(); ++i) {
+            const QByteArray input = mutate(inputs[rng.bounded(quint32(inputs.size()))].second, rng);
+            const QString broken = t.check(input);
+            QVERIFY2(broken.isEmpty(), qPrintable(broken + QStringLiteral(" in ") + printable(input)));
+        }
+    }
+
+    // The checks must be able to fail, or the runs above prove nothing.
+    void checksRejectBrokenReaders_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("untrimmed title") << QStringLiteral("title");
+        QTest::newRow("lyrics flag") << QStringLiteral("lyr");
+        QTest::newRow("unknown category") << QStringLiteral("cat");
+        QTest::newRow("search key") << QStringLiteral("q");
+        QTest::newRow("repeated alternative") << QStringLiteral("alt");
+        QTest::newRow("length lost") << QStringLiteral("len");
+    }
+    void checksRejectBrokenReaders() {
+        QFETCH(QString, fault);
+        Song song;
+        song.id = 3;
+        song.title = song.nm = QStringLiteral("Atlas");
+        song.author = QStringLiteral("Someone");
+        song.cat = QStringLiteral("misc");
+        song.q = QStringLiteral("atlas");
+        QCOMPARE(readersfuzz::checkSong(song, {}), QString());
+        if (fault == QLatin1String("title")) song.title = song.nm = QStringLiteral("Atlas ");
+        if (fault == QLatin1String("lyr")) song.lyr = true;
+        if (fault == QLatin1String("cat")) song.cat = QStringLiteral("all");
+        if (fault == QLatin1String("q")) song.q = QStringLiteral("atlas.");
+        if (fault == QLatin1String("alt")) song.alt = {QStringLiteral("x"), QStringLiteral("x")};
+        if (fault == QLatin1String("len")) song.dur = 61;
+        QVERIFY(!readersfuzz::checkSong(song, {}).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFuzzReplay)
+#include "test_fuzz_replay.moc"
