@@ -96,13 +96,12 @@ void AppStore::deletePlaylist(const QString &id) {
 }
 
 void AppStore::setOfflineOnly(bool on) {
-    // The home screen's selections are drawn from the playable set, which is about to change:
-    // dropped first, so whoever hears of the change draws them anew.
-    resetPicks();
     if (m_settings.offlineOnly != on) {
         m_settings.offlineOnly = on;
         Q_EMIT settingsChanged();
     }
+    // The home screen's selections are drawn from the playable set, which just changed.
+    resetPicks();
     saveSettings();
 }
 

@@ -106,7 +106,7 @@ private Q_SLOTS:
     // beat as fast as its timers could fire.
     void tinyHeartbeatIntervalIsRaised() {
         DiscordRig rig;
-        rig.presence.configure(DiscordRig::token, DiscordRig::appId, true);
+        rig.presence.configure(DiscordRig::token, DiscordRig::appId, true, DiscordRig::optedIn);
         QTRY_COMPARE(rig.gateway.peers().size(), 1);
         QVERIFY(DiscordRig::send(
             rig.gateway, {{key_op, 10}, {key_d, QJsonObject{{QStringLiteral("heartbeat_interval"), 0.5}}}}));
