@@ -124,6 +124,11 @@ void ShellRig::setDownloadProgress(qint64 id, double fraction) {
     if (m_store) m_store->setDownloadProgress(id, fraction);
 }
 
+void ShellRig::tickAudio(double seconds, double duration) {
+    m_audio.setItemDuration(duration);
+    m_audio.tick(seconds);
+}
+
 void ShellRig::setAudioPlaying(bool playing) {
     m_audio.setStatus(playing ? AudioPlayer::TimeControlStatus::Playing : AudioPlayer::TimeControlStatus::Paused);
 }

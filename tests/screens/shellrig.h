@@ -55,6 +55,8 @@ public:
     Q_INVOKABLE void setDownloadProgress(qint64 id, double fraction);
     // What the audio device reports: playing, or paused.
     Q_INVOKABLE void setAudioPlaying(bool playing);
+    // The audio device's clock: the song's length and how far it has played.
+    Q_INVOKABLE void tickAudio(double seconds, double duration);
 
 Q_SIGNALS:
     void changed();

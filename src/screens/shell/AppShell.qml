@@ -13,8 +13,19 @@ FocusScope {
     required property UIState ui
 
     // Slots the other screens fill.
-    property Component miniPlayer: null
-    property Component nowPlayingScreen: Component { PlaceholderPage { title: "now playing" } }
+    property Component miniPlayer: Component {
+        MiniPlayer {
+            player: shell.player
+            ui: shell.ui
+        }
+    }
+    property Component nowPlayingScreen: Component {
+        NowPlayingView {
+            store: shell.store
+            player: shell.player
+            ui: shell.ui
+        }
+    }
     // Both take what they were opened for once, and keep it while they slide away.
     property Component detailsSheet: Component {
         DetailsSheet {

@@ -11,6 +11,8 @@ Button {
     property string symbol
     // Diameter.
     property real size: 44
+    property real iconSize: Math.round(root.size * 0.42)
+    property color tint: Theme.ink
 
     implicitWidth: size
     implicitHeight: size
@@ -27,8 +29,8 @@ Button {
         Icon {
             anchors.centerIn: parent
             symbol: root.symbol
-            size: Math.round(root.size * 0.42)
-            color: Theme.ink
+            size: root.iconSize
+            color: root.tint
         }
     }
 

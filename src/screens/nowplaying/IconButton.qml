@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Aurelin
+
+// A bare icon that acts when pressed: the transport's controls and the mini player's.
+Button {
+    id: root
+
+    property string symbol
+    property real iconSize: 18
+    property color tint: Theme.ink
+    property real side: 40
+
+    implicitWidth: root.side
+    implicitHeight: root.side
+    padding: 0
+    focusPolicy: Qt.TabFocus
+    opacity: root.down ? 0.6 : 1
+
+    contentItem: Item {
+        Icon {
+            anchors.centerIn: parent
+            symbol: root.symbol
+            size: root.iconSize
+            color: root.tint
+        }
+    }
+    background: Rectangle {
+        radius: width / 2
+        color: "transparent"
+        border.width: root.visualFocus ? 2 : 0
+        border.color: Theme.focusRing
+    }
+}

@@ -1,0 +1,109 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Aurelin
+
+// The current song's artwork with its neighbours to either side: drag sideways to turn to the
+// next or previous song, drag down to pull the screen. The rules live in TrackPagerModel; this
+// draws the three pages where it says and feeds it the drag.
+Item {
+    id: pager
+    objectName: "trackPager"
+
+    required property Player player
+    property real gap: 24
+
+    // A vertical drag, for the screen's pull-down rule.
+    signal verticalMoved(real ty)
+    signal verticalEnded(real ty, real predicted)
+
+    readonly property real side: Math.max(0, Math.min(pager.width - 44, pager.height - 20))
+    readonly property alias model: model
+
+    clip: true
+
+    TrackPagerModel {
+        id: model
+        player: pager.player
+        pageStep: pager.width + pager.gap
+        onVerticalMoved: ty => pager.verticalMoved(ty)
+        onVerticalEnded: (ty, predicted) => pager.verticalEnded(ty, predicted)
+    }
+
+    component Page: Item {
+        id: page
+        required property var song
+        readonly property real songId: page.song.id ?? 0
+        readonly property bool isCurrent: page.songId > 0 && page.songId === (pager.player.current.id ?? -1)
+
+        width: pager.width
+        height: pager.height
+        visible: page.songId > 0
+
+        Item {
+            id: art
+            width: pager.side
+            height: pager.side
+            anchors.centerIn: parent
+            scale: page.isCurrent && pager.player.state === Player.Playing ? 1 : 0.9
+            Behavior on scale { NumberAnimation { duration: 500; easing.type: Easing.OutBack; easing.overshoot: 0.8 } }
+
+            // A dropped shadow: black at half strength, soft, 18 below.
+            Repeater {
+                model: 4
+                Rectangle {
+                    required property int index
+                    anchors.fill: parent
+                    anchors.margins: -(index + 1) * 6
+                    anchors.topMargin: anchors.margins + 18
+                    anchors.bottomMargin: anchors.margins - 18
+                    radius: 18 + (index + 1) * 6
+                    color: "black"
+                    opacity: 0.5 / (2.2 * (index + 1))
+                }
+            }
+            ArtworkView {
+                anchors.fill: parent
+                songId: page.songId
+                size: 640
+                cornerRatio: 18 / 340
+            }
+            GlassEdge {
+                anchors.fill: parent
+                radius: 18
+            }
+        }
+    }
+
+    Item {
+        id: strip
+        width: pager.width
+        height: pager.height
+        x: model.dx
+
+        Behavior on x {
+            enabled: model.motion !== "none"
+            NumberAnimation {
+                duration: model.motion === "turn" ? 260 : 350
+                easing.type: model.motion === "turn" ? Easing.OutQuad : Easing.OutCubic
+            }
+        }
+
+        Page { objectName: "pagePrevious"; x: -model.pageStep; song: model.previous }
+        Page { objectName: "pageCurrent"; x: 0; song: model.current }
+        Page { objectName: "pageNext"; x: model.pageStep; song: model.next }
+    }
+
+    DragHandler {
+        id: drag
+        target: null
+        dragThreshold: 10
+        // The model ignores a whole drag that begins while a turn settles.
+        onActiveChanged: {
+            if (drag.active)
+                model.press()
+            else
+                model.release(drag.translation.x, drag.translation.y, drag.centroid.velocity.x, drag.centroid.velocity.y)
+        }
+        onTranslationChanged: if (drag.active) model.move(drag.translation.x, drag.translation.y)
+    }
+}

@@ -1,0 +1,201 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Aurelin
+import AurelinTest
+
+// The mini player and the full-screen player, driven through the real shell with the player on
+// a fake audio device.
+Item {
+    id: root
+    width: 430
+    height: 932
+
+    Component {
+        id: shellComponent
+        AppShell {
+            anchors.fill: parent
+            focus: true
+        }
+    }
+
+    TestCase {
+        id: test
+        name: "NowPlaying"
+        when: windowShown
+
+        property AppShell shell: null
+
+        function initTestCase() {
+            root.Window.window.requestActivate()
+            tryVerify(() => root.Window.window.active, 3000)
+        }
+
+        function init() {
+            failOnWarning(/.?/)
+        }
+
+        function openShell() {
+            Rig.reset(12)
+            test.shell = createTemporaryObject(shellComponent, root, { store: Rig.store, player: Rig.player, ui: Rig.ui })
+            verify(test.shell)
+            test.shell.forceActiveFocus()
+            Rig.start()
+            tryCompare(find("splash"), "visible", false, 3000)
+            return test.shell
+        }
+
+        function find(name) {
+            let item = null
+            tryVerify(() => (item = findChild(root.Window.window.contentItem, name)) !== null, 3000, "no item named " + name)
+            return item
+        }
+
+        // Playing the first songs, the full screen opened from the mini player.
+        function openNowPlaying(songs) {
+            openShell()
+            Rig.playFirstSongs(songs)
+            Rig.setAudioPlaying(true)
+            const mini = find("miniPlayer")
+            tryVerify(() => mini.visible && mini.height > 0)
+            waitForRendering(mini)
+            Rig.takeAudioCalls()
+            return mini
+        }
+
+        function screen() {
+            const view = find("nowPlaying")
+            tryCompare(find("coverCard"), "y", 0)
+            waitForRendering(view)
+            return view
+        }
+
+        function test_miniPlayerShowsTheSongAndOpensTheScreen() {
+            const mini = openNowPlaying(3)
+            compare(find("miniTitle").text, Rig.player.current.nm)
+            // Playing: the button pauses; next goes on without the screen.
+            mouseClick(find("miniPlayPause"))
+            compare(Rig.takeAudioCalls(), ["pause"])
+            mouseClick(find("miniNext"))
+            tryCompare(Rig.player, "qIndex", 1)
+            verify(!Rig.ui.nowPlaying)
+            mouseClick(mini, 80, mini.height / 2)
+            verify(Rig.ui.nowPlaying)
+            const view = screen()
+            compare(findChild(view, "npTitle").text, Rig.player.current.nm)
+        }
+
+        function test_progressFollowsTheSongWithoutDuration() {
+            openNowPlaying(2)
+            compare(find("miniProgress").width, 0)
+            Rig.tickAudio(30, 120)
+            const bar = find("miniProgress")
+            tryVerify(() => bar.width > 0)
+            Rig.ui.nowPlaying = true
+            const view = screen()
+            compare(findChild(view, "npElapsed").text, "0:30")
+            compare(findChild(view, "npDuration").text, "2:00")
+            compare(findChild(view, "npSlider").value, 0.25)
+        }
+
+        function test_sliderSeeksOnReleaseOnly() {
+            openNowPlaying(2)
+            Rig.tickAudio(30, 120)
+            Rig.ui.nowPlaying = true
+            const view = screen()
+            const slider = findChild(view, "npSlider")
+            const y = slider.height / 2
+            mousePress(slider, slider.width / 2, y)
+            mouseMove(slider, slider.width * 0.75, y)
+            verify(view.dragging)
+            // The time shown is the finger's; the song has not moved.
+            compare(findChild(view, "npElapsed").text, "1:30")
+            compare(Rig.takeAudioCalls().filter(c => c.startsWith("seek")), [])
+            mouseRelease(slider, slider.width * 0.75, y)
+            verify(!view.dragging)
+            const seeks = Rig.takeAudioCalls().filter(c => c.startsWith("seek"))
+            compare(seeks.length, 1)
+            fuzzyCompare(Number(seeks[0].split(" ")[1]), 90, 3)
+        }
+
+        function test_pullingDownCloses() {
+            openNowPlaying(2)
+            Rig.ui.nowPlaying = true
+            const view = screen()
+            const header = findChild(view, "npHeader")
+            // A short, slow pull springs back.
+            mousePress(header, header.width / 2, 20)
+            for (let y = 20; y <= 140; y += 10)
+                mouseMove(header, header.width / 2, y, 40)
+            verify(view.pull > 100)
+            mouseRelease(header, header.width / 2, 140, Qt.LeftButton, Qt.NoModifier, 300)
+            verify(Rig.ui.nowPlaying)
+            tryCompare(view, "pull", 0)
+            // A long one closes.
+            mousePress(header, header.width / 2, 20)
+            for (let y = 20; y <= 200; y += 10)
+                mouseMove(header, header.width / 2, y, 40)
+            mouseRelease(header, header.width / 2, 200, Qt.LeftButton, Qt.NoModifier, 300)
+            verify(!Rig.ui.nowPlaying)
+        }
+
+        function test_swipingTheArtworkTurnsToTheNextSong() {
+            openNowPlaying(3)
+            Rig.ui.nowPlaying = true
+            const view = screen()
+            const pager = findChild(view, "trackPager")
+            verify(pager)
+            const y = pager.height / 2
+            mousePress(pager, pager.width * 0.8, y)
+            for (let x = 0.8; x >= 0.3; x -= 0.05)
+                mouseMove(pager, pager.width * x, y, 16)
+            mouseRelease(pager, pager.width * 0.3, y)
+            tryCompare(Rig.player, "qIndex", 1, 2000)
+            tryCompare(pager.model, "frozen", false)
+            compare(pager.model.current.id, Rig.player.current.id)
+        }
+
+        function test_controlsAndKeys() {
+            openNowPlaying(3)
+            Rig.tickAudio(30, 120)
+            Rig.ui.nowPlaying = true
+            const view = screen()
+            mouseClick(findChild(view, "npShuffle"))
+            verify(Rig.player.shuffle)
+            compare(Rig.savedSettings().shuffle, true)
+            mouseClick(findChild(view, "npRepeat"))
+            compare(Rig.player.repeatMode, "all")
+            compare(findChild(view, "npRepeat").symbol, "repeat")
+            mouseClick(findChild(view, "npRepeat"))
+            compare(findChild(view, "npRepeat").symbol, "repeat.1")
+
+            Rig.takeAudioCalls()
+            keyClick(Qt.Key_Right)
+            compare(Rig.takeAudioCalls().filter(c => c.startsWith("seek")), ["seek 35"])
+            keyClick(Qt.Key_L)
+            verify(Rig.ui.lyricsMode)
+            verify(findChild(view, "npThumb").visible)
+            keyClick(Qt.Key_L)
+            verify(!Rig.ui.lyricsMode)
+            keyClick(Qt.Key_Q)
+            verify(Rig.ui.queueSheet)
+            Rig.ui.queueSheet = false
+            view.forceActiveFocus()
+            keyClick(Qt.Key_Down)
+            verify(!Rig.ui.nowPlaying)
+        }
+
+        function test_titleOpensDetailsAndLikeToggles() {
+            openNowPlaying(2)
+            Rig.ui.nowPlaying = true
+            const view = screen()
+            const like = findChild(view, "npLike")
+            compare(like.symbol, "heart")
+            mouseClick(like)
+            tryCompare(like, "symbol", "heart.fill")
+            mouseClick(findChild(view, "npTitle"))
+            compare(Rig.ui.detailsSong.id, Rig.player.current.id)
+            Rig.ui.detailsSong = null
+        }
+    }
+}
