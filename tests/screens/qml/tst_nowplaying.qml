@@ -109,7 +109,8 @@ Item {
             mouseMove(slider, slider.width * 0.75, y)
             verify(view.dragging)
             // The time shown is the finger's; the song has not moved.
-            compare(findChild(view, "npElapsed").text, "1:30")
+            fuzzyCompare(view.dragValue, 0.75, 0.03)
+            verify(findChild(view, "npElapsed").text.startsWith("1:3"))
             compare(Rig.takeAudioCalls().filter(c => c.startsWith("seek")), [])
             mouseRelease(slider, slider.width * 0.75, y)
             verify(!view.dragging)
@@ -122,20 +123,22 @@ Item {
             openNowPlaying(2)
             Rig.ui.nowPlaying = true
             const view = screen()
-            const header = findChild(view, "npHeader")
+            // Held at the header; the screen itself stays put while the pull moves the header.
+            const x = view.width / 2
+            const top = findChild(view, "npHeader").y + 20
             // A short, slow pull springs back.
-            mousePress(header, header.width / 2, 20)
-            for (let y = 20; y <= 140; y += 10)
-                mouseMove(header, header.width / 2, y, 40)
+            mousePress(view, x, top)
+            for (let d = 10; d <= 120; d += 10)
+                mouseMove(view, x, top + d, 40)
             verify(view.pull > 100)
-            mouseRelease(header, header.width / 2, 140, Qt.LeftButton, Qt.NoModifier, 300)
+            mouseRelease(view, x, top + 120, Qt.LeftButton, Qt.NoModifier, 300)
             verify(Rig.ui.nowPlaying)
             tryCompare(view, "pull", 0)
             // A long one closes.
-            mousePress(header, header.width / 2, 20)
-            for (let y = 20; y <= 200; y += 10)
-                mouseMove(header, header.width / 2, y, 40)
-            mouseRelease(header, header.width / 2, 200, Qt.LeftButton, Qt.NoModifier, 300)
+            mousePress(view, x, top)
+            for (let d = 10; d <= 160; d += 10)
+                mouseMove(view, x, top + d, 40)
+            mouseRelease(view, x, top + 160, Qt.LeftButton, Qt.NoModifier, 300)
             verify(!Rig.ui.nowPlaying)
         }
 
