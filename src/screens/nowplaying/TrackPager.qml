@@ -48,17 +48,19 @@ Item {
             Behavior on scale { NumberAnimation { duration: 500; easing.type: Easing.OutBack; easing.overshoot: 0.8 } }
 
             // A dropped shadow: black at half strength, soft, 18 below.
+            // Nested veils, each wider and fainter, so the edge fades instead of stepping.
             Repeater {
-                model: 4
+                model: 8
                 Rectangle {
                     required property int index
-                    anchors.fill: parent
-                    anchors.margins: -(index + 1) * 6
-                    anchors.topMargin: anchors.margins + 18
-                    anchors.bottomMargin: anchors.margins - 18
-                    radius: 18 + (index + 1) * 6
+                    readonly property real spread: (index + 1) * 3.5
+                    x: -spread
+                    y: 18 - spread
+                    width: art.width + 2 * spread
+                    height: art.height + 2 * spread
+                    radius: 18 + spread
                     color: "black"
-                    opacity: 0.5 / (2.2 * (index + 1))
+                    opacity: 0.5 * 0.16 * (1 - index / 8)
                 }
             }
             ArtworkView {

@@ -91,6 +91,11 @@ FocusScope {
         target: shell.ui
         function onRouteRequested(route) { shell.currentStack.pushRoute(route) }
         function onBackRequested() { shell.closeTopmost() }
+        // The closed screen held the keyboard; the tabs take it back.
+        function onNowPlayingChanged() {
+            if (!shell.ui.nowPlaying)
+                shell.currentStack.forceActiveFocus()
+        }
     }
 
     Rectangle {

@@ -289,6 +289,8 @@ struct Tour {
         co_await QCoro::sleepFor(2s); // the backdrop's cross-fade
         shoot("15-playing-backdrop");
 
+        audio->setItemDuration(200);
+        audio->tick(62);
         ui->setNowPlaying(true);
         co_await QCoro::sleepFor(800ms);
         shoot("16-now-playing");
@@ -303,6 +305,35 @@ struct Tour {
             co_await QCoro::sleepFor(900ms);
             shoot(stop);
         }
+        window->resize(tourStops().at(next).size);
+        co_await until([this] { return window->size() == tourStops().at(next).size; }, 3s);
+        co_await playing();
+    }
+
+    // The player's own screens, on a phone-sized window.
+    QCoro::Task<> playing() {
+        // Halfway into the song, so the progress shows.
+        audio->setItemDuration(200);
+        audio->tick(80);
+        co_await QCoro::sleepFor(600ms);
+        shoot("33-mini-player");
+
+        // A song without a cover: the accent's wash instead of the backdrop.
+        const Song *bare = nullptr;
+        for (const Song &song : store->songs())
+            if (!song.img || song.img->isEmpty()) {
+                bare = &song;
+                break;
+            }
+        if (bare) player->play({*bare}, 0, QStringLiteral("tour"));
+        audio->setStatus(AudioPlayer::TimeControlStatus::Playing);
+        audio->setItemDuration(200);
+        audio->tick(30);
+        ui->setNowPlaying(true);
+        co_await QCoro::sleepFor(2500ms); // the backdrop fades out
+        shoot("34-now-playing-no-artwork");
+        ui->setNowPlaying(false);
+        co_await QCoro::sleepFor(500ms);
     }
 };
 

@@ -33,7 +33,7 @@ inline const QList<TourStop> &tourStops() {
         {"13-details-sheet", std::nullopt},
         {"14-playlist-picker", std::nullopt},
         {"15-playing-backdrop", std::nullopt},
-        {"16-now-playing", QPoint(420, 500)},
+        {"16-now-playing", std::nullopt},
         {"17-search-results", std::nullopt},
         {"18-category-page", std::nullopt},
         {"19-era-page", std::nullopt},
@@ -51,6 +51,8 @@ inline const QList<TourStop> &tourStops() {
         // The smallest window the player allows, and a wide desktop one.
         {"31-narrow-window", std::nullopt, QSize(340, 560)},
         {"32-wide-window", std::nullopt, QSize(1200, 800)},
+        {"33-mini-player", std::nullopt},
+        {"34-now-playing-no-artwork", std::nullopt},
     };
     return stops;
 }
