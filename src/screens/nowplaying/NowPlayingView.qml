@@ -159,9 +159,15 @@ FocusScope {
             anchors.top: header.bottom
             anchors.bottom: titleRow.visible ? titleRow.top : progress.top
 
+            // The pager stays while the lyrics show, so switching back is instant; the two
+            // cross-fade as lyrics mode turns on and off.
             Loader {
+                objectName: "pagerSlot"
                 anchors.fill: parent
-                active: !screen.ui.lyricsMode && screen.loaded
+                active: screen.loaded
+                opacity: screen.ui.lyricsMode ? 0 : 1
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
                 sourceComponent: TrackPager {
                     player: screen.player
                     onVerticalMoved: ty => screen.pullMoved(ty)
@@ -175,6 +181,16 @@ FocusScope {
                 anchors.topMargin: 6
                 active: screen.ui.lyricsMode
                 sourceComponent: screen.lyricsPanel
+                onLoaded: fadeIn.restart()
+                NumberAnimation {
+                    id: fadeIn
+                    target: lyricsSlot.item
+                    property: "opacity"
+                    from: 0
+                    to: 1
+                    duration: 250
+                    easing.type: Easing.InOutQuad
+                }
             }
         }
 
