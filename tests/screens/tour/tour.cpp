@@ -13,6 +13,7 @@
 #include "screens/shell/uistate.h"
 #include "screens/shellwindow.h"
 #include "store/appstore.h"
+#include "lyrics/lrc.h"
 #include "tourstops.h"
 
 #include <QCommandLineParser>
@@ -310,6 +311,19 @@ struct Tour {
         co_await playing();
     }
 
+    // The first song whose lyrics are (or are not) time-synced.
+    QCoro::Task<std::optional<Song>> songWithLyrics(bool timed) {
+        const QList<Song> songs = store->songs();
+        int tried = 0;
+        for (const Song &song : songs) {
+            if (!song.lyr) continue;
+            if (++tried > 60) break;
+            const auto detail = co_await store->loadDetail(song.id);
+            if (detail && detail->lyrics && LRC::parse(*detail->lyrics).timed == timed) co_return song;
+        }
+        co_return std::nullopt;
+    }
+
     // The player's own screens, on a phone-sized window.
     QCoro::Task<> playing() {
         // Halfway into the song, so the progress shows.
@@ -332,6 +346,28 @@ struct Tour {
         ui->setNowPlaying(true);
         co_await QCoro::sleepFor(2500ms); // the backdrop fades out
         shoot("34-now-playing-no-artwork");
+
+        // Ten songs, the fourth playing: three rows above the current one stay out of the list.
+        player->play(store->songs().mid(0, 10), 3, QStringLiteral("tour"));
+        audio->setStatus(AudioPlayer::TimeControlStatus::Playing);
+        co_await QCoro::sleepFor(800ms);
+        ui->setQueueSheet(true);
+        co_await QCoro::sleepFor(1000ms);
+        shoot("35-queue-sheet");
+        ui->setQueueSheet(false);
+        co_await QCoro::sleepFor(600ms);
+
+        // Lyrics mode on a song with timed lyrics, well into the song, then on untimed ones.
+        ui->setLyricsMode(true);
+        for (const auto &[timed, stop] : {std::pair{true, "36-lyrics-timed"}, std::pair{false, "37-lyrics-untimed"}}) {
+            if (const auto song = co_await songWithLyrics(timed)) player->play({*song}, 0, QStringLiteral("tour"));
+            audio->setStatus(AudioPlayer::TimeControlStatus::Playing);
+            audio->setItemDuration(240);
+            audio->tick(timed ? 75 : 20);
+            co_await QCoro::sleepFor(2500ms); // the lyrics arrive, the lines settle
+            shoot(stop);
+        }
+        ui->setLyricsMode(false);
         ui->setNowPlaying(false);
         co_await QCoro::sleepFor(500ms);
     }

@@ -53,6 +53,9 @@ inline const QList<TourStop> &tourStops() {
         {"32-wide-window", std::nullopt, QSize(1200, 800)},
         {"33-mini-player", std::nullopt},
         {"34-now-playing-no-artwork", std::nullopt},
+        {"35-queue-sheet", std::nullopt},
+        {"36-lyrics-timed", std::nullopt},
+        {"37-lyrics-untimed", std::nullopt},
     };
     return stops;
 }
