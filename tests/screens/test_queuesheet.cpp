@@ -62,12 +62,14 @@ void expectMirror(const QueueModel &model, const Player &player) {
 struct Told {
     QStringList log;
     explicit Told(QueueModel &model) {
-        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [this](const QModelIndex &, int first, int last) {
-            log << QStringLiteral("inserted %1-%2").arg(first).arg(last);
-        });
-        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex &, int first, int last) {
-            log << QStringLiteral("removed %1-%2").arg(first).arg(last);
-        });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                         [this](const QModelIndex &, int first, int last) {
+                             log << QStringLiteral("inserted %1-%2").arg(first).arg(last);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                         [this](const QModelIndex &, int first, int last) {
+                             log << QStringLiteral("removed %1-%2").arg(first).arg(last);
+                         });
         QObject::connect(&model, &QAbstractItemModel::rowsMoved,
                          [this](const QModelIndex &, int first, int last, const QModelIndex &, int to) {
                              log << QStringLiteral("moved %1-%2 to %3").arg(first).arg(last).arg(to);
@@ -88,18 +90,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("heading");
 
         QTest::newRow("ten songs playing the seventh")
-            << Step([](Player &p) { p.play(fixture::songs(1, 10), 6, QStringLiteral("list")); }) << Ids{7, 8, 9, 10}
-            << QStringLiteral("next up · 3");
+            << Step([](Player &p) { p.play(fixture::songs(1, 10), 6, QStringLiteral("list")); })
+            << Ids{7, 8, 9, 10} << QStringLiteral("next up · 3");
         QTest::newRow("the last entry playing")
             << Step([](Player &p) { p.play(fixture::songs(1, 10), 9, QStringLiteral("list")); }) << Ids{10}
             << QStringLiteral("next up");
         QTest::newRow("nothing loaded") << Step([](Player &) {}) << Ids{} << QStringLiteral("next up");
-        QTest::newRow("an entry the catalog does not know")
-            << Step([](Player &p) {
-                   p.play(fixture::songs(1, 2), 0, QStringLiteral("list"));
-                   p.playNext(999);
-               })
-            << Ids{1, 999, 2} << QStringLiteral("next up · 2");
+        QTest::newRow("an entry the catalog does not know") << Step([](Player &p) {
+            p.play(fixture::songs(1, 2), 0, QStringLiteral("list"));
+            p.playNext(999);
+        }) << Ids{1, 999, 2} << QStringLiteral("next up · 2");
     }
     void rowsAndHeadings() {
         QFETCH(Step, start);
@@ -146,7 +146,8 @@ private Q_SLOTS:
         QTest::newRow("onto itself") << 3 << 3 << Ids{1, 2, 3, 4, 5, 6, 7, 8, 9, 10} << "";
         QTest::newRow("above the playing song lands first")
             << 3 << 0 << Ids{1, 2, 3, 4, 7, 5, 6, 8, 9, 10} << "moved 3-3 to 1";
-        QTest::newRow("past the end lands last") << 2 << 40 << Ids{1, 2, 3, 4, 5, 7, 8, 9, 10, 6} << "moved 2-2 to 7";
+        QTest::newRow("past the end lands last")
+            << 2 << 40 << Ids{1, 2, 3, 4, 5, 7, 8, 9, 10, 6} << "moved 2-2 to 7";
         QTest::newRow("the playing song stays") << 0 << 3 << Ids{1, 2, 3, 4, 5, 6, 7, 8, 9, 10} << "";
     }
     void aDragBecomesOneQueueMove() {
@@ -231,22 +232,24 @@ private Q_SLOTS:
         QTest::addColumn<Step>("change");
         QTest::addColumn<QStringList>("told");
         // Songs 1..6 with 2 playing: rows 0 (song 2) and 1..4 (songs 3..6).
-        QTest::newRow("next") << Step([](Player &p) { p.next(false); }) << QStringList{QStringLiteral("removed 1-1")};
+        QTest::newRow("next") << Step([](Player &p) { p.next(false); })
+                              << QStringList{QStringLiteral("removed 1-1")};
         QTest::newRow("back one") << Step([](Player &p) { p.stepBack(); })
                                   << QStringList{QStringLiteral("inserted 1-1")};
         QTest::newRow("play next") << Step([](Player &p) { p.playNext(15); })
                                    << QStringList{QStringLiteral("inserted 1-1")};
-        QTest::newRow("add to queue") << Step([](Player &p) { p.addToQueue(15); })
-                                      << QStringList{QStringLiteral("inserted 5-5")};
+        QTest::newRow("add to queue")
+            << Step([](Player &p) { p.addToQueue(15); }) << QStringList{QStringLiteral("inserted 5-5")};
         QTest::newRow("remove before the playing song")
             << Step([](Player &p) { p.removeFromQueue(0); }) << QStringList{};
-        QTest::newRow("move the playing song") << Step([](Player &p) { p.moveInQueue({1}, 4); })
-                                               << QStringList{QStringLiteral("removed 1-2")};
+        QTest::newRow("move the playing song")
+            << Step([](Player &p) { p.moveInQueue({1}, 4); }) << QStringList{QStringLiteral("removed 1-2")};
         QTest::newRow("the same list from another song")
             << Step([](Player &p) { p.play(fixture::songs(1, 6), 4, QStringLiteral("list")); })
             << QStringList{QStringLiteral("removed 1-3")};
-        QTest::newRow("a new list") << Step([](Player &p) { p.play(fixture::songs(11, 13), 0, QStringLiteral("new")); })
-                                    << QStringList{QStringLiteral("reset")};
+        QTest::newRow("a new list") << Step([](Player &p) {
+            p.play(fixture::songs(11, 13), 0, QStringLiteral("new"));
+        }) << QStringList{QStringLiteral("reset")};
         QTest::newRow("shuffle on") << Step([](Player &p) { p.setShuffle(true); })
                                     << QStringList{QStringLiteral("reset")};
     }

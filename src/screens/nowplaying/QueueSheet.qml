@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Aurelin
 
@@ -31,20 +30,6 @@ FocusScope {
         color: Theme.ink
         font.pointSize: Theme.points(17)
         font.weight: Font.DemiBold
-    }
-
-    component SectionHeading: Item {
-        property string title
-        height: 34
-        Text {
-            x: 20
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 6
-            text: parent.title
-            color: Theme.ink3
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
-        }
     }
 
     ListView {
@@ -164,20 +149,40 @@ FocusScope {
         }
 
         section.property: "section"
-        section.delegate: SectionHeading {
+        section.delegate: Item {
             required property string section
             objectName: "queueSection:" + section
+            readonly property string title: section === queue.nowPlayingHeading ? queue.nowPlayingHeading
+                                                                               : queue.nextUpHeading
             width: list.width
-            title: section === queue.nowPlayingHeading ? queue.nowPlayingHeading : queue.nextUpHeading
+            height: 34
+            Text {
+                x: 20
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 6
+                text: parent.title
+                color: Theme.ink3
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
         }
 
         // A "next up" with nothing in it still says so.
-        footer: SectionHeading {
+        footer: Item {
             objectName: "queueSection:emptyNextUp"
-            width: list.width
+            readonly property string title: queue.nextUpHeading
             visible: queue.nextUpCount === 0
+            width: list.width
             height: visible ? 34 : 0
-            title: queue.nextUpHeading
+            Text {
+                x: 20
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 6
+                text: parent.title
+                color: Theme.ink3
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
         }
 
         delegate: SwipeRow {

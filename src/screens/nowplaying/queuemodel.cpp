@@ -287,7 +287,7 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> QueueModel::roleNames() const {
-    return {{SongIdRole, "songId"},  {NameRole, "nm"},
-            {SubRole, "sub"},        {CurrentRole, "isCurrent"},
-            {QueueIndexRole, "queueIndex"}, {SectionRole, "section"}};
+    return {
+        {SongIdRole, "songId"},         {NameRole, "nm"},        {SubRole, "sub"}, {CurrentRole, "isCurrent"},
+        {QueueIndexRole, "queueIndex"}, {SectionRole, "section"}};
 }

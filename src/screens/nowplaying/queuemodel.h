@@ -11,8 +11,8 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <optional>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 Q_MOC_INCLUDE("store/appstore.h")
 Q_MOC_INCLUDE("playback/player.h")
