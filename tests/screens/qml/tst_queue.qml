@@ -48,8 +48,9 @@ Item {
             root.height = 844
         }
 
-        // The sheet raised to its large detent over a queue of the catalog's first songs.
-        function openSheet(songs) {
+        // The sheet raised over a queue of the catalog's first songs, to its large detent unless
+        // told otherwise.
+        function openSheet(songs, medium) {
             Rig.reset(0, 12)
             Rig.start()
             tryCompare(Rig.store, "songCount", 12)
@@ -58,7 +59,7 @@ Item {
             test.host = createTemporaryObject(hostComponent, root)
             verify(test.host)
             test.host.open = true
-            test.host.large = true
+            test.host.large = !medium
             let sheet = null
             tryVerify(() => (sheet = findChild(test.host, "queueSheet")) !== null)
             tryCompare(findChild(test.host, "sheetCard"), "y", test.host.height - test.host.sheetHeight, 2000)
@@ -149,6 +150,36 @@ Item {
             mouseRelease(list, from.x, from.y - 400)
             compare(queue(), [1, 6, 3, 4, 2, 5])
             compare(Rig.player.current.id, 1)
+
+            // The queue moving on under a carried row drops the drag rather than the wrong row.
+            const carried = findChild(row(sheet, 2), "queueHandle")
+            const at = carried.mapToItem(list, carried.width / 2, carried.height / 2)
+            mousePress(list, at.x, at.y)
+            for (let dy = 10; dy <= 60; dy += 10)
+                mouseMove(list, at.x, at.y + dy)
+            Rig.player.next(false)
+            mouseMove(list, at.x, at.y + 120)
+            mouseRelease(list, at.x, at.y + 120)
+            compare(queue(), [1, 6, 3, 4, 2, 5])
+            compare(list.dragFrom, -1)
+        }
+
+        // Held near the bottom edge, a carried row scrolls the list on to the rows out of sight.
+        function test_aDragNearTheEdgeScrolls() {
+            const sheet = openSheet(12, true)
+            const list = sheet.list
+            verify(list.contentHeight > list.height + 100)
+            const handle = findChild(row(sheet, 1), "queueHandle")
+            const start = handle.mapToItem(list, handle.width / 2, handle.height / 2)
+            const edge = list.height - 10
+            mousePress(list, start.x, start.y)
+            for (let y = start.y + 10; y < edge; y += 10)
+                mouseMove(list, start.x, y)
+            mouseMove(list, start.x, edge)
+            tryCompare(list, "dragTo", 11, 5000)
+            verify(list.contentY > 0)
+            mouseRelease(list, start.x, edge)
+            compare(queue(), [1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 2])
         }
 
         function test_aSwipeRemoves() {
