@@ -481,6 +481,11 @@ FocusScope {
         content: screen.queueSheet
         onDismissed: screen.ui.queueSheet = false
     }
-    // The queue sheet; filled in where the queue is built.
-    property Component queueSheet: null
+    property Component queueSheet: Component {
+        QueueSheet {
+            store: screen.store
+            player: screen.player
+            ui: screen.ui
+        }
+    }
 }

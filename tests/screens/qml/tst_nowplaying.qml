@@ -182,6 +182,8 @@ Item {
             verify(!Rig.ui.lyricsMode)
             keyClick(Qt.Key_Q)
             verify(Rig.ui.queueSheet)
+            const sheet = find("queueSheet")
+            tryVerify(() => sheet.visible && sheet.height > 0)
             Rig.ui.queueSheet = false
             view.forceActiveFocus()
             keyClick(Qt.Key_Down)
