@@ -36,6 +36,9 @@ struct FakeDetails {
     Gate *gate = nullptr; // when set, every fetch waits for it
     QList<std::pair<qint64, double>> requests; // id, seconds since start
 
+    FakeDetails(ManualClock &clock, std::optional<Detail> answer, Gate *gate = nullptr)
+        : clock(clock), answer(std::move(answer)), gate(gate) {}
+
     LyricsLoader::Fetch fetch() {
         return [this](qint64 id) { return serve(this, id); };
     }
@@ -164,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(loader.offset(), offset);
         QCOMPARE(int(details.requests.size()), requests);
         QCOMPARE(loader.gen(), int(seen.size()));
-        QCOMPARE(loader.lyricsFor(), std::optional<qint64>(4));
+        QCOMPARE(loader.lyricsFor().value_or(-1), 4);
         for (const LyricItem &item : loader.items())
             if (item.text == none()) QVERIFY(!item.t && item.end == 0 && item.kind == QLatin1String("line"));
 
@@ -190,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(details.requests, expected);
         QVERIFY(!loader.note());
         QVERIFY(!loader.timed());
-        QCOMPARE(loader.lyricsFor(), std::nullopt);
+        QVERIFY(!loader.lyricsFor());
         QCOMPARE(clock.pendingTimers(), 0);
 
         // The next start tries again, and a fetch that works now is shown.

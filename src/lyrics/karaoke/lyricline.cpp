@@ -65,7 +65,7 @@ std::shared_ptr<const LineLayout> layoutLine(const LyricItem &item, bool timed, 
         const QTextLine first = layout->lineForTextPosition(start);
         const QTextLine last = layout->lineForTextPosition(start + std::max(length, 1) - 1);
         if (!first.isValid() || !last.isValid()) {
-            line->wordRects.append({});
+            line->wordRects.append(QRectF());
             continue;
         }
         if (first.lineNumber() == last.lineNumber()) {

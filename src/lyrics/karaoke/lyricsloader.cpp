@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <coroutine>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -13,7 +14,7 @@ namespace {
 struct ClockWait {
     Clock &clock;
     double seconds;
-    std::unique_ptr<Clock::Timer> timer;
+    std::shared_ptr<Clock::Timer> timer;
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
