@@ -42,7 +42,8 @@ Item {
 
         function init() { failOnWarning(/.?/) }
 
-        // Song 1 with four timed lines; playing from 0 on the fake audio player.
+        // Song 1 with four timed lines (and the pause dots before the last); playing from 0
+        // on the fake audio player.
         function openPlaying() {
             Rig.reset(3, 3, [1])
             Rig.setDetailAnswer(JSON.stringify([{ id: 1, title: "song 1",
@@ -50,11 +51,14 @@ Item {
             Rig.start()
             tryCompare(Rig.store, "songCount", 3)
             Rig.playFirstSongs(2)
+            // The fake device outlives a reset: a change of status is what the player hears.
+            Rig.setAudioPlaying(false)
             Rig.setAudioPlaying(true)
+            tryCompare(Rig.player, "state", Player.Playing)
             Rig.takeAudioCalls()
             const screen = createTemporaryObject(screenComponent, root)
             const panel = screen.panel
-            tryCompare(panel.model, "count", 4)
+            tryCompare(panel.model, "count", 5)
             verify(panel.model.timed)
             dismissSpy.target = panel
             dismissSpy.clear()
@@ -82,7 +86,7 @@ Item {
             const model = panel.model
             tryCompare(model, "active", 0, 2000)
             const content = panel.flickable.contentItem
-            const y = model.lineY(3) + model.lineHeight(3) / 2
+            const y = model.lineY(4) + model.lineHeight(4) / 2
             mouseClick(content, 40, y)
             const calls = Rig.takeAudioCalls()
             verify(calls.indexOf("seek 40") >= 0, JSON.stringify(calls))
