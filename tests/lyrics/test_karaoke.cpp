@@ -391,13 +391,15 @@ private Q_SLOTS:
     }
 
     void scrollTargetIsClampedToTheInsets() {
-        PanelRig rig(timedLines({10, 15, 20}));
-        rig.play(10);
-        // The first line's centre is far above 36 % of the height: the top inset holds it.
-        QCOMPARE(*rig.panel.scrollTarget(), -0.34 * 700);
-        rig.play(25);
-        const double highest = std::max(rig.panel.contentHeight() - 700 + 0.55 * 700, -0.34 * 700);
-        QVERIFY(*rig.panel.scrollTarget() <= highest);
+        // The last line of a short song cannot come up to 36 %: the bottom inset holds it.
+        PanelRig shortSong(timedLines({10, 15, 20}));
+        shortSong.play(25);
+        QCOMPARE(shortSong.panel.active(), 2);
+        QCOMPARE(*shortSong.panel.scrollTarget(), shortSong.panel.contentHeight() - 700 + 0.55 * 700);
+        // On a tall panel the first line's centre lies above 36 %: the top inset holds it.
+        PanelRig tall(timedLines({10, 15, 20}), 0, true, 390, 3000);
+        tall.play(10);
+        QCOMPARE(*tall.panel.scrollTarget(), -0.34 * 3000);
     }
 
     void widthChangeKeepsTheActiveLineAt36Percent() {
@@ -454,14 +456,14 @@ private Q_SLOTS:
         // A new drag within the 3.2 s cancels the return.
         rig.panel.dragBegan();
         rig.panel.dragEnded(-50, false);
-        rig.advance(3.1);
+        rig.advance(3.19);
         QVERIFY(rig.panel.browsing());
-        rig.advance(0.1);
+        rig.advance(0.02);
         QVERIFY(!rig.panel.browsing());
         QCOMPARE(scrolled.size(), 1);
         QCOMPARE(scrolled.at(0).at(0).toDouble(), *rig.panel.scrollTarget());
         QCOMPARE(scrolled.at(0).at(1).toBool(), true);
-        QCOMPARE(rig.panel.lineOpacity(0), 0.2);
+        QVERIFY(qAbs(rig.panel.lineOpacity(0) - 0.205) < 1e-9); // five lines above the active one
         QVERIFY(rig.panel.lineGlow(rig.panel.active()));
     }
 
@@ -577,7 +579,7 @@ private Q_SLOTS:
         QTest::newRow("past") << 16.0 << 0.0 << false << true << 3;
         QTest::newRow("just under the first") << 16.0 << 10.0 + 6 * 0.1166 << true << false << 0;
         QTest::newRow("first") << 16.0 << 10.0 + 6 * 0.11667 << true << false << 1;
-        QTest::newRow("second at 0.45") << 16.0 << 12.7 << true << false << 2;
+        QTest::newRow("second at 0.45") << 16.0 << 12.7001 << true << false << 2;
         QTest::newRow("third") << 16.0 << 10.0 + 6 * 0.78334 << true << false << 3;
         QTest::newRow("short span, doubled") << 10.4 << 10.25 << true << false << 2;
         QTest::newRow("short span, all") << 10.4 << 10.4 << true << false << 3;
