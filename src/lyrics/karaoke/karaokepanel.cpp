@@ -20,7 +20,8 @@ void KaraokePanel::load(const QList<LyricItem> &items, bool timed, const std::op
     for (int i = 0; i < m_items.size(); ++i)
         if (m_items.at(i).t) m_times.append({*m_items.at(i).t, i});
     // Ascending already in any parsed file; a stable sort keeps hand-made lists safe.
-    std::stable_sort(m_times.begin(), m_times.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(m_times.begin(), m_times.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     m_layouts.clear();
     m_lineY.clear();
     m_active = -1;
@@ -110,7 +111,8 @@ void KaraokePanel::fullLayout() {
         const double labelWidth = std::max(w - 28, 1.0);
         const QRectF label = metrics.boundingRect(QRectF(0, 0, 2 * labelWidth, 200),
                                                   Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, *m_note);
-        const QSizeF labelSize(std::ceil(std::min(label.width() / 2, labelWidth)), std::ceil(std::min(label.height() / 2, 100.0)));
+        const QSizeF labelSize(std::ceil(std::min(label.width() / 2, labelWidth)),
+                               std::ceil(std::min(label.height() / 2, 100.0)));
         m_noteSize = QSizeF(labelSize.width() + 28, labelSize.height() + 14);
         y = m_noteSize.height() + 14;
     }

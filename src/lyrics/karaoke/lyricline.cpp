@@ -75,7 +75,8 @@ std::shared_ptr<const LineLayout> layoutLine(const LyricItem &item, bool timed, 
                                           QPointF(std::max(x0, x1), first.y() + first.height())));
         } else {
             // A word too long for one line: its box spans the lines it was broken over.
-            line->wordRects.append(QRectF(QPointF(0, first.y()), QPointF(line->width, last.y() + last.height())));
+            line->wordRects.append(
+                QRectF(QPointF(0, first.y()), QPointF(line->width, last.y() + last.height())));
         }
     }
     return line;

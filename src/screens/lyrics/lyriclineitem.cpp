@@ -80,14 +80,20 @@ void LyricLine::setPast(bool past) {
 void LyricLine::setTime(double time) {
     if (m_time == time) return;
     m_time = time;
-    // No notification per frame: nothing binds to the time, and the visible part below
-    // tells the scene graph when something changed.
+    Q_EMIT timeChanged();
+    // The scene graph hears of it only when what the line shows changed.
     refresh();
 }
 
 void LyricLine::setGlowOpacity(double opacity) {
     if (m_glowOpacity == opacity) return;
     m_glowOpacity = opacity;
+    // Most lines never glow: their halo is drawn the first time they do.
+    const bool glows = m_layout && !m_layout->dots && m_item.kind != QLatin1String("header");
+    if (opacity > 0 && m_glow.isNull() && glows) {
+        m_glow = haloOf(m_fullBright, glowRadius * m_ratio);
+        m_glowDirty = true;
+    }
     Q_EMIT glowOpacityChanged();
     update();
 }
@@ -165,6 +171,7 @@ void LyricLine::drawBase() {
     m_bright = {};
     m_fullBright = {};
     m_baseDirty = true;
+    m_glowDirty = true;
     m_brightDirty = true;
     if (!m_layout) return;
     const QSize size = (QSizeF(m_layout->width, m_layout->height) * m_ratio).toSize();
@@ -190,7 +197,8 @@ void LyricLine::drawBase() {
     };
     m_dim = paintText(QColor::fromRgbF(1, 1, 1, m_layout->style.dimAlpha));
     m_fullBright = paintText(Qt::white);
-    if (m_item.kind != QLatin1String("header")) m_glow = haloOf(m_fullBright, glowRadius * m_ratio);
+    if (m_glowOpacity > 0 && m_item.kind != QLatin1String("header"))
+        m_glow = haloOf(m_fullBright, glowRadius * m_ratio);
     if (!wordMode()) m_bright = m_fullBright;
 }
 
@@ -263,7 +271,7 @@ QSGNode *LyricLine::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         auto *brightOpacity = new QSGOpacityNode;
         brightOpacity->appendChildNode(win->createImageNode());
         root->appendChildNode(brightOpacity);
-        m_baseDirty = m_brightDirty = true;
+        m_baseDirty = m_glowDirty = m_brightDirty = true;
     }
     auto *glowOpacity = static_cast<QSGOpacityNode *>(root->childAtIndex(GlowOpacity));
     auto *glow = static_cast<QSGImageNode *>(glowOpacity->firstChild());
@@ -281,7 +289,11 @@ QSGNode *LyricLine::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     if (m_baseDirty) {
         m_baseDirty = false;
         place(dim, m_dim, {0, 0});
-        place(glow, m_glow, {-std::ceil(glowRadius * m_ratio) / m_ratio, -std::ceil(glowRadius * m_ratio) / m_ratio});
+    }
+    if (m_glowDirty) {
+        m_glowDirty = false;
+        const double pad = std::ceil(glowRadius * m_ratio) / m_ratio;
+        place(glow, m_glow, {-pad, -pad});
     }
     if (m_brightDirty) {
         m_brightDirty = false;

@@ -102,5 +102,6 @@ private:
     QImage m_fullBright; // word mode: the whole bright text, to cut the sung part from
     qreal m_ratio = 1;
     bool m_baseDirty = false;
+    bool m_glowDirty = false;
     bool m_brightDirty = false;
 };
