@@ -137,7 +137,18 @@ void fullLayout(int rounds) {
         panel.setSize(i % 2 ? 390 : 300, 700);
         ms.push_back(elapsedMs(timer));
     }
-    printFigures("full layout of 200 lines at a new width", ms, nullptr);
+    printFigures("full layout of 200 lines at a new width (text)", ms, nullptr);
+
+    // The same with the 200 line items drawing their pictures again.
+    Stage stage(false);
+    ms.clear();
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        stage.panel.setSize(i % 2 ? 390 : 300, 700);
+        ms.push_back(elapsedMs(timer));
+    }
+    printFigures("  the same, line pictures included", ms, nullptr);
 }
 
 } // namespace
