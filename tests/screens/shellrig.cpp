@@ -54,6 +54,8 @@ net::Result ShellRig::answer(const net::Request &request) const {
 
 void ShellRig::reset(int archiveRows, int savedRows, const QVariantList &lyricIds) {
     release();
+    // The audio device outlives the objects: it starts each test paused, as a new one would.
+    m_audio.setStatus(AudioPlayer::TimeControlStatus::Paused);
     m_archiveRows = archiveRows;
     m_lyricIds.clear();
     for (const QVariant &id : lyricIds) m_lyricIds.insert(id.toLongLong());

@@ -51,8 +51,6 @@ Item {
             Rig.start()
             tryCompare(Rig.store, "songCount", 3)
             Rig.playFirstSongs(2)
-            // The fake device outlives a reset: a change of status is what the player hears.
-            Rig.setAudioPlaying(false)
             Rig.setAudioPlaying(true)
             tryCompare(Rig.player, "state", Player.Playing)
             Rig.takeAudioCalls()
