@@ -77,6 +77,11 @@ Item {
             verify(!panel.lineItem(3).brightShown)
             tryCompare(panel.lineItem(2), "glowOpacity", 0.55)
             tryCompare(panel.lineItem(1), "glowOpacity", 0)
+            // Frames go by without the active line drawing itself again.
+            const drawn = panel.lineItem(2).drawCount
+            wait(150)
+            compare(model.active, 2)
+            compare(panel.lineItem(2).drawCount, drawn)
         }
 
         function test_tappedLineSeeks() {
@@ -129,6 +134,10 @@ Item {
             compare(panel.source.nudgeText, "lyrics +0.2 s")
             compare(panel.source.offset, 0.2)
             tryVerify(() => !notice.visible, 3000)
+            for (let i = 0; i < 3; ++i)
+                mouseClick(findChild(panel, "nudgeEarlier"))
+            compare(panel.source.nudgeText, "lyrics -0.1 s")
+            tryVerify(() => notice.visible)
         }
     }
 }
