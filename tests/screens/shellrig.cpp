@@ -40,7 +40,11 @@ void ShellRig::release() {
 
 net::Result ShellRig::answer(const net::Request &request) const {
     if (m_vaultStatus) return fakes::FakeHttpClient::response(m_vaultStatus, "{}");
-    if (request.url.query().startsWith(QLatin1String("select=id&"))) return fakes::FakeHttpClient::response(200, "[]");
+    if (request.url.query().startsWith(QLatin1String("select=id&"))) {
+        QByteArray ids = "[";
+        for (qint64 id : m_lyricIds) ids += (ids.size() > 1 ? ",{\"id\":" : "{\"id\":") + QByteArray::number(id) + '}';
+        return fakes::FakeHttpClient::response(200, ids + ']');
+    }
     if (request.url.query().contains(QLatin1String("&id=eq."))) return fakes::FakeHttpClient::response(200, m_detailAnswer);
     fakes::PagedTable table;
     table.rows = m_archiveRows;
@@ -48,16 +52,23 @@ net::Result ShellRig::answer(const net::Request &request) const {
     return table.serve(request);
 }
 
-void ShellRig::reset(int archiveRows, int savedRows) {
+void ShellRig::reset(int archiveRows, int savedRows, const QVariantList &lyricIds) {
     release();
+    // The audio device outlives the objects: it starts each test paused, as a new one would.
+    m_audio.setStatus(AudioPlayer::TimeControlStatus::Paused);
     m_archiveRows = archiveRows;
+    m_lyricIds.clear();
+    for (const QVariant &id : lyricIds) m_lyricIds.insert(id.toLongLong());
     m_vaultStatus = 0;
     m_detailAnswer = "[]";
     m_http.setDelayMs(0);
     m_dir = std::make_unique<QTemporaryDir>();
     if (savedRows > 0) {
         QList<Song> songs;
-        for (qint64 id = 1; id <= savedRows; ++id) songs.append(fixture::song(id));
+        for (qint64 id = 1; id <= savedRows; ++id) {
+            songs.append(fixture::song(id));
+            songs.last().lyr = m_lyricIds.contains(id);
+        }
         // Fresh, so the start does not sync over it.
         writeCatalogCache(m_dir->filePath(QStringLiteral("catalog.json")),
                           CatalogCache{Clock::system().now(), songs});

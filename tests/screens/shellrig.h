@@ -12,6 +12,8 @@
 
 #include <QColor>
 #include <QObject>
+#include <QSet>
+#include <QVariantList>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <memory>
@@ -30,8 +32,9 @@ public:
     QObject *ui() const { return m_ui.get(); }
 
     // New objects over a new data folder. savedRows > 0 leaves a catalog of that many songs
-    // on disk, as a previous run would have; the archive holds archiveRows songs.
-    Q_INVOKABLE void reset(int archiveRows, int savedRows = 0);
+    // on disk, as a previous run would have; the archive holds archiveRows songs. The songs of
+    // lyricIds are marked as having lyrics, saved or fetched.
+    Q_INVOKABLE void reset(int archiveRows, int savedRows = 0, const QVariantList &lyricIds = {});
     // The start-up the application runs once its window shows.
     Q_INVOKABLE void start();
     // 0 answers; any other status is what every request gets.
@@ -67,6 +70,7 @@ private:
 
     int m_archiveRows = 0;
     int m_vaultStatus = 0;
+    QSet<qint64> m_lyricIds;
     QByteArray m_detailAnswer = "[]";
     fakes::FakeHttpClient m_http;
     std::unique_ptr<VaultAPI> m_api;
