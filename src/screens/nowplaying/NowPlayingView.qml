@@ -57,6 +57,14 @@ FocusScope {
         case Qt.Key_L: screen.toggleLyrics(); break
         case Qt.Key_Q: screen.ui.queueSheet = true; break
         case Qt.Key_Down: screen.close(); break
+        case Qt.Key_BracketLeft:
+            if (!screen.ui.lyricsMode) return
+            lyrics.nudgeEarlier()
+            break
+        case Qt.Key_BracketRight:
+            if (!screen.ui.lyricsMode) return
+            lyrics.nudgeLater()
+            break
         default: return
         }
         event.accepted = true
@@ -463,8 +471,20 @@ FocusScope {
         }
     }
 
-    // Lyrics mode's panel; filled in where the karaoke view is built.
-    property Component lyricsPanel: null
+    // The playing song's lyrics, fetched while the screen lives, so leaving and entering
+    // lyrics mode shows them again at once.
+    LyricsSource {
+        id: lyrics
+        store: screen.store
+        player: screen.player
+    }
+    property Component lyricsPanel: Component {
+        LyricsPanel {
+            source: lyrics
+            player: screen.player
+            onDismissRequested: screen.close()
+        }
+    }
 
     SongMenuPopup {
         id: songMenu

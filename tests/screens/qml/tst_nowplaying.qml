@@ -190,6 +190,49 @@ Item {
             verify(!Rig.ui.nowPlaying)
         }
 
+        function test_lyricsModeFollowsSeeksNudgesAndCloses() {
+            Rig.reset(3, 3, [1])
+            Rig.setDetailAnswer(JSON.stringify([{ id: 1, title: "song 1",
+                lyrics: "[00:00.20]first line\n[00:00.80]second line\n[00:30.00]much later" }]))
+            test.shell = createTemporaryObject(shellComponent, root, { store: Rig.store, player: Rig.player, ui: Rig.ui })
+            test.shell.forceActiveFocus()
+            Rig.start()
+            tryCompare(find("splash"), "visible", false, 3000)
+            Rig.playFirstSongs(2)
+            Rig.setAudioPlaying(true)
+            Rig.ui.nowPlaying = true
+            const view = screen()
+            keyClick(Qt.Key_L)
+            const slot = findChild(view, "lyricsSlot")
+            tryVerify(() => slot.item !== null)
+            const panel = slot.item
+            // Timed lines follow the playing device.
+            tryCompare(panel.model, "active", 1, 3000)
+            verify(findChild(view, "npThumb").visible)
+
+            // "]" moves the lyrics later for this song and says by how much.
+            keyClick(Qt.Key_BracketRight)
+            compare(findChild(panel, "nudgeNotice").visible, true)
+            compare(panel.source.nudgeText, "lyrics +0.1 s")
+
+            // A tapped line seeks to its time plus the offset.
+            Rig.takeAudioCalls()
+            const last = panel.model.count - 1
+            mouseClick(panel.flickable.contentItem, 40, panel.model.lineY(last) + panel.model.lineHeight(last) / 2)
+            const seeks = Rig.takeAudioCalls().filter(c => c.startsWith("seek"))
+            compare(seeks.length, 1)
+            fuzzyCompare(Number(seeks[0].split(" ")[1]), 30.1, 0.01)
+
+            // Leaving lyrics mode and coming back shows the lyrics without asking again.
+            const asked = Rig.requestCount()
+            keyClick(Qt.Key_L)
+            tryVerify(() => slot.item === null)
+            keyClick(Qt.Key_L)
+            tryVerify(() => slot.item !== null)
+            tryCompare(slot.item.model, "count", last + 1)
+            compare(Rig.requestCount(), asked)
+        }
+
         function test_titleOpensDetailsAndLikeToggles() {
             openNowPlaying(2)
             Rig.ui.nowPlaying = true
