@@ -290,8 +290,7 @@ struct Tour {
         co_await QCoro::sleepFor(2s); // the backdrop's cross-fade
         shoot("15-playing-backdrop");
 
-        audio->setItemDuration(200);
-        audio->tick(62);
+        playAt(62, 200);
         ui->setNowPlaying(true);
         co_await QCoro::sleepFor(800ms);
         shoot("16-now-playing");
@@ -311,24 +310,40 @@ struct Tour {
         co_await playing();
     }
 
-    // The first song whose lyrics are (or are not) time-synced.
-    QCoro::Task<std::optional<Song>> songWithLyrics(bool timed) {
+    // Among the first songs with lyrics, the one with the most lines that are (or are not)
+    // time-synced, and a moment halfway through those lines.
+    QCoro::Task<std::optional<std::pair<Song, double>>> songWithLyrics(bool timed) {
         const QList<Song> songs = store->songs();
+        std::optional<std::pair<Song, double>> best;
+        qsizetype bestLines = 0;
         int tried = 0;
         for (const Song &song : songs) {
             if (!song.lyr) continue;
             if (++tried > 60) break;
             const auto detail = co_await store->loadDetail(song.id);
-            if (detail && detail->lyrics && LRC::parse(*detail->lyrics).timed == timed) co_return song;
+            if (!detail || !detail->lyrics) continue;
+            const LRC::ParseResult parsed = LRC::parse(*detail->lyrics);
+            if (parsed.timed != timed || parsed.lines.size() <= bestLines) continue;
+            bestLines = parsed.lines.size();
+            const auto &middle = parsed.lines.at(parsed.lines.size() / 2);
+            best = std::pair{song, middle.t.value_or(20) + 0.4};
         }
-        co_return std::nullopt;
+        co_return best;
+    }
+
+    // The device has the new song and plays it from the given second: the player leaves
+    // loading and takes its clock from there.
+    void playAt(double seconds, double duration) {
+        audio->setItemDuration(duration);
+        audio->tick(seconds);
+        audio->setStatus(AudioPlayer::TimeControlStatus::Paused);
+        audio->setStatus(AudioPlayer::TimeControlStatus::Playing);
     }
 
     // The player's own screens, on a phone-sized window.
     QCoro::Task<> playing() {
         // Halfway into the song, so the progress shows.
-        audio->setItemDuration(200);
-        audio->tick(80);
+        playAt(80, 200);
         co_await QCoro::sleepFor(600ms);
         shoot("33-mini-player");
 
@@ -340,16 +355,14 @@ struct Tour {
                 break;
             }
         if (bare) player->play({*bare}, 0, QStringLiteral("tour"));
-        audio->setStatus(AudioPlayer::TimeControlStatus::Playing);
-        audio->setItemDuration(200);
-        audio->tick(30);
+        playAt(30, 200);
         ui->setNowPlaying(true);
         co_await QCoro::sleepFor(2500ms); // the backdrop fades out
         shoot("34-now-playing-no-artwork");
 
         // Ten songs, the fourth playing: three rows above the current one stay out of the list.
         player->play(store->songs().mid(0, 10), 3, QStringLiteral("tour"));
-        audio->setStatus(AudioPlayer::TimeControlStatus::Playing);
+        playAt(12, 200);
         co_await QCoro::sleepFor(800ms);
         ui->setQueueSheet(true);
         co_await QCoro::sleepFor(1000ms);
@@ -360,10 +373,9 @@ struct Tour {
         // Lyrics mode on a song with timed lyrics, well into the song, then on untimed ones.
         ui->setLyricsMode(true);
         for (const auto &[timed, stop] : {std::pair{true, "36-lyrics-timed"}, std::pair{false, "37-lyrics-untimed"}}) {
-            if (const auto song = co_await songWithLyrics(timed)) player->play({*song}, 0, QStringLiteral("tour"));
-            audio->setStatus(AudioPlayer::TimeControlStatus::Playing);
-            audio->setItemDuration(240);
-            audio->tick(timed ? 75 : 20);
+            const auto pick = co_await songWithLyrics(timed);
+            if (pick) player->play({pick->first}, 0, QStringLiteral("tour"));
+            playAt(pick ? pick->second : 20, 240);
             co_await QCoro::sleepFor(2500ms); // the lyrics arrive, the lines settle
             shoot(stop);
         }
