@@ -375,7 +375,7 @@ struct Tour {
         for (const auto &[timed, stop] : {std::pair{true, "36-lyrics-timed"}, std::pair{false, "37-lyrics-untimed"}}) {
             const auto pick = co_await songWithLyrics(timed);
             if (pick) player->play({pick->first}, 0, QStringLiteral("tour"));
-            playAt(pick ? pick->second : 20, 240);
+            playAt(pick ? pick->second : 20, pick ? std::max(240.0, pick->second + 60) : 240);
             co_await QCoro::sleepFor(2500ms); // the lyrics arrive, the lines settle
             shoot(stop);
         }
