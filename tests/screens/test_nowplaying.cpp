@@ -15,6 +15,21 @@
 using namespace browsefixture;
 using fixture::Rig;
 
+namespace {
+
+// A pager over songs from..to, playing the one at index, pages 400 apart, on the rig's clock.
+struct PagerRig : Rig {
+    TrackPagerModel pager;
+    PagerRig(qint64 from, qint64 to, int index) {
+        start(from, to, index);
+        pager.setClock(clock);
+        pager.setPlayer(player.get());
+        pager.setPageStep(400);
+    }
+};
+
+} // namespace
+
 class TestNowPlaying : public QObject {
     Q_OBJECT
 
@@ -161,12 +176,8 @@ void TestNowPlaying::pagerTurnRule() {
 }
 
 void TestNowPlaying::pagerDragTowardMissingSideMovesAQuarter() {
-    Rig rig;
-    rig.start(1, 5, 0);
-    TrackPagerModel pager;
-    pager.setClock(rig.clock);
-    pager.setPlayer(rig.player.get());
-    pager.setPageStep(400);
+    PagerRig rig(1, 5, 0);
+    TrackPagerModel &pager = rig.pager;
     QVERIFY(pager.previous().isEmpty());
     QVERIFY(pager.press());
     pager.move(200, 10);
@@ -182,12 +193,8 @@ void TestNowPlaying::pagerDragTowardMissingSideMovesAQuarter() {
 }
 
 void TestNowPlaying::pagerTurnsFreezesAndReleases() {
-    Rig rig;
-    rig.start(1, 10, 4);
-    TrackPagerModel pager;
-    pager.setClock(rig.clock);
-    pager.setPlayer(rig.player.get());
-    pager.setPageStep(400);
+    PagerRig rig(1, 10, 4);
+    TrackPagerModel &pager = rig.pager;
     QCOMPARE(pager.current().value(QStringLiteral("id")).toLongLong(), 5);
 
     QVERIFY(pager.press());
@@ -225,14 +232,10 @@ void TestNowPlaying::pagerTurnsFreezesAndReleases() {
 }
 
 void TestNowPlaying::pagerTurnBackStepsBack() {
-    Rig rig;
-    rig.start(1, 10, 4);
+    PagerRig rig(1, 10, 4);
+    TrackPagerModel &pager = rig.pager;
     // Well into the song: the back button would restart it, the pager goes back a song.
     rig.player->periodicTick(30);
-    TrackPagerModel pager;
-    pager.setClock(rig.clock);
-    pager.setPlayer(rig.player.get());
-    pager.setPageStep(400);
     QVERIFY(pager.press());
     pager.move(150, 0);
     pager.release(150, 0, 0, 0);
@@ -246,11 +249,8 @@ void TestNowPlaying::pagerTurnBackStepsBack() {
 }
 
 void TestNowPlaying::pagerVerticalDragFeedsThePull() {
-    Rig rig;
-    rig.start(1, 3, 1);
-    TrackPagerModel pager;
-    pager.setPlayer(rig.player.get());
-    pager.setPageStep(400);
+    PagerRig rig(1, 3, 1);
+    TrackPagerModel &pager = rig.pager;
     QSignalSpy moved(&pager, &TrackPagerModel::verticalMoved);
     QSignalSpy ended(&pager, &TrackPagerModel::verticalEnded);
     QVERIFY(pager.press());
