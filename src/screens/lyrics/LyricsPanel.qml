@@ -248,6 +248,11 @@ Item {
         anchors.bottom: parent.bottom
         anchors.margins: 14
         spacing: 8
+        // Quiet over the lyrics until the pointer comes near or the nudge was just used.
+        opacity: nudgeHover.hovered || shownFor.running ? 1 : 0.55
+        Behavior on opacity { NumberAnimation { duration: 160 } }
+
+        HoverHandler { id: nudgeHover }
 
         GlassButton {
             objectName: "nudgeEarlier"

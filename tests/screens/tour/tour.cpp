@@ -380,6 +380,12 @@ struct Tour {
             shoot(stop);
         }
         ui->setLyricsMode(false);
+
+        // On a wide desktop window the controls stay together in the middle.
+        window->resize(tourStops().at(next).size);
+        co_await until([this] { return window->size() == tourStops().at(next).size; }, 3s);
+        co_await QCoro::sleepFor(900ms);
+        shoot("38-now-playing-wide");
         ui->setNowPlaying(false);
         co_await QCoro::sleepFor(500ms);
     }
