@@ -3,6 +3,7 @@
 #include "catalog/texts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <emmintrin.h>
 #include <optional>
@@ -150,11 +151,9 @@ SongSlice rankSearch(const QList<Song> &songs, const QString &text, const Search
     }
 
     // Scores in thousandths, so the popularity bonus (plays / 1000, at most 5) stays exact.
-    // Ties go to the earlier catalog position. Packed as one number, highest score first and
-    // then catalog order, a plain sort of integers gives the ranking; a catalog with negative
-    // play counts (none seen in practice) takes the slower general sort.
+    // Ties go to the earlier catalog position. A catalog with negative play counts (none seen
+    // in practice) takes the slower general sort.
     constexpr qint64 top = 100'000 + 5'000;
-    std::vector<std::uint64_t> packed;
     struct Hit {
         qint64 score;
         qsizetype index;
@@ -189,12 +188,26 @@ SongSlice rankSearch(const QList<Song> &songs, const QString &text, const Search
     QList<qsizetype> positions;
     positions.reserve(qsizetype(hits.size()));
     if (!negative) {
-        packed.reserve(hits.size());
-        for (const Hit &hit : hits)
-            packed.push_back(std::uint64_t(top - hit.score) << 32 | std::uint64_t(hit.index));
-        std::sort(packed.begin(), packed.end());
-        for (const std::uint64_t key : packed)
-            positions.append(qsizetype(key & 0xffff'ffffu));
+        // Hits arrive in catalog order and (top - score) fits in 18 bits, so two stable
+        // counting passes of 9 bits order them by score with ties left in catalog order, in
+        // linear time: a comparison sort of some 50,000 hits was most of a one-letter search.
+        static_assert(top < (1 << 18));
+        struct Ranked {
+            std::uint32_t key;
+            std::uint32_t index;
+        };
+        std::vector<Ranked> ranked(hits.size()), spare(hits.size());
+        for (std::size_t k = 0; k < hits.size(); ++k)
+            ranked[k] = {std::uint32_t(top - hits[k].score), std::uint32_t(hits[k].index)};
+        for (const int shift : {0, 9}) {
+            std::array<std::uint32_t, 513> starts{};
+            for (const Ranked &r : ranked) ++starts[((r.key >> shift) & 511u) + 1];
+            for (std::size_t d = 0; d < 512; ++d) starts[d + 1] += starts[d];
+            for (const Ranked &r : ranked) spare[starts[(r.key >> shift) & 511u]++] = r;
+            ranked.swap(spare);
+        }
+        for (const Ranked &r : ranked)
+            positions.append(qsizetype(r.index));
     } else {
         std::sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
             return a.score != b.score ? a.score > b.score : a.index < b.index;
