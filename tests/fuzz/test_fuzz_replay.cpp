@@ -2,6 +2,7 @@
 // (the faults it found among them) must keep the properties of its reader. A short seeded
 // mutation run over the same seeds follows, so the checks also meet inputs nobody stored.
 
+#include "fakes/bytemutator.h"
 #include "readersfuzz.h"
 
 #include <QDeadlineTimer>
@@ -28,26 +29,7 @@ const char *const tokens[] = {
     "false", "0",       "-1",       "1e400", "1.5",       "\"id\"",     "\"op\"",    "\"d\"", "\"s\"",
     "\"t\"", "\\u0000", "\xc3\xa9", "\"\"",  "\"words\"", "\"lyrics\"", "\"songs\"", "\n",    "\xff"};
 
-QByteArray mutate(QByteArray bytes, QRandomGenerator &rng) {
-    const int steps = 1 + int(rng.bounded(4));
-    for (int s = 0; s < steps; ++s) {
-        const qsizetype pos = bytes.isEmpty() ? 0 : qsizetype(rng.bounded(quint32(bytes.size() + 1)));
-        switch (rng.bounded(4)) {
-        case 0:
-            if (pos < bytes.size()) bytes[pos] = char(rng.bounded(256));
-            break;
-        case 1:
-            bytes.insert(pos, tokens[rng.bounded(quint32(std::size(tokens)))]);
-            break;
-        case 2:
-            bytes.remove(pos, qsizetype(rng.bounded(12)));
-            break;
-        default:
-            bytes.insert(pos, bytes.mid(qsizetype(rng.bounded(quint32(bytes.size() + 1))), 16));
-        }
-    }
-    return bytes;
-}
+const ByteMutator mutate{tokens, 12, 16};
 
 QString printable(const QByteArray &bytes) {
     return QString::fromLatin1(bytes.left(400).toPercentEncoding(" []{}:,\"._-"));

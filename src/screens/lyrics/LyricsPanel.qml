@@ -248,6 +248,8 @@ Item {
         anchors.bottom: parent.bottom
         anchors.margins: 14
         spacing: 8
+        // Untimed lyrics have no timing to move.
+        visible: root.source !== null && root.source.timed
         // Quiet over the lyrics until the pointer comes near or the nudge was just used.
         opacity: nudgeHover.hovered || shownFor.running ? 1 : 0.55
         Behavior on opacity { NumberAnimation { duration: 160 } }

@@ -93,8 +93,8 @@ QString LyricsSource::nudgeText() const {
 void LyricsSource::nudge(int steps) {
     const std::optional<qint64> id = currentId();
     if (!m_nudges || !id) return;
+    // The nudge store's own change signal tells about the new offset.
     m_nudges->nudge(*id, steps);
-    Q_EMIT offsetChanged();
     Q_EMIT nudged();
 }
 

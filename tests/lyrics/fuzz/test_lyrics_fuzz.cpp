@@ -1,6 +1,7 @@
 // Runs the fuzzing entry in the normal build: over the seed corpus, then over seeded random
 // mutations of it for a bounded time.
 
+#include "fakes/bytemutator.h"
 #include "lyricsfuzz.h"
 
 #include <QDeadlineTimer>
@@ -32,35 +33,6 @@ const char *const tokens[] = {"[",        "]",          ":",        ".",
                               "\xff",     "0",          "9",        "+",
                               "-"};
 
-QByteArray mutate(QByteArray bytes, const QList<QByteArray> &seeds, QRandomGenerator &rng) {
-    const int steps = 1 + int(rng.bounded(4));
-    for (int s = 0; s < steps; ++s) {
-        const qsizetype pos = bytes.isEmpty() ? 0 : qsizetype(rng.bounded(quint32(bytes.size() + 1)));
-        switch (rng.bounded(6)) {
-        case 0:
-            if (pos < bytes.size()) bytes[pos] = char(rng.bounded(256));
-            break;
-        case 1:
-            bytes.insert(pos, tokens[rng.bounded(quint32(std::size(tokens)))]);
-            break;
-        case 2:
-            bytes.remove(pos, qsizetype(rng.bounded(16)));
-            break;
-        case 3:
-            bytes.insert(pos, bytes.mid(qsizetype(rng.bounded(quint32(bytes.size() + 1))), 24));
-            break;
-        case 4: {
-            const QByteArray &other = seeds[rng.bounded(quint32(seeds.size()))];
-            bytes = bytes.left(pos) + other.mid(qsizetype(rng.bounded(quint32(other.size() + 1))));
-            break;
-        }
-        default:
-            bytes.insert(pos, char(rng.bounded(256)));
-        }
-    }
-    return bytes;
-}
-
 QString printable(const QByteArray &bytes) {
     return QString::fromLatin1(bytes.toPercentEncoding(" []:.+-"));
 }
@@ -85,8 +57,9 @@ private Q_SLOTS:
         QRandomGenerator rng(20261213);
         // A cap on both count and time keeps the sanitizer build quick on a busy machine.
         const QDeadlineTimer deadline(3000);
+        const ByteMutator mutate{tokens, 16, 24, &seeds};
         for (int i = 0; i < 5000 && !deadline.hasExpired(); ++i) {
-            const QByteArray input = mutate(seeds[rng.bounded(quint32(seeds.size()))], seeds, rng);
+            const QByteArray input = mutate(seeds[rng.bounded(quint32(seeds.size()))], rng);
             const QString broken = lyricsfuzz::check(input);
             QVERIFY2(broken.isEmpty(), qPrintable(broken + QStringLiteral(" in ") + printable(input)));
         }
