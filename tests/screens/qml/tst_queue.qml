@@ -241,7 +241,7 @@ Item {
             compare(Rig.takeAudioCalls(), ["replace https://media.test/songs/4.mp3", "play"])
         }
 
-        // Pictures to look at (under /tmp/queue-shots) and one pixel fact: a swipe uncovers red.
+        // At a phone's and a desktop's size, a swipe uncovers red.
         function test_pictures_data() {
             return [{ tag: "phone", w: 390, h: 844 }, { tag: "desktop", w: 1280, h: 800 }]
         }
@@ -252,7 +252,6 @@ Item {
             Rig.player.jumpTo(2)
             tryCompare(sheet.rows, "count", 8)
             waitForRendering(sheet)
-            grabImage(root).save("/tmp/queue-shots/queue-" + data.tag + ".png")
 
             const item = row(sheet, 2)
             mousePress(item, 30, item.height / 2)
@@ -260,7 +259,6 @@ Item {
                 mouseMove(item, 30 + dx, item.height / 2)
             waitForRendering(sheet)
             const picture = grabImage(root)
-            picture.save("/tmp/queue-shots/queue-swipe-" + data.tag + ".png")
             const strip = item.mapToItem(root, 6, item.height / 2)
             const red = picture.pixel(strip.x, strip.y)
             verify(Qt.colorEqual(red, Theme.bad), "the uncovered strip is " + red)
