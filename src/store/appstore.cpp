@@ -26,10 +26,10 @@ namespace {
 constexpr int userInitiated = 1;
 constexpr int utility = -1;
 
-void shuffle(QList<Song> &songs) {
+void shuffle(QList<qsizetype> &positions) {
     auto *random = QRandomGenerator::system();
-    for (qsizetype i = songs.size() - 1; i > 0; --i)
-        songs.swapItemsAt(i, qsizetype(random->bounded(quint64(i) + 1)));
+    for (qsizetype i = positions.size() - 1; i > 0; --i)
+        positions.swapItemsAt(i, qsizetype(random->bounded(quint64(i) + 1)));
 }
 
 std::optional<qint64> decimalKey(const QString &key) {
@@ -320,17 +320,18 @@ QList<Song> AppStore::playableSongs() const {
 const AppStore::Picks &AppStore::pickLists() {
     if (!m_picks) {
         const QList<Song> playable = playableSongs();
-        Picks picks;
-        for (const Song &song : playable) {
-            if (song.lyr && song.wt) picks.lyr.append(song);
-            if (song.cat == QLatin1String("unreleased") && song.dur > 0 && song.dur < 75)
-                picks.snippets.append(song);
+        QList<qsizetype> lyr, snippets, random(playable.size());
+        for (qsizetype i = 0; i < playable.size(); ++i) {
+            const Song &song = playable.at(i);
+            if (song.lyr && song.wt) lyr.append(i);
+            if (song.cat == QLatin1String("unreleased") && song.dur > 0 && song.dur < 75) snippets.append(i);
+            random[i] = i;
         }
-        picks.random = playable;
-        shuffle(picks.lyr);
-        shuffle(picks.snippets);
-        shuffle(picks.random);
-        m_picks = std::move(picks);
+        shuffle(lyr);
+        shuffle(snippets);
+        shuffle(random);
+        m_picks = Picks{SongSlice(playable, std::move(lyr)), SongSlice(playable, std::move(snippets)),
+                        SongSlice(playable, std::move(random))};
     }
     return *m_picks;
 }

@@ -67,10 +67,11 @@ public:
         friend bool operator==(const LyricsProgress &, const LyricsProgress &) = default;
     };
 
+    // Positions into the playable songs, so a 50,000-song catalog is shuffled without a copy.
     struct Picks {
-        QList<Song> lyr;      // songs with word-timed lyrics
-        QList<Song> snippets; // short unreleased songs
-        QList<Song> random;   // everything playable
+        SongSlice lyr;      // songs with word-timed lyrics
+        SongSlice snippets; // short unreleased songs
+        SongSlice random;   // everything playable
     };
 
     static constexpr double toastSeconds = 2.2;

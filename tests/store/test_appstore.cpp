@@ -439,7 +439,7 @@ private Q_SLOTS:
         }
         store.applyCatalog(catalog, 1);
         const AppStore::Picks first = store.pickLists();
-        auto sorted = [](QList<Song> songs) {
+        auto sorted = [](const SongSlice &songs) {
             QList<qint64> ids = idsOf(songs);
             std::sort(ids.begin(), ids.end());
             return ids;

@@ -264,7 +264,7 @@ private Q_SLOTS:
         h.store->setOfflineOnly(true);
         QVERIFY(h.store->settings().offlineOnly);
         QVERIFY(h.savedSettings().offlineOnly);
-        QCOMPARE(h.store->pickLists().random, QList<Song>{makeSong(2)});
+        QCOMPARE(h.store->pickLists().random.toList(), QList<Song>{makeSong(2)});
 
         h.store->setOfflineOnly(false);
         QVERIFY(!h.savedSettings().offlineOnly);
@@ -275,7 +275,7 @@ private Q_SLOTS:
         Harness h;
         catalogOfThreeWithTheSecondDownloaded(h);
         h.store->setOfflineOnly(true);
-        QCOMPARE(h.store->pickLists().random, QList<Song>{makeSong(2)});
+        QCOMPARE(h.store->pickLists().random.toList(), QList<Song>{makeSong(2)});
 
         h.store->resetAppData();
 
