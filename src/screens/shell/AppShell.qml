@@ -82,6 +82,7 @@ FocusScope {
     // Ctrl+F: the search tab, its field focused once its page offers one.
     function openSearch() {
         shell.ui.tab = 1
+        searchStack.ensureRoot()
         const page = searchStack.rootPage
         if (page && typeof page.focusSearchField === "function")
             page.focusSearchField()
@@ -131,6 +132,7 @@ FocusScope {
         TabStack {
             id: homeStack
             objectName: "homeStack"
+            shown: shell.ui.tab === 0
             destinations: destinations
             rootComponent: Component {
                 HomeView {
@@ -143,6 +145,7 @@ FocusScope {
         TabStack {
             id: searchStack
             objectName: "searchStack"
+            shown: shell.ui.tab === 1
             destinations: destinations
             rootComponent: Component {
                 SearchView {
@@ -155,6 +158,7 @@ FocusScope {
         TabStack {
             id: libraryStack
             objectName: "libraryStack"
+            shown: shell.ui.tab === 2
             destinations: destinations
             rootComponent: Component {
                 LibraryView {
@@ -167,6 +171,7 @@ FocusScope {
         TabStack {
             id: settingsStack
             objectName: "settingsStack"
+            shown: shell.ui.tab === 3
             destinations: destinations
             rootComponent: Component {
                 SettingsView {

@@ -3,17 +3,28 @@ import QtQuick.Controls.Basic
 import Aurelin
 
 // One tab's page stack: its root page, the pages pushed over it and their back button. The
-// stack is kept while another tab is shown.
+// stack is kept while another tab is shown. The root page is made when the tab is first shown
+// or first asked for a page, so a start draws the home tab without building the other three.
 Item {
     id: root
 
     required property RouteDestinations destinations
-    property alias rootComponent: stack.initialItem
+    property Component rootComponent
+    // The tab is the one on screen.
+    property bool shown: false
     readonly property alias depth: stack.depth
     readonly property alias currentPage: stack.currentItem
-    readonly property Item rootPage: stack.get(0, StackView.DontLoad)
+    readonly property Item rootPage: stack.depth > 0 ? stack.get(0, StackView.DontLoad) : null
+
+    function ensureRoot() {
+        if (stack.depth === 0 && root.rootComponent)
+            stack.push(root.rootComponent, {}, StackView.Immediate)
+    }
+    onShownChanged: if (root.shown) root.ensureRoot()
+    Component.onCompleted: if (root.shown) root.ensureRoot()
 
     function pushRoute(route) {
+        root.ensureRoot()
         const page = root.destinations.componentFor(route)
         if (page)
             stack.push(page, { route: route })
