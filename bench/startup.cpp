@@ -118,6 +118,8 @@ int child(const QString &dataFolder, int argc, char **argv) {
     QQmlApplicationEngine engine;
     QQuickWindow *window = loadShellWindow(engine, store, player, ui);
     if (!window) return 1;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &audio, &MpvAudioPlayer::prepare,
+                     Qt::SingleShotConnection);
     std::printf("window-loaded %lld\n", static_cast<long long>(monotonicNs()));
     auto *splash = window->findChild<QQuickItem *>(QStringLiteral("splash"));
     if (!splash) return 1;

@@ -23,6 +23,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QStringList>
 #include <QUrl>
 #include <cstdio>
@@ -108,6 +109,10 @@ int main(int argc, char *argv[]) {
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    if (!loadShellWindow(engine, store, player, ui)) return 1;
+    QQuickWindow *window = loadShellWindow(engine, store, player, ui);
+    if (!window) return 1;
+    // The audio engine's libraries load once the window has shown itself, not before it.
+    QObject::connect(window, &QQuickWindow::frameSwapped, &audio, &MpvAudioPlayer::prepare,
+                     Qt::SingleShotConnection);
     return app.exec();
 }

@@ -1,7 +1,10 @@
 #include "mpvaudioplayer.h"
 
+#include "mpvlibrary.h"
+
 #include <QFile>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <clocale>
 #include <cmath>
@@ -41,10 +44,24 @@ MpvAudioPlayer::MpvAudioPlayer(const QString &audioOutput, const QList<QPair<QBy
 
     // mpv refuses to start under a locale that writes decimal commas.
     std::setlocale(LC_NUMERIC, "C");
-    m_mpv = mpv_create();
-    if (!m_mpv) return;
+    m_output = audioOutput.toUtf8();
+    m_extra = extra;
+    connect(&m_startWatcher, &QFutureWatcherBase::finished, this, [this] { adoptEngine(); });
+}
 
-    const QByteArray output = audioOutput.toUtf8();
+void MpvAudioPlayer::prepare() {
+    if (m_started) return;
+    m_started = true;
+    m_start = QtConcurrent::run([output = m_output, extra = m_extra] { return startEngine(output, extra); });
+    m_startWatcher.setFuture(m_start);
+}
+
+mpv_handle *MpvAudioPlayer::startEngine(const QByteArray &output, const QList<QPair<QByteArray, QByteArray>> &extra) {
+    const MpvLibrary *mpv = MpvLibrary::get();
+    if (!mpv) return nullptr;
+    mpv_handle *handle = mpv->create();
+    if (!handle) return nullptr;
+
     const std::pair<const char *, const char *> options[] = {
         {"config", "no"},
         {"terminal", "no"},
@@ -86,32 +103,61 @@ MpvAudioPlayer::MpvAudioPlayer(const QString &audioOutput, const QList<QPair<QBy
         {"demuxer-lavf-probesize", "8192"},
     };
     for (const auto &[name, value] : options)
-        mpv_set_option_string(m_mpv, name, value); // an option this mpv lacks is no reason to stop
-    if (!output.isEmpty()) mpv_set_option_string(m_mpv, "ao", output.constData());
+        mpv->set_option_string(handle, name, value); // an option this mpv lacks is no reason to stop
+    if (!output.isEmpty()) mpv->set_option_string(handle, "ao", output.constData());
     for (const auto &[name, value] : extra)
-        mpv_set_option_string(m_mpv, name.constData(), value.constData());
+        mpv->set_option_string(handle, name.constData(), value.constData());
 
-    if (mpv_initialize(m_mpv) < 0) {
-        mpv_terminate_destroy(m_mpv);
-        m_mpv = nullptr;
-        return;
+    if (mpv->initialize(handle) < 0) {
+        mpv->terminate_destroy(handle);
+        return nullptr;
     }
-    mpv_observe_property(m_mpv, CoreIdle, "core-idle", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, Seeking, "seeking", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, EofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_set_wakeup_callback(m_mpv, &MpvAudioPlayer::wakeup, this);
+    mpv->observe_property(handle, CoreIdle, "core-idle", MPV_FORMAT_FLAG);
+    mpv->observe_property(handle, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv->observe_property(handle, Seeking, "seeking", MPV_FORMAT_FLAG);
+    mpv->observe_property(handle, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv->observe_property(handle, Duration, "duration", MPV_FORMAT_DOUBLE);
+    mpv->observe_property(handle, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    return handle;
+}
+
+void MpvAudioPlayer::adoptEngine() const {
+    if (m_adopted) return;
+    m_adopted = true;
+    if (!m_started) {
+        // Needed before anyone prepared it: started here and now.
+        m_started = true;
+        m_mpv = startEngine(m_output, m_extra);
+    } else {
+        m_mpv = m_start.result();
+    }
+    if (!m_mpv) return;
+    m_api = MpvLibrary::get();
+    auto *self = const_cast<MpvAudioPlayer *>(this);
+    m_api->set_wakeup_callback(m_mpv, &MpvAudioPlayer::wakeup, self);
+    // What the engine said while it started waits in its queue.
+    wakeup(self);
+}
+
+mpv_handle *MpvAudioPlayer::engine() {
+    adoptEngine();
+    return m_mpv;
+}
+
+bool MpvAudioPlayer::isValid() const {
+    adoptEngine();
+    return m_mpv != nullptr;
 }
 
 MpvAudioPlayer::~MpvAudioPlayer() {
+    if (!m_started) return; // never needed, never made
+    adoptEngine();
     if (!m_mpv) return;
     // Once this returns mpv calls nothing of ours; a drain already posted dies with the object.
-    mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+    m_api->set_wakeup_callback(m_mpv, nullptr, nullptr);
     mpv_handle *handle = m_mpv;
     m_mpv = nullptr;
-    mpv_terminate_destroy(handle);
+    m_api->terminate_destroy(handle);
 }
 
 // Runs on any of mpv's threads: posts one drain at a time and touches nothing else.
@@ -129,7 +175,7 @@ void MpvAudioPlayer::drain() {
     m_draining = true;
     QPointer<MpvAudioPlayer> self(this);
     while (self && m_mpv) {
-        const mpv_event *event = mpv_wait_event(m_mpv, 0);
+        const mpv_event *event = m_api->wait_event(m_mpv, 0);
         if (event->event_id == MPV_EVENT_NONE) break;
         handle(*event);
     }
@@ -312,11 +358,11 @@ AudioPlayer::ItemId MpvAudioPlayer::replaceCurrentItem(const QUrl &url) {
     m_endReported = false;
     // The interface lets a replaced item's seeks go unanswered.
     m_seeks.clear();
-    if (m_mpv) {
+    if (engine()) {
         const QByteArray file = target(url);
         const quint64 reply = ++m_lastReply;
         const char *args[] = {"loadfile", file.constData(), "replace", nullptr};
-        if (mpv_command_async(m_mpv, reply, args) >= 0) m_loadReplies.insert(reply, m_current);
+        if (m_api->command_async(m_mpv, reply, args) >= 0) m_loadReplies.insert(reply, m_current);
     }
     updateStatus();
     return m_current;
@@ -328,9 +374,9 @@ QByteArray MpvAudioPlayer::target(const QUrl &url) const {
 
 AudioPlayer::ItemId MpvAudioPlayer::setNextItem(const std::optional<QUrl> &url) {
     // Clearing keeps the entry that plays; what was handed over before goes.
-    if (m_mpv) {
+    if (engine()) {
         const char *clear[] = {"playlist-clear", nullptr};
-        mpv_command_async(m_mpv, 0, clear);
+        m_api->command_async(m_mpv, 0, clear);
     }
     m_next = 0;
     m_nextEntry = 0;
@@ -339,7 +385,7 @@ AudioPlayer::ItemId MpvAudioPlayer::setNextItem(const std::optional<QUrl> &url) 
     const QByteArray file = target(*url);
     const quint64 reply = ++m_lastReply;
     const char *args[] = {"loadfile", file.constData(), "append", nullptr};
-    if (mpv_command_async(m_mpv, reply, args) >= 0)
+    if (m_api->command_async(m_mpv, reply, args) >= 0)
         m_loadReplies.insert(reply, m_next);
     else
         m_next = 0;
@@ -431,7 +477,7 @@ void MpvAudioPlayer::seek(double seconds, std::function<void()> completion) {
         announceSwitch();
         if (!self) return;
     }
-    if (!m_mpv || m_current == 0) {
+    if (!engine() || m_current == 0) {
         if (completion) QMetaObject::invokeMethod(this, std::move(completion), Qt::QueuedConnection);
         return;
     }
@@ -455,16 +501,16 @@ bool MpvAudioPlayer::currentIsLoaded() const {
 }
 
 void MpvAudioPlayer::sendPause(bool paused) {
-    if (!m_mpv) return;
+    if (!engine()) return;
     int flag = paused ? 1 : 0;
-    mpv_set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    m_api->set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void MpvAudioPlayer::issueSeek(double seconds) {
     const quint64 reply = ++m_lastReply;
     const QByteArray target = QByteArray::number(seconds, 'f', 6);
     const char *args[] = {"seek", target.constData(), "absolute+exact", nullptr};
-    const bool sent = mpv_command_async(m_mpv, reply, args) >= 0;
+    const bool sent = m_api->command_async(m_mpv, reply, args) >= 0;
     for (Seek &seek : m_seeks)
         if (seek.reply == 0) seek.reply = reply;
     if (!sent) settleSeeks([reply](const Seek &s) { return s.reply == reply; });
@@ -495,7 +541,7 @@ bool MpvAudioPlayer::settleSeeks(const std::function<bool(const Seek &)> &which)
 
 void MpvAudioPlayer::refreshTime() {
     double value = 0;
-    if (m_mpv && mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &value) >= 0) {
+    if (m_mpv && m_api->get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &value) >= 0) {
         m_timePos = value;
         m_timePosClock.start();
     }
@@ -503,7 +549,7 @@ void MpvAudioPlayer::refreshTime() {
 
 void MpvAudioPlayer::refreshDuration() {
     double value = 0;
-    if (m_mpv && mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &value) >= 0) m_duration = value;
+    if (m_mpv && m_api->get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &value) >= 0) m_duration = value;
 }
 
 void MpvAudioPlayer::reachedEnd() {

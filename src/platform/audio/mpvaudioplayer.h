@@ -1,11 +1,15 @@
 #pragma once
 
-// The audio player on libmpv. One mpv instance for the life of the object; every mpv event is
-// handled on the main thread, where the wakeup callback posts the drain.
+// The audio player on libmpv. One mpv instance for the life of the object, started on the pool
+// once prepare() is called (the app does so after its first frame, so loading the engine's
+// libraries does not hold up the window), or at the first call that needs it. Every mpv event
+// is handled on the main thread, where the wakeup callback posts the drain.
 
 #include "platform/audioplayer.h"
 
 #include <QElapsedTimer>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -19,6 +23,7 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct MpvLibrary;
 
 class MpvAudioPlayer : public AudioPlayer {
     Q_OBJECT
@@ -31,8 +36,12 @@ public:
                    QObject *parent = nullptr);
     ~MpvAudioPlayer() override;
 
+    // Starts the engine on the pool, if it has not started yet.
+    void prepare();
+
     // False when mpv could not be created; the player then accepts every call and never plays.
-    bool isValid() const { return m_mpv != nullptr; }
+    // Waits for the engine's start.
+    bool isValid() const;
 
     ItemId replaceCurrentItem(const QUrl &url) override;
     ItemId currentItem() const override { return m_heard ? m_heard->item : m_current; }
@@ -52,6 +61,11 @@ private:
         std::function<void()> completion;
     };
 
+    static mpv_handle *startEngine(const QByteArray &output, const QList<QPair<QByteArray, QByteArray>> &extra);
+    // Takes over the started engine, once; later calls return at once.
+    void adoptEngine() const;
+    // The engine, waiting for its start; null when it could not be made.
+    mpv_handle *engine();
     static void wakeup(void *self);
     void drain();
     void handle(const mpv_event &event);
@@ -76,7 +90,14 @@ private:
     void announceSwitch();
     QByteArray target(const QUrl &url) const;
 
-    mpv_handle *m_mpv = nullptr;
+    QByteArray m_output;
+    QList<QPair<QByteArray, QByteArray>> m_extra;
+    mutable bool m_started = false;
+    mutable bool m_adopted = false;
+    QFuture<mpv_handle *> m_start;
+    QFutureWatcher<mpv_handle *> m_startWatcher;
+    mutable mpv_handle *m_mpv = nullptr;
+    mutable const MpvLibrary *m_api = nullptr;
     std::atomic<bool> m_wakePosted{false};
     QTimer m_ticker;
 
