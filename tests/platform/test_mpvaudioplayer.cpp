@@ -115,14 +115,22 @@ private Q_SLOTS:
 
     void playsSeeksPausesAndEnds_data() {
         QTest::addColumn<bool>("stream");
-        QTest::newRow("local file") << false;
-        QTest::newRow("stream over http") << true;
+        QTest::addColumn<bool>("prepared"); // the engine started on the pool ahead of the first call
+        QTest::newRow("local file") << false << false;
+        QTest::newRow("stream over http") << true << false;
+        QTest::newRow("local file, engine prepared") << false << true;
     }
 
     void playsSeeksPausesAndEnds() {
         QFETCH(bool, stream);
+        QFETCH(bool, prepared);
         const QUrl url = stream ? m_long.stream : m_long.file;
         MpvAudioPlayer player(QStringLiteral("null"));
+        if (prepared) {
+            player.prepare();
+            player.prepare(); // a second call starts nothing more
+            QTest::qWait(50);
+        }
         QVERIFY(player.isValid());
         Recorder seen(player);
 
