@@ -1,5 +1,6 @@
 #include "catalog/vaultapi.h"
 
+#include "catalog/newestfirst.h"
 #include "catalog/songrow.h"
 #include "catalog/texts.h"
 #include "catalog/vaultprofile.h"
@@ -355,31 +356,28 @@ QCoro::Task<VaultAPI::Result<QList<Song>>> VaultAPI::fetchAll(Progress progress)
     if (m_knownLyricIds) lyricIds.unite(m_knownLyricIds());
 
     // Rows become songs page by page on the thread pool while the next page is on its way, so
-    // only a page or two of parsed text is held at a time; the result is the same as
-    // converting the accumulated rows at the end.
-    auto songs = std::make_shared<QList<Song>>();
+    // only a page or two of parsed text is held at a time; each page is filtered and put in
+    // order there too. The result is the same as converting, filtering and stably sorting the
+    // accumulated rows at the end.
+    auto songs = std::make_shared<NewestFirstList>();
     auto ids = std::make_shared<const QSet<qint64>>(std::move(lyricIds));
     PagedRead read{catalogQuery, pageSize,
                    [progress](qint64 rowsSoFar, qint64) {
                        if (progress) progress(rowsSoFar);
                    },
-                   [songs, ids](const Page &page, qint64 rowsSoFar) {
-                       songs->reserve(qsizetype(rowsSoFar));
-                       for (const json::Object &row : page.rows)
-                           songs->append(songFromRow(row, *ids));
+                   [songs, ids](const Page &page, qint64) {
+                       songs->reserve(page.total);
+                       for (const json::Object &row : page.rows) {
+                           Song song = songFromRow(row, *ids);
+                           if (!isBlocked(song)) songs->append(std::move(song));
+                       }
+                       songs->endPage();
                    }};
     auto reading = readPages(std::move(read));
     const auto loop = co_await reading;
     if (!loop) co_return loop.error();
 
-    auto finishing = QtConcurrent::run([songs] {
-        QList<Song> list = std::move(*songs);
-        list.removeIf([](const Song &song) { return isBlocked(song); });
-        std::stable_sort(list.begin(), list.end(), [](const Song &a, const Song &b) {
-            return a.created.value_or(QString()) > b.created.value_or(QString());
-        });
-        return list;
-    });
+    auto finishing = QtConcurrent::run([songs] { return songs->take(); });
     co_return co_await finishing;
 }
 

@@ -217,6 +217,9 @@ private Q_SLOTS:
         QTest::newRow("one full page without a total") << 1000LL << false << "" << QList<qint64>{0, 1000};
         QTest::newRow("three full pages") << 3000LL << true << "" << QList<qint64>{0, 1000, 2000};
         QTest::newRow("2500 rows") << 2500LL << true << "" << QList<qint64>{0, 1000, 2000};
+        // Enough pages that sorted pages are merged both during the read and at its end.
+        QTest::newRow("seven pages") << 7000LL << true << ""
+                                     << QList<qint64>{0, 1000, 2000, 3000, 4000, 5000, 6000};
         QTest::newRow("2500 rows without a total") << 2500LL << false << "" << QList<qint64>{0, 1000, 2000};
         QTest::newRow("short last page announced as full")
             << 2500LL << true << "more" << QList<qint64>{0, 1000, 2000, 3000};
