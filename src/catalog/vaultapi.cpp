@@ -4,6 +4,7 @@
 #include "catalog/songrow.h"
 #include "catalog/texts.h"
 #include "catalog/vaultprofile.h"
+#include "platform/gzip.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -101,7 +102,11 @@ QCoro::Task<VaultAPI::Result<VaultAPI::Reply>> VaultAPI::request(QString query, 
     request.header("apikey", key)
         .header("Authorization", QByteArrayLiteral("Bearer ") + key)
         .header("Accept", "application/json")
-        .header("User-Agent", "Aurelin/1.0 (ios)");
+        .header("User-Agent", "Aurelin/1.0 (ios)")
+        // Named here, the network stack hands the body over as it came and pageOf inflates it
+        // on the thread pool; left to the stack, a page is inflated on the main thread,
+        // between one request and the next.
+        .header("Accept-Encoding", "gzip");
     if (!noRange)
         request.header("Range-Unit", "items")
             .header("Range", QByteArray::number(from) + '-' + QByteArray::number(to))
@@ -130,12 +135,14 @@ QCoro::Task<VaultAPI::Result<VaultAPI::Page>> VaultAPI::fetchPage(QString query,
     co_return co_await parsing;
 }
 
-VaultAPI::Result<VaultAPI::Page> VaultAPI::pageOf(const QByteArray &body, qint64 total) {
+namespace {
+
+VaultAPI::Result<VaultAPI::Page> pageOfText(const QByteArray &body, qint64 total) {
     QString parseError;
     auto document = json::parse(body, &parseError, json::OutOfRange::Zero);
-    if (!document) return Error::parse(parseError);
+    if (!document) return VaultAPI::Error::parse(parseError);
 
-    Page page;
+    VaultAPI::Page page;
     page.document = std::make_shared<json::Document>(std::move(*document));
     page.total = total;
     json::Array array;
@@ -151,6 +158,16 @@ VaultAPI::Result<VaultAPI::Page> VaultAPI::pageOf(const QByteArray &body, qint64
         }
     }
     return page;
+}
+
+} // namespace
+
+VaultAPI::Result<VaultAPI::Page> VaultAPI::pageOf(const QByteArray &body, qint64 total) {
+    if (!gzip::isCompressed(body)) return pageOfText(body, total);
+    auto inflated = gzip::inflate(body);
+    if (!inflated) return Error::parse(QStringLiteral("the vault sent a damaged compressed body"));
+    json::reservePadding(*inflated);
+    return pageOfText(*inflated, total);
 }
 
 VaultAPI::Result<VaultAPI::ParsedPage> VaultAPI::parsedPageOf(const QByteArray &body, qint64 total) {
