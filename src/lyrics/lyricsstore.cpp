@@ -354,8 +354,11 @@ QCoro::Task<SyncResult> sync(VaultAPI &api, Folders folders, Progress progress, 
     if (epochOf(folders.user) != epoch) co_return SyncResult{count, clearedMessage};
     if (!result) co_return SyncResult{count, result.error().description};
 
-    QFuture<bool> indexing = QtConcurrent::run(writeIndex, folders.user, epoch,
-                                               encodeIndex(qint64(std::floor(clock.now())), count, *written));
+    // Encoding tens of thousands of entries would hold the screens still: it runs with the write.
+    QFuture<bool> indexing = QtConcurrent::run(
+        [folder = folders.user, epoch, synced = qint64(std::floor(clock.now())), count, written] {
+            return writeIndex(folder, epoch, encodeIndex(synced, count, *written));
+        });
     if (!co_await indexing) co_return SyncResult{count, clearedMessage};
     co_return SyncResult{count, std::nullopt};
 }
