@@ -312,10 +312,14 @@ bool isBlocked(const Song &song) {
     const QString &word = VaultProfile::active().blockedWord;
     if (word.isEmpty()) return false;
     const FirstUnits &first = firstUnitsOf(word);
-    auto has = [&word, &first](const QString &text) {
-        if (first.known && std::none_of(first.units.cbegin(), first.units.cend(),
-                                        [&text](QChar unit) { return text.contains(unit); }))
-            return false;
+    // Fields are short: one plain pass over each beats a search call per unit.
+    auto mayHold = [&first](const QString &text) {
+        for (const QChar c : text)
+            if (std::find(first.units.cbegin(), first.units.cend(), c) != first.units.cend()) return true;
+        return false;
+    };
+    auto has = [&word, &first, &mayHold](const QString &text) {
+        if (first.known && !mayHold(text)) return false;
         return text.contains(word, Qt::CaseInsensitive);
     };
     auto hasOpt = [&has](const std::optional<QString> &text) { return text && has(*text); };
