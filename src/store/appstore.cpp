@@ -262,11 +262,14 @@ void AppStore::installCatalog(PreparedCatalog prepared, double fetchedAt) {
 
 QCoro::Task<> AppStore::prepareSearchKeys(QList<Song> songs, int version) {
     QPointer<AppStore> self(this);
-    auto building = QtConcurrent::task([songs] { return SearchKeys::of(songs); }).spawn();
-    SearchKeys keys = co_await building;
+    // Handed over by pointer: the keys are megabytes of text, and a future's result comes out as
+    // a copy, made on the main thread.
+    auto building =
+        QtConcurrent::task([songs] { return std::make_shared<SearchKeys>(SearchKeys::of(songs)); }).spawn();
+    const std::shared_ptr<SearchKeys> keys = co_await building;
     // A newer catalog, or a search that could not wait, got there first.
     if (!self || m_catalogVersion != version || m_searchKeys) co_return;
-    m_searchKeys = std::move(keys);
+    m_searchKeys = std::move(*keys);
 }
 
 void AppStore::setLib(const Library &library) {
