@@ -3,8 +3,11 @@
 #include "catalog/categories.h"
 #include "catalog/vaultprofile.h"
 
+#include <algorithm>
+
 #include <QLocale>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -277,10 +280,48 @@ std::optional<QString> eraKeyFor(const std::optional<QString> &era) {
     return trimmed;
 }
 
+namespace {
+
+// The units that compare equal, ignoring case, to the word's first one. A text holding none of
+// them cannot hold the word in any case, and a plain scan for them is many times cheaper than
+// the case-insensitive search: a catalog sync checks every field of fifty thousand songs twice.
+struct FirstUnits {
+    QString word;
+    QVarLengthArray<QChar, 4> units;
+    bool known = false; // false when the word starts with half of a surrogate pair
+};
+
+const FirstUnits &firstUnitsOf(const QString &word) {
+    thread_local FirstUnits cached;
+    if (cached.word == word) return cached;
+    const QChar first = word.front();
+    cached = FirstUnits{word, {}, !first.isSurrogate()};
+    if (!cached.known) return cached;
+    for (char32_t u = 0; u <= 0xFFFF; ++u) {
+        const QChar unit{char16_t(u)};
+        if (!unit.isSurrogate() &&
+            QStringView(&unit, 1).compare(QStringView(&first, 1), Qt::CaseInsensitive) == 0)
+            cached.units.append(unit);
+    }
+    return cached;
+}
+
+} // namespace
+
 bool isBlocked(const Song &song) {
     const QString &word = VaultProfile::active().blockedWord;
     if (word.isEmpty()) return false;
-    auto has = [&word](const QString &text) { return text.contains(word, Qt::CaseInsensitive); };
+    const FirstUnits &first = firstUnitsOf(word);
+    // Fields are short: one plain pass over each beats a search call per unit.
+    auto mayHold = [&first](const QString &text) {
+        for (const QChar c : text)
+            if (std::find(first.units.cbegin(), first.units.cend(), c) != first.units.cend()) return true;
+        return false;
+    };
+    auto has = [&word, &first, &mayHold](const QString &text) {
+        if (first.known && !mayHold(text)) return false;
+        return text.contains(word, Qt::CaseInsensitive);
+    };
     auto hasOpt = [&has](const std::optional<QString> &text) { return text && has(*text); };
     if (has(song.title) || has(song.author) || hasOpt(song.prod) || hasOpt(song.eng) || hasOpt(song.up) ||
         has(song.path) || hasOpt(song.img) || hasOpt(song.disp) || hasOpt(song.src) || hasOpt(song.loc) ||

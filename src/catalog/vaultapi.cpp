@@ -1,8 +1,10 @@
 #include "catalog/vaultapi.h"
 
+#include "catalog/newestfirst.h"
 #include "catalog/songrow.h"
 #include "catalog/texts.h"
 #include "catalog/vaultprofile.h"
+#include "platform/gzip.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -100,7 +102,11 @@ QCoro::Task<VaultAPI::Result<VaultAPI::Reply>> VaultAPI::request(QString query, 
     request.header("apikey", key)
         .header("Authorization", QByteArrayLiteral("Bearer ") + key)
         .header("Accept", "application/json")
-        .header("User-Agent", "Aurelin/1.0 (ios)");
+        .header("User-Agent", "Aurelin/1.0 (ios)")
+        // Named here, the network stack hands the body over as it came and pageOf inflates it
+        // on the thread pool; left to the stack, a page is inflated on the main thread,
+        // between one request and the next.
+        .header("Accept-Encoding", "gzip");
     if (!noRange)
         request.header("Range-Unit", "items")
             .header("Range", QByteArray::number(from) + '-' + QByteArray::number(to))
@@ -129,12 +135,14 @@ QCoro::Task<VaultAPI::Result<VaultAPI::Page>> VaultAPI::fetchPage(QString query,
     co_return co_await parsing;
 }
 
-VaultAPI::Result<VaultAPI::Page> VaultAPI::pageOf(const QByteArray &body, qint64 total) {
+namespace {
+
+VaultAPI::Result<VaultAPI::Page> pageOfText(const QByteArray &body, qint64 total) {
     QString parseError;
     auto document = json::parse(body, &parseError, json::OutOfRange::Zero);
-    if (!document) return Error::parse(parseError);
+    if (!document) return VaultAPI::Error::parse(parseError);
 
-    Page page;
+    VaultAPI::Page page;
     page.document = std::make_shared<json::Document>(std::move(*document));
     page.total = total;
     json::Array array;
@@ -150,6 +158,16 @@ VaultAPI::Result<VaultAPI::Page> VaultAPI::pageOf(const QByteArray &body, qint64
         }
     }
     return page;
+}
+
+} // namespace
+
+VaultAPI::Result<VaultAPI::Page> VaultAPI::pageOf(const QByteArray &body, qint64 total) {
+    if (!gzip::isCompressed(body)) return pageOfText(body, total);
+    auto inflated = gzip::inflate(body);
+    if (!inflated) return Error::parse(QStringLiteral("the vault sent a damaged compressed body"));
+    json::reservePadding(*inflated);
+    return pageOfText(*inflated, total);
 }
 
 VaultAPI::Result<VaultAPI::ParsedPage> VaultAPI::parsedPageOf(const QByteArray &body, qint64 total) {
@@ -355,31 +373,28 @@ QCoro::Task<VaultAPI::Result<QList<Song>>> VaultAPI::fetchAll(Progress progress)
     if (m_knownLyricIds) lyricIds.unite(m_knownLyricIds());
 
     // Rows become songs page by page on the thread pool while the next page is on its way, so
-    // only a page or two of parsed text is held at a time; the result is the same as
-    // converting the accumulated rows at the end.
-    auto songs = std::make_shared<QList<Song>>();
+    // only a page or two of parsed text is held at a time; each page is filtered and put in
+    // order there too. The result is the same as converting, filtering and stably sorting the
+    // accumulated rows at the end.
+    auto songs = std::make_shared<NewestFirstList>();
     auto ids = std::make_shared<const QSet<qint64>>(std::move(lyricIds));
     PagedRead read{catalogQuery, pageSize,
                    [progress](qint64 rowsSoFar, qint64) {
                        if (progress) progress(rowsSoFar);
                    },
-                   [songs, ids](const Page &page, qint64 rowsSoFar) {
-                       songs->reserve(qsizetype(rowsSoFar));
-                       for (const json::Object &row : page.rows)
-                           songs->append(songFromRow(row, *ids));
+                   [songs, ids](const Page &page, qint64) {
+                       songs->reserve(page.total);
+                       for (const json::Object &row : page.rows) {
+                           Song song = songFromRow(row, *ids);
+                           if (!isBlocked(song)) songs->append(std::move(song));
+                       }
+                       songs->endPage();
                    }};
     auto reading = readPages(std::move(read));
     const auto loop = co_await reading;
     if (!loop) co_return loop.error();
 
-    auto finishing = QtConcurrent::run([songs] {
-        QList<Song> list = std::move(*songs);
-        list.removeIf([](const Song &song) { return isBlocked(song); });
-        std::stable_sort(list.begin(), list.end(), [](const Song &a, const Song &b) {
-            return a.created.value_or(QString()) > b.created.value_or(QString());
-        });
-        return list;
-    });
+    auto finishing = QtConcurrent::run([songs] { return songs->take(); });
     co_return co_await finishing;
 }
 

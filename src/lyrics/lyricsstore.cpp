@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <limits>
@@ -27,6 +28,37 @@ const QString indexName = QStringLiteral("index.json");
 QString trackFileName(qint64 id) {
     return QString::number(id) + QStringLiteral(".json");
 }
+
+// A reset clears the user folder while a refresh may still be writing into it. Each clear moves
+// the folder's epoch on, and a refresh writes a file or its index only under this lock and
+// only while the epoch it started in holds: nothing it writes outlives the clear, no index
+// names a file the clear removed, and the clear waits for one file at most.
+struct FolderEpochs {
+    QMutex lock;
+    QHash<QString, quint64> epochs;
+};
+
+FolderEpochs &folderEpochs() {
+    static FolderEpochs shared;
+    return shared;
+}
+
+quint64 epochOf(const QString &folder) {
+    FolderEpochs &all = folderEpochs();
+    const QMutexLocker locked(&all.lock);
+    return all.epochs.value(QDir::cleanPath(folder));
+}
+
+// Runs write unless the folder was cleared since epoch; whether it ran.
+template <typename Write> bool whileNotCleared(const QString &folder, quint64 epoch, Write write) {
+    FolderEpochs &all = folderEpochs();
+    const QMutexLocker locked(&all.lock);
+    if (all.epochs.value(QDir::cleanPath(folder)) != epoch) return false;
+    write();
+    return true;
+}
+
+const QString clearedMessage = QStringLiteral("the lyrics were cleared while it ran");
 
 // An optional sign and at least one ASCII digit, fitting in 64 bits.
 std::optional<qint64> decimalInteger(QStringView text) {
@@ -132,8 +164,9 @@ std::optional<double> syncedOf(const QString &folder) {
     return json::doubleField(index->root.get_object().value_unsafe(), "synced");
 }
 
-// Runs on a worker thread: the page's rows are only read, and nothing else touches them.
-QList<IndexEntry> writePage(const QString &folder, const VaultAPI::Page &page, double now,
+// Runs on a worker thread: the page's rows are only read, and nothing else touches them. Stops
+// at the first file the folder's clear forbids; what was written before it is listed.
+QList<IndexEntry> writePage(const QString &folder, quint64 epoch, const VaultAPI::Page &page, double now,
                             const QString &defaultAuthor) {
     QList<IndexEntry> written;
     const QDir dir(folder);
@@ -151,17 +184,22 @@ QList<IndexEntry> writePage(const QString &folder, const VaultAPI::Page &page, d
         entry.words = detail.words.has_value();
         // A failed write is ignored: the track still counts and is listed. Each file replaces
         // its old one in one step; the disk is waited for once, before the new index.
-        files::replaceQuickly(dir.filePath(trackFileName(entry.id)), encodeTrack(detail.lyricFields(), entry, saved));
+        const QByteArray bytes = encodeTrack(detail.lyricFields(), entry, saved);
+        if (!whileNotCleared(folder, epoch,
+                             [&] { files::replaceQuickly(dir.filePath(trackFileName(entry.id)), bytes); }))
+            break;
         written.append(std::move(entry));
     }
     return written;
 }
 
-void writeIndex(const QString &folder, const QByteArray &bytes) {
+// Whether the index was written: not once the folder was cleared.
+bool writeIndex(const QString &folder, quint64 epoch, const QByteArray &bytes) {
     // The index only names files that are on the disk, even after a power cut. It is a
     // convenience for the next start; the track files are already there.
     files::syncFolder(folder);
-    files::writeAtomically(QDir(folder).filePath(indexName), bytes);
+    return whileNotCleared(folder, epoch,
+                           [&] { files::writeAtomically(QDir(folder).filePath(indexName), bytes); });
 }
 
 } // namespace
@@ -288,10 +326,15 @@ QSet<qint64> knownIds(const Folders &folders) {
 }
 
 void clear(const Folders &folders) {
-    if (!folders.user.isEmpty()) QDir(folders.user).removeRecursively();
+    if (folders.user.isEmpty()) return;
+    FolderEpochs &all = folderEpochs();
+    const QMutexLocker locked(&all.lock);
+    all.epochs[QDir::cleanPath(folders.user)] += 1;
+    QDir(folders.user).removeRecursively();
 }
 
 QCoro::Task<SyncResult> sync(VaultAPI &api, Folders folders, Progress progress, const Clock &clock) {
+    const quint64 epoch = epochOf(folders.user);
     if (folders.user.isEmpty() || !QDir().mkpath(folders.user))
         co_return SyncResult{0, QStringLiteral("could not create the lyrics folder")};
     const QString defaultAuthor = VaultProfile::active().defaultArtist;
@@ -301,17 +344,22 @@ QCoro::Task<SyncResult> sync(VaultAPI &api, Folders folders, Progress progress, 
     auto written = std::make_shared<QList<IndexEntry>>();
     VaultAPI::PagedRead read{
         syncQuery(), syncPageSize, std::move(progress),
-        [written, folder = folders.user, &clock, defaultAuthor](const VaultAPI::Page &page, qint64) {
-            *written += writePage(folder, page, clock.now(), defaultAuthor);
+        [written, folder = folders.user, epoch, &clock, defaultAuthor](const VaultAPI::Page &page, qint64) {
+            *written += writePage(folder, epoch, page, clock.now(), defaultAuthor);
         }};
     auto reading = api.readPages(std::move(read));
     const auto result = co_await reading;
     const auto count = qint64(written->size());
+    // The rest of the table is still read after a clear, but nothing of it is kept.
+    if (epochOf(folders.user) != epoch) co_return SyncResult{count, clearedMessage};
     if (!result) co_return SyncResult{count, result.error().description};
 
-    QFuture<void> indexing = QtConcurrent::run(writeIndex, folders.user,
-                                               encodeIndex(qint64(std::floor(clock.now())), count, *written));
-    co_await indexing;
+    // Encoding tens of thousands of entries would hold the screens still: it runs with the write.
+    QFuture<bool> indexing = QtConcurrent::run(
+        [folder = folders.user, epoch, synced = qint64(std::floor(clock.now())), count, written] {
+            return writeIndex(folder, epoch, encodeIndex(synced, count, *written));
+        });
+    if (!co_await indexing) co_return SyncResult{count, clearedMessage};
     co_return SyncResult{count, std::nullopt};
 }
 

@@ -244,11 +244,15 @@ void AppStore::installCatalog(PreparedCatalog prepared, double fetchedAt) {
     const bool songsDiffer = kept.size() != m_songs.size() ||
                              !std::equal(kept.cbegin(), kept.cend(), m_songs.cbegin(),
                                          [](const Song &a, const Song &b) { return a.id == b.id; });
-    m_songs = std::move(prepared.songs);
+    // The catalog replaced may hold the last references to tens of thousands of songs and their
+    // search texts: letting go of them here would hold the screens still for as long.
+    QtConcurrent::task([songs = std::exchange(m_songs, std::move(prepared.songs)),
+                        byId = std::exchange(m_byId, std::move(prepared.byId)),
+                        keys = std::exchange(m_searchKeys, std::nullopt),
+                        eras = std::exchange(m_eras, std::move(prepared.eras))] {})
+        .withPriority(utility)
+        .spawn(QtConcurrent::FutureResult::Ignore);
     setFetchedAt(fetchedAt);
-    m_byId = std::move(prepared.byId);
-    m_searchKeys.reset();
-    m_eras = std::move(prepared.eras);
     m_picks.reset();
     ++m_catalogVersion;
     prepareSearchKeys(m_songs, m_catalogVersion);
@@ -258,11 +262,14 @@ void AppStore::installCatalog(PreparedCatalog prepared, double fetchedAt) {
 
 QCoro::Task<> AppStore::prepareSearchKeys(QList<Song> songs, int version) {
     QPointer<AppStore> self(this);
-    auto building = QtConcurrent::task([songs] { return SearchKeys::of(songs); }).spawn();
-    SearchKeys keys = co_await building;
+    // Handed over by pointer: the keys are megabytes of text, and a future's result comes out as
+    // a copy, made on the main thread.
+    auto building =
+        QtConcurrent::task([songs] { return std::make_shared<SearchKeys>(SearchKeys::of(songs)); }).spawn();
+    const std::shared_ptr<SearchKeys> keys = co_await building;
     // A newer catalog, or a search that could not wait, got there first.
     if (!self || m_catalogVersion != version || m_searchKeys) co_return;
-    m_searchKeys = std::move(keys);
+    m_searchKeys = std::move(*keys);
 }
 
 void AppStore::setLib(const Library &library) {

@@ -15,6 +15,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <functional>
+#include <zlib.h>
 
 namespace {
 
@@ -102,6 +103,20 @@ QList<qint64> rangeStarts(const QList<net::Request> &requests, const QString &qu
             for (const auto &[name, value] : r.headers)
                 if (name == "Range") starts.append(value.split('-').value(0).toLongLong());
     return starts;
+}
+
+QByteArray gzipped(const QByteArray &bytes) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
 }
 
 Song songWith(const QString &path, std::optional<QString> img = std::nullopt) {
@@ -217,6 +232,9 @@ private Q_SLOTS:
         QTest::newRow("one full page without a total") << 1000LL << false << "" << QList<qint64>{0, 1000};
         QTest::newRow("three full pages") << 3000LL << true << "" << QList<qint64>{0, 1000, 2000};
         QTest::newRow("2500 rows") << 2500LL << true << "" << QList<qint64>{0, 1000, 2000};
+        // Enough pages that sorted pages are merged both during the read and at its end.
+        QTest::newRow("seven pages") << 7000LL << true << ""
+                                     << QList<qint64>{0, 1000, 2000, 3000, 4000, 5000, 6000};
         QTest::newRow("2500 rows without a total") << 2500LL << false << "" << QList<qint64>{0, 1000, 2000};
         QTest::newRow("short last page announced as full")
             << 2500LL << true << "more" << QList<qint64>{0, 1000, 2000, 3000};
@@ -349,6 +367,36 @@ private Q_SLOTS:
         QCOMPARE(http.sent(), requests);
     }
 
+    // Bodies come as the wire carried them: a gzip body is inflated by the reader, and one
+    // that is damaged fails the page rather than reading as something else.
+    void compressedBodiesAreInflated_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("rows"); // -1: a parse failure
+        const QByteArray plain = "[{\"id\":1},{\"id\":2},{\"id\":3}]";
+        const QByteArray packed = gzipped(plain);
+        QTest::newRow("plain") << plain << 3;
+        QTest::newRow("compressed") << packed << 3;
+        QTest::newRow("two members") << gzipped(plain.first(10)) + gzipped(plain.sliced(10)) << 3;
+        QTest::newRow("cut short") << packed.first(packed.size() - 9) << -1;
+        QTest::newRow("damaged") << packed.first(12) + QByteArray(8, '\xff') + packed.sliced(20) << -1;
+        QTest::newRow("trailing bytes") << packed + "[]" << -1;
+        QTest::newRow("compressed twice") << gzipped(packed) << -1;
+        QTest::newRow("magic alone") << QByteArray("\x1f\x8b") << -1;
+    }
+    void compressedBodiesAreInflated() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, rows);
+        const auto page = VaultAPI::pageOf(body, -1);
+        if (rows < 0) {
+            QVERIFY(!page);
+            QCOMPARE(page.error().kind, VaultAPI::Error::Kind::Parse);
+            return;
+        }
+        QVERIFY2(page, page ? "" : qPrintable(page.error().description));
+        QCOMPARE(qsizetype(page.value().rows.size()), rows);
+        QCOMPARE(intValue(json::field(page.value().rows.back(), "id")), qint64(rows));
+    }
+
     void requestsCarryTheKeyAndRangeInOrder() {
         FakeHttp http;
         http.handler = [](const net::Request &) -> net::Result { return reply(200, "[]"); };
@@ -359,7 +407,8 @@ private Q_SLOTS:
         const QList<net::Header> common{{"apikey", "k3y"},
                                         {"Authorization", "Bearer k3y"},
                                         {"Accept", "application/json"},
-                                        {"User-Agent", "Aurelin/1.0 (ios)"}};
+                                        {"User-Agent", "Aurelin/1.0 (ios)"},
+                                        {"Accept-Encoding", "gzip"}};
         const auto &ranged = http.requests[0];
         QCOMPARE(ranged.method, QByteArray("GET"));
         QCOMPARE(ranged.url, QUrl(QStringLiteral("https://rest.test/rest/v1/songs?select=id&order=id.asc")));

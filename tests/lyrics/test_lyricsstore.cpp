@@ -761,6 +761,37 @@ private Q_SLOTS:
         QVERIFY(store.detailCache().isEmpty());
         QCOMPARE(QCoro::waitFor(store.loadDetail(1))->lyrics, std::optional(QStringLiteral("bundled")));
     }
+    // A reset while a refresh runs: the refresh writes nothing more, so no index names a file
+    // the reset removed, and it ends saying why.
+    void resetDuringRefreshLeavesNoIndexOrFiles() {
+        StoreRig rig;
+        rig.archive.lyrics.rows = 900;
+        rig.http.setDelayMs(3);
+        AppStore store(rig.api, rig.clock, rig.data());
+        bool reset = false;
+        connect(&store, &AppStore::lyricsProgressChanged, &store, [&store, &reset] {
+            if (reset || store.lyricsProgress().n == 0) return;
+            reset = true;
+            store.resetAppData();
+        });
+
+        QCoro::waitFor(store.refreshLyrics());
+        QVERIFY(reset);
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(!QFileInfo::exists(QDir(rig.user()).filePath(QStringLiteral("index.json"))));
+        const Folders user{rig.user(), QString()};
+        QCOMPARE(LyricsStore::readStatus(user), LyricsStore::Status{});
+        QVERIFY(LyricsStore::knownIds(user).isEmpty());
+        QVERIFY(!store.lyricsBusy());
+        QCOMPARE(store.lyricsError(), std::optional(QStringLiteral("the lyrics were cleared while it ran")));
+        QCOMPARE(store.lyricsStatus().user, qint64(0));
+
+        // The next refresh fills the folder again.
+        QCoro::waitFor(store.refreshLyrics());
+        QCOMPARE(store.lyricsError(), std::nullopt);
+        QCOMPARE(LyricsStore::readStatus(user).user, qint64(900));
+        QCOMPARE(LyricsStore::knownIds(user).size(), 900);
+    }
     void shippedBundleIsComplete() {
         QTemporaryDir dir;
         const Folders folders = Folders::of(dir.path(), VaultProfile::compiled());

@@ -76,22 +76,28 @@ QString titleCase(const QString &text) {
     return words.join(QLatin1Char(' '));
 }
 
+// The texts below are formatted by hand: every row of a page needs several, and the general
+// formatters cost more than the rest of the row.
 QString clock(int seconds) {
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QString::asprintf("%d:%02d", seconds / 60, seconds % 60);
 }
 
 QString isoDate(Rng &rng, int fromYear, int years) {
-    return QStringLiteral("%1-%2-%3")
-        .arg(fromYear + rng.below(years))
-        .arg(rng.between(1, 12), 2, 10, QLatin1Char('0'))
-        .arg(rng.between(1, 28), 2, 10, QLatin1Char('0'));
+    // The draws in this order: the year, the month, the day.
+    const int year = fromYear + rng.below(years);
+    const int month = rng.between(1, 12);
+    const int day = rng.between(1, 28);
+    return QString::asprintf("%d-%02d-%02d", year, month, day);
 }
 
 QString createdAt(quint64 seed) {
     Rng rng(seed ^ 0xC4EA7EDULL);
     const qint64 start = 1546300800; // 2019-01-01
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(start + qint64(rng.below(5 * 365 * 86400)), Qt::UTC);
-    return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000+00:00");
+    const qint64 seconds = start + qint64(rng.below(5 * 365 * 86400));
+    const QDate date = QDate(1970, 1, 1).addDays(seconds / 86400);
+    const int time = int(seconds % 86400);
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.000000+00:00", date.year(), date.month(), date.day(),
+                             time / 3600, time / 60 % 60, time % 60);
 }
 
 void set(Value::Object &object, const QString &key, Value value) {

@@ -136,18 +136,23 @@ bool passes(const Filter &f, const Value &cell) {
     return result != f.negated;
 }
 
-Value project(const Value::Object &row, const SelectItem &item) {
-    Value value;
+// Writes one select item of a row without copying any of its values: a page is a thousand
+// rows of some thirty items each.
+void writeProjected(const Value::Object &row, const SelectItem &item, json::Writer &writer) {
+    const Value *value = nullptr;
     for (const auto &[key, cell] : row)
         if (key == item.column) {
-            value = cell;
+            value = &cell;
             break;
         }
-    for (const QString &key : item.path) {
-        const Value *next = value.member(key);
-        value = next ? *next : Value();
-    }
-    return item.lastAsText ? value.asText() : value;
+    for (const QString &key : item.path)
+        value = value ? value->member(key) : nullptr;
+    if (!value)
+        writer.null();
+    else if (item.lastAsText)
+        value->asText().write(writer);
+    else
+        value->write(writer);
 }
 
 } // namespace
@@ -294,6 +299,13 @@ HttpResponse RestTable::handle(const HttpRequest &request) {
             .header("Content-Range", "*/" + QByteArray::number(total));
 
     const qint64 end = std::min(total, upper ? *upper + 1 : total); // exclusive
+    // Each item's name in the answer, as UTF-8 once rather than once per row.
+    QList<QByteArray> names;
+    names.reserve(select.size());
+    for (const SelectItem &item : std::as_const(select))
+        names.append(
+            (item.alias.isEmpty() ? (item.path.isEmpty() ? item.column : item.path.last()) : item.alias)
+                .toUtf8());
     json::Writer writer;
     writer.startArray();
     qint64 count = 0;
@@ -304,10 +316,9 @@ HttpResponse RestTable::handle(const HttpRequest &request) {
                 ? Value::Object{{QStringLiteral("id"), m_catalog.cell(track, QStringLiteral("id"), false)}}
                 : m_catalog.row(track, heavy);
         writer.startObject();
-        for (const SelectItem &item : select) {
-            writer.key(item.alias.isEmpty() ? (item.path.isEmpty() ? item.column : item.path.last())
-                                            : item.alias);
-            project(row, item).write(writer);
+        for (qsizetype k = 0; k < select.size(); ++k) {
+            writer.key(std::string_view(names[k].constData(), size_t(names[k].size())));
+            writeProjected(row, select[k], writer);
         }
         writer.endObject();
     }
