@@ -23,6 +23,11 @@ enum Property : quint64 {
     EofReached,
 };
 
+// Only reached once an engine exists, which the library made: it is open.
+const MpvLibrary &mpv() {
+    return *MpvLibrary::get();
+}
+
 bool flagValue(const void *data, int format, bool fallback) {
     return format == MPV_FORMAT_FLAG ? *static_cast<const int *>(data) != 0 : fallback;
 }
@@ -57,9 +62,9 @@ void MpvAudioPlayer::prepare() {
 }
 
 mpv_handle *MpvAudioPlayer::startEngine(const QByteArray &output, const QList<QPair<QByteArray, QByteArray>> &extra) {
-    const MpvLibrary *mpv = MpvLibrary::get();
-    if (!mpv) return nullptr;
-    mpv_handle *handle = mpv->create();
+    const MpvLibrary *library = MpvLibrary::get();
+    if (!library) return nullptr;
+    mpv_handle *handle = library->create();
     if (!handle) return nullptr;
 
     const std::pair<const char *, const char *> options[] = {
@@ -103,21 +108,21 @@ mpv_handle *MpvAudioPlayer::startEngine(const QByteArray &output, const QList<QP
         {"demuxer-lavf-probesize", "8192"},
     };
     for (const auto &[name, value] : options)
-        mpv->set_option_string(handle, name, value); // an option this mpv lacks is no reason to stop
-    if (!output.isEmpty()) mpv->set_option_string(handle, "ao", output.constData());
+        library->set_option_string(handle, name, value); // an option this mpv lacks is no reason to stop
+    if (!output.isEmpty()) library->set_option_string(handle, "ao", output.constData());
     for (const auto &[name, value] : extra)
-        mpv->set_option_string(handle, name.constData(), value.constData());
+        library->set_option_string(handle, name.constData(), value.constData());
 
-    if (mpv->initialize(handle) < 0) {
-        mpv->terminate_destroy(handle);
+    if (library->initialize(handle) < 0) {
+        library->terminate_destroy(handle);
         return nullptr;
     }
-    mpv->observe_property(handle, CoreIdle, "core-idle", MPV_FORMAT_FLAG);
-    mpv->observe_property(handle, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv->observe_property(handle, Seeking, "seeking", MPV_FORMAT_FLAG);
-    mpv->observe_property(handle, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv->observe_property(handle, Duration, "duration", MPV_FORMAT_DOUBLE);
-    mpv->observe_property(handle, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    library->observe_property(handle, CoreIdle, "core-idle", MPV_FORMAT_FLAG);
+    library->observe_property(handle, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    library->observe_property(handle, Seeking, "seeking", MPV_FORMAT_FLAG);
+    library->observe_property(handle, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    library->observe_property(handle, Duration, "duration", MPV_FORMAT_DOUBLE);
+    library->observe_property(handle, EofReached, "eof-reached", MPV_FORMAT_FLAG);
     return handle;
 }
 
@@ -132,9 +137,8 @@ void MpvAudioPlayer::adoptEngine() const {
         m_mpv = m_start.result();
     }
     if (!m_mpv) return;
-    m_api = MpvLibrary::get();
     auto *self = const_cast<MpvAudioPlayer *>(this);
-    m_api->set_wakeup_callback(m_mpv, &MpvAudioPlayer::wakeup, self);
+    mpv().set_wakeup_callback(m_mpv, &MpvAudioPlayer::wakeup, self);
     // What the engine said while it started waits in its queue.
     wakeup(self);
 }
@@ -154,10 +158,10 @@ MpvAudioPlayer::~MpvAudioPlayer() {
     adoptEngine();
     if (!m_mpv) return;
     // Once this returns mpv calls nothing of ours; a drain already posted dies with the object.
-    m_api->set_wakeup_callback(m_mpv, nullptr, nullptr);
+    mpv().set_wakeup_callback(m_mpv, nullptr, nullptr);
     mpv_handle *handle = m_mpv;
     m_mpv = nullptr;
-    m_api->terminate_destroy(handle);
+    mpv().terminate_destroy(handle);
 }
 
 // Runs on any of mpv's threads: posts one drain at a time and touches nothing else.
@@ -175,7 +179,7 @@ void MpvAudioPlayer::drain() {
     m_draining = true;
     QPointer<MpvAudioPlayer> self(this);
     while (self && m_mpv) {
-        const mpv_event *event = m_api->wait_event(m_mpv, 0);
+        const mpv_event *event = mpv().wait_event(m_mpv, 0);
         if (event->event_id == MPV_EVENT_NONE) break;
         handle(*event);
     }
@@ -362,7 +366,7 @@ AudioPlayer::ItemId MpvAudioPlayer::replaceCurrentItem(const QUrl &url) {
         const QByteArray file = target(url);
         const quint64 reply = ++m_lastReply;
         const char *args[] = {"loadfile", file.constData(), "replace", nullptr};
-        if (m_api->command_async(m_mpv, reply, args) >= 0) m_loadReplies.insert(reply, m_current);
+        if (mpv().command_async(m_mpv, reply, args) >= 0) m_loadReplies.insert(reply, m_current);
     }
     updateStatus();
     return m_current;
@@ -376,7 +380,7 @@ AudioPlayer::ItemId MpvAudioPlayer::setNextItem(const std::optional<QUrl> &url) 
     // Clearing keeps the entry that plays; what was handed over before goes.
     if (engine()) {
         const char *clear[] = {"playlist-clear", nullptr};
-        m_api->command_async(m_mpv, 0, clear);
+        mpv().command_async(m_mpv, 0, clear);
     }
     m_next = 0;
     m_nextEntry = 0;
@@ -385,7 +389,7 @@ AudioPlayer::ItemId MpvAudioPlayer::setNextItem(const std::optional<QUrl> &url) 
     const QByteArray file = target(*url);
     const quint64 reply = ++m_lastReply;
     const char *args[] = {"loadfile", file.constData(), "append", nullptr};
-    if (m_api->command_async(m_mpv, reply, args) >= 0)
+    if (mpv().command_async(m_mpv, reply, args) >= 0)
         m_loadReplies.insert(reply, m_next);
     else
         m_next = 0;
@@ -503,14 +507,14 @@ bool MpvAudioPlayer::currentIsLoaded() const {
 void MpvAudioPlayer::sendPause(bool paused) {
     if (!engine()) return;
     int flag = paused ? 1 : 0;
-    m_api->set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    mpv().set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void MpvAudioPlayer::issueSeek(double seconds) {
     const quint64 reply = ++m_lastReply;
     const QByteArray target = QByteArray::number(seconds, 'f', 6);
     const char *args[] = {"seek", target.constData(), "absolute+exact", nullptr};
-    const bool sent = m_api->command_async(m_mpv, reply, args) >= 0;
+    const bool sent = mpv().command_async(m_mpv, reply, args) >= 0;
     for (Seek &seek : m_seeks)
         if (seek.reply == 0) seek.reply = reply;
     if (!sent) settleSeeks([reply](const Seek &s) { return s.reply == reply; });
@@ -541,7 +545,7 @@ bool MpvAudioPlayer::settleSeeks(const std::function<bool(const Seek &)> &which)
 
 void MpvAudioPlayer::refreshTime() {
     double value = 0;
-    if (m_mpv && m_api->get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &value) >= 0) {
+    if (m_mpv && mpv().get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &value) >= 0) {
         m_timePos = value;
         m_timePosClock.start();
     }
@@ -549,7 +553,7 @@ void MpvAudioPlayer::refreshTime() {
 
 void MpvAudioPlayer::refreshDuration() {
     double value = 0;
-    if (m_mpv && m_api->get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &value) >= 0) m_duration = value;
+    if (m_mpv && mpv().get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &value) >= 0) m_duration = value;
 }
 
 void MpvAudioPlayer::reachedEnd() {

@@ -23,7 +23,6 @@
 
 struct mpv_handle;
 struct mpv_event;
-struct MpvLibrary;
 
 class MpvAudioPlayer : public AudioPlayer {
     Q_OBJECT
@@ -97,7 +96,6 @@ private:
     QFuture<mpv_handle *> m_start;
     QFutureWatcher<mpv_handle *> m_startWatcher;
     mutable mpv_handle *m_mpv = nullptr;
-    mutable const MpvLibrary *m_api = nullptr;
     std::atomic<bool> m_wakePosted{false};
     QTimer m_ticker;
 

@@ -2,8 +2,7 @@
 
 // libmpv, opened at run time instead of linked: the engine and its codecs come to some two
 // hundred shared libraries, and linking them made every start of the window wait for their
-// loading before the first line of main. The player opens it on the pool while the window
-// loads.
+// loading before the first line of main. The player opens it when its engine starts.
 
 #include <mpv/client.h>
 
