@@ -182,19 +182,29 @@ Item {
             compare(queue(), [1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 2])
         }
 
+        // Drags across a row by way of the list: the row may be gone before the gesture ends,
+        // and events sent to it then would go to a deleted item.
+        function swipeAcross(sheet, item) {
+            const list = sheet.list
+            const from = item.mapToItem(list, 40, item.height / 2)
+            const to = item.mapToItem(list, item.width - 20, item.height / 2)
+            mousePress(list, from.x, from.y)
+            for (let step = 1; step <= 10; ++step)
+                mouseMove(list, from.x + (to.x - from.x) * step / 10, from.y, 30)
+            mouseRelease(list, to.x, to.y)
+        }
+
         function test_aSwipeRemoves() {
             const sheet = openSheet(5)
-            const item = row(sheet, 2)
             Rig.takeAudioCalls()
-            mouseDrag(item, 40, item.height / 2, item.width - 60, 0, Qt.LeftButton, Qt.NoModifier, 30)
+            swipeAcross(sheet, row(sheet, 2))
             tryCompare(sheet.rows, "count", 4)
             compare(queue(), [1, 2, 4, 5])
             compare(Rig.player.current.id, 1)
             compare(Rig.takeAudioCalls(), [], "a swipe is not a tap")
 
             // The playing song's row has nothing to uncover.
-            const playing = row(sheet, 0)
-            mouseDrag(playing, 40, playing.height / 2, playing.width - 60, 0, Qt.LeftButton, Qt.NoModifier, 30)
+            swipeAcross(sheet, row(sheet, 0))
             compare(queue(), [1, 2, 4, 5])
         }
 
