@@ -2,6 +2,7 @@
 
 #include "catalog/songjson.h"
 #include "platform/files.h"
+#include "platform/hugepages.h"
 #include "platform/json.h"
 
 QByteArray encodeCatalogCache(const CatalogCache &cache) {
@@ -28,6 +29,7 @@ std::optional<CatalogCache> decodeCatalogCache(QByteArray bytes) {
     CatalogCache cache;
     cache.fetched = *fetched;
     cache.songs.reserve(qsizetype(songs->size()));
+    memory::preferHugePages(cache.songs.data(), size_t(cache.songs.capacity()) * sizeof(Song));
     SongTextPool pool;
     for (json::Element item : *songs) {
         json::Object object;
@@ -40,10 +42,10 @@ std::optional<CatalogCache> decodeCatalogCache(QByteArray bytes) {
 }
 
 std::optional<CatalogCache> readCatalogCache(const QString &path) {
-    auto bytes = files::read(path);
+    // Tens of megabytes for a large catalog: read with the room the parser reads past the end,
+    // so it reads them where they lie.
+    auto bytes = files::read(path, json::padding);
     if (!bytes) return std::nullopt;
-    // Tens of megabytes for a large catalog: let the parser read them without a second copy.
-    json::reservePadding(*bytes);
     auto cache = decodeCatalogCache(std::move(*bytes));
     if (!cache || cache->songs.isEmpty()) return std::nullopt;
     return cache;

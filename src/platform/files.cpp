@@ -1,5 +1,9 @@
 #include "platform/files.h"
 
+#include "platform/hugepages.h"
+
+#include <algorithm>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -14,14 +18,30 @@
 
 namespace files {
 
-std::optional<QByteArray> read(const QString &path)
+std::optional<QByteArray> read(const QString &path, qsizetype spare)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray bytes = file.readAll();
+    // Sized from the file, so the buffer is made once and a large one gets huge pages before
+    // it is filled; a file that grew meanwhile is read to its end all the same.
+    const qsizetype expected = qsizetype(std::max<qint64>(0, std::min<qint64>(file.size(), 1 << 30)));
+    QByteArray bytes;
+    bytes.reserve(expected + spare);
+    memory::preferHugePages(bytes.data(), size_t(expected));
+    bytes.resize(expected);
+    qsizetype got = 0;
+    while (got < expected) {
+        const qint64 n = file.read(bytes.data() + got, expected - got);
+        if (n <= 0) break;
+        got += qsizetype(n);
+    }
+    bytes.resize(got);
+    if (expected == 0 || !file.atEnd()) bytes.append(file.readAll());
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
+    if (bytes.capacity() - bytes.size() < spare)
+        bytes.reserve(bytes.size() + spare);
     return bytes;
 }
 

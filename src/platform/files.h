@@ -6,8 +6,9 @@
 
 namespace files {
 
-// Whole-file read; nothing when the file is missing or unreadable.
-std::optional<QByteArray> read(const QString &path);
+// Whole-file read; nothing when the file is missing or unreadable. The bytes come with spare
+// room for at least that many more past their end, for readers that look past it.
+std::optional<QByteArray> read(const QString &path, qsizetype spare = 0);
 
 // Writes the whole file through a temporary file and a rename, so readers never see half
 // of it. Creates missing parent folders. Returns false on any failure.

@@ -1,5 +1,7 @@
 #include "platform/json.h"
 
+#include "platform/hugepages.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,6 +12,19 @@ namespace json {
 
 namespace {
 
+// A catalog file is tens of megabytes, and the parser's buffers are several times that. They
+// are allocated here, as the parser would, only to ask for huge pages before it fills them.
+// The buffers are the parser's own members, read with the sizes this version gives them.
+void prepareForLargeInput(simdjson::dom::parser &parser, size_t size) {
+    constexpr size_t large = size_t(4) << 20;
+    if (size < large || size > parser.max_capacity()) return;
+    if (parser.allocate(size) != simdjson::SUCCESS || parser.doc.allocate(size) != simdjson::SUCCESS) return;
+    const auto roundUp = [](size_t n) { return (n + 63) & ~size_t(63); };
+    memory::preferHugePages(parser.doc.tape.get(), roundUp(size + 3) * sizeof(uint64_t));
+    memory::preferHugePages(parser.doc.string_buf.get(), roundUp(5 * size / 3 + simdjson::SIMDJSON_PADDING));
+    memory::preferHugePages(parser.implementation->structural_indexes.get(), (roundUp(size) + 9) * sizeof(uint32_t));
+}
+
 std::optional<Document> parseBuffer(const char *data, qsizetype size, bool padded, QString *error,
                                     simdjson::error_code *failure = nullptr) {
     if (size == 0) {
@@ -17,6 +32,7 @@ std::optional<Document> parseBuffer(const char *data, qsizetype size, bool padde
         return std::nullopt;
     }
     auto parser = std::make_shared<simdjson::dom::parser>();
+    prepareForLargeInput(*parser, size_t(size));
     Element root;
     const auto code = parser->parse(data, size_t(size), !padded).get(root);
     if (code != simdjson::SUCCESS) {

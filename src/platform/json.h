@@ -38,6 +38,8 @@ std::optional<Document> parse(const QByteArray &bytes, QString *error = nullptr,
                               OutOfRange outOfRange = OutOfRange::Fail);
 // Gives bytes that spare capacity.
 void reservePadding(QByteArray &bytes);
+// How much spare capacity that is.
+inline constexpr qsizetype padding = qsizetype(simdjson::SIMDJSON_PADDING);
 
 inline QString toQString(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));

@@ -127,6 +127,62 @@ private Q_SLOTS:
         QCOMPARE(files::moveAside(path), std::nullopt);
         QVERIFY(!files::writeAtomically(QStringLiteral("/proc/forbidden/x.json"), "x"));
     }
+
+    // A file comes back whole with the room asked for past its end, whatever its size; files the
+    // system reports as empty (as under /proc) are still read to their end.
+    void readGivesWholeFileWithRoom_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<qsizetype>("spare");
+        QTest::newRow("empty") << qsizetype(0) << json::padding;
+        QTest::newRow("small, no room asked") << qsizetype(17) << qsizetype(0);
+        QTest::newRow("small") << qsizetype(17) << json::padding;
+        QTest::newRow("several huge pages") << qsizetype(9 << 20) + 123 << json::padding;
+    }
+    void readGivesWholeFileWithRoom()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(qsizetype, spare);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f"));
+        QByteArray content(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            content[i] = char('a' + (i * 7919) % 26);
+        QVERIFY(files::writeAtomically(path, content));
+        const auto bytes = files::read(path, spare);
+        QVERIFY(bytes);
+        QCOMPARE(bytes->size(), size);
+        QVERIFY(*bytes == content);
+        QVERIFY(bytes->capacity() - bytes->size() >= spare);
+
+        const auto status = files::read(QStringLiteral("/proc/self/status"));
+        QVERIFY(status && status->contains("VmRSS"));
+        QCOMPARE(files::read(dir.filePath(QStringLiteral("missing"))), std::nullopt);
+    }
+
+    // Documents of several megabytes take the parser's large-input path: the same elements as
+    // a small copy of them, in place or copied, and a cut-short one still fails.
+    void largeDocumentsParseAlike()
+    {
+        QByteArray text("[");
+        for (int i = 0; text.size() < (6 << 20); ++i)
+            text += "{\"id\":" + QByteArray::number(i) + ",\"nm\":\"song \u00e9 " + QByteArray::number(i) + "\"},";
+        text += "{\"id\":-1,\"nm\":\"last\"}]";
+        QByteArray padded = text;
+        json::reservePadding(padded);
+        for (const auto &doc : {json::parse(QByteArrayView(text)), json::parse(padded)}) {
+            QVERIFY(doc);
+            json::Array all = doc->root.get_array();
+            QCOMPARE(json::Writer().element(doc->root).bytes(), text);
+            json::Object last = all.at(all.size() - 1).get_object();
+            QCOMPARE(json::stringField(last, "nm"), std::optional<QString>(QStringLiteral("last")));
+        }
+        QByteArray cut = text.left(text.size() - 1);
+        json::reservePadding(cut);
+        QString error;
+        QVERIFY(!json::parse(cut, &error));
+        QVERIFY(error.startsWith(QStringLiteral("invalid json")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJson)
