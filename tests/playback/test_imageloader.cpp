@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <vector>
 
 #include <QCoro/QCoroTask>
 
@@ -163,8 +164,14 @@ private Q_SLOTS:
         const QImage expected = shippedCover();
         QVERIFY(!expected.isNull());
 
-        // The song's own image path is passed over for the cover.
+        // The song's own image path is passed over for the cover. Rows asking before the cover
+        // is decoded all get it, and so does a row asking after.
         const Song song = makeSong(2, QStringLiteral("images/own.png"), shippedEra);
+        std::vector<QCoro::Task<std::optional<QImage>>> asking;
+        for (int i = 0; i < 3; ++i)
+            asking.push_back(loader.loadImage(song, 128));
+        for (auto &task : asking)
+            QCOMPARE(QCoro::waitFor(task), std::optional<QImage>(expected));
         QCOMPARE(loader.cachedImage(song, 128), std::optional<QImage>(expected));
         QCOMPARE(QCoro::waitFor(loader.loadImage(song, 128)), std::optional<QImage>(expected));
         // An alias of the era finds the same cover.

@@ -85,30 +85,71 @@ QCoro::Task<> ImageLoader::fetch(QString key, QUrl url, std::shared_ptr<Promise>
     promise->finish();
 }
 
-std::optional<QImage> ImageLoader::eraCover(const QString &era) {
+namespace {
+
+// Decoded covers, keyed by file rather than era, so a profile installed later never gets
+// another's cover.
+struct EraCovers {
+    QMutex mutex;
+    QHash<QString, QImage> byFile;
+};
+
+EraCovers &eraCovers() {
+    static EraCovers covers;
+    return covers;
+}
+
+} // namespace
+
+std::optional<QString> ImageLoader::eraCoverFile(const QString &era) {
     const VaultProfile &profile = VaultProfile::active();
     const auto slug = profile.eraSlugs.constFind(era);
     if (slug == profile.eraSlugs.cend()) return std::nullopt;
     const QString path = profile.eraCoverPath(*slug);
     if (path.isEmpty()) return std::nullopt;
+    return path;
+}
 
-    // Keyed by file rather than era, so a profile installed later never gets another's cover.
-    static QMutex mutex;
-    static QHash<QString, QImage> covers;
-    QMutexLocker lock(&mutex);
-    if (const auto it = covers.constFind(path); it != covers.cend()) return *it;
-    QImage cover(path, "JPG");
+std::optional<QImage> ImageLoader::decodedEraCover(const QString &file) {
+    EraCovers &covers = eraCovers();
+    QMutexLocker lock(&covers.mutex);
+    if (const auto it = covers.byFile.constFind(file); it != covers.byFile.cend()) return *it;
+    return std::nullopt;
+}
+
+std::optional<QImage> ImageLoader::eraCover(const QString &era) {
+    const auto path = eraCoverFile(era);
+    if (!path) return std::nullopt;
+    if (auto cover = decodedEraCover(*path)) return cover;
+    // Decoded without the lock, so covers of different eras decode side by side; two threads
+    // decoding the same one at once keep the first.
+    QImage cover(*path, "JPG");
     if (cover.isNull()) return std::nullopt;
-    covers.insert(path, cover);
-    return cover;
+    EraCovers &covers = eraCovers();
+    QMutexLocker lock(&covers.mutex);
+    return *covers.byFile.insert(*path, covers.byFile.value(*path, cover));
 }
 
 QCoro::Task<std::optional<QImage>> ImageLoader::loadImage(Song song, int size) {
-    if (const auto era = coverEra(song))
-        if (auto cover = eraCover(*era)) co_return cover;
+    QPointer<ImageLoader> self(this);
+    if (const auto era = coverEra(song)) {
+        if (const auto path = eraCoverFile(*era)) {
+            if (auto cover = decodedEraCover(*path)) co_return cover;
+            // A cover file takes tens of milliseconds to decode: on the pool, once, however many
+            // rows of the era ask for it meanwhile.
+            auto decoding = m_coverDecodes.value(*path);
+            if (!m_coverDecodes.contains(*path)) {
+                decoding = QtConcurrent::run([era = *era] { return eraCover(era); });
+                m_coverDecodes.insert(*path, decoding);
+            }
+            auto cover = co_await decoding;
+            if (!self) co_return cover;
+            m_coverDecodes.remove(*path);
+            if (cover) co_return cover;
+        }
+    }
     const auto proxied = m_urls.imageProxyURL(song, size);
     if (!proxied) co_return std::nullopt;
-    QPointer<ImageLoader> self(this);
     if (auto image = co_await this->image(*proxied)) co_return image;
     if (!self) co_return std::nullopt;
     const auto direct = m_urls.imageURL(song);

@@ -68,9 +68,14 @@ private:
     using Promise = QPromise<std::optional<QImage>>;
     QCoro::Task<> fetch(QString key, QUrl url, std::shared_ptr<Promise> promise);
     static QString keyOf(const QUrl &url);
+    // The shipped cover file of a canonical era; nothing when the era has none.
+    static std::optional<QString> eraCoverFile(const QString &era);
+    // That file's cover when it is decoded already; never decodes.
+    static std::optional<QImage> decodedEraCover(const QString &file);
 
     net::HttpClient &m_http;
     VaultAPI m_urls;
     mutable ImageCache m_cache;
     QHash<QString, QFuture<std::optional<QImage>>> m_inflight;
+    QHash<QString, QFuture<std::optional<QImage>>> m_coverDecodes; // by cover file
 };
