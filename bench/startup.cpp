@@ -15,6 +15,7 @@
 #include "playback/artwork/imageloader.h"
 #include "playback/player.h"
 #include "screens/shell/uistate.h"
+#include "screens/driverwarmup.h"
 #include "screens/shellwindow.h"
 #include "store/appstore.h"
 
@@ -104,6 +105,7 @@ int child(const QString &dataFolder, int argc, char **argv) {
     std::printf("application %lld\n", static_cast<long long>(monotonicNs()));
     VaultProfile::compiled();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    const GraphicsDriverWarmUp driverWarmUp; // as the player does
     VaultAPI api(net::Clients::catalog());
     AppStore store(api, Clock::system(), dataFolder);
     MpvAudioPlayer audio;

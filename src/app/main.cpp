@@ -16,6 +16,7 @@
 #include "playback/player.h"
 #include "playback/queuekeeper.h"
 #include "screens/shell/uistate.h"
+#include "screens/driverwarmup.h"
 #include "screens/shellwindow.h"
 
 #include <QGuiApplication>
@@ -69,6 +70,7 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setApplicationName(QStringLiteral("Aurelin"));
     QGuiApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_STRING));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    const GraphicsDriverWarmUp driverWarmUp;
 
     const QString dataFolder = AppStore::defaultDataFolder();
     SecretServiceStore secretStore;
