@@ -89,6 +89,14 @@ void ShellRig::playFirstSongs(int count) {
     m_player->play(m_store->songs().mid(0, count), 0, QStringLiteral("test"));
 }
 
+void ShellRig::countPlaysOfFirstSongs(int count) {
+    if (!m_store) return;
+    const QList<Song> first = m_store->songs().mid(0, count);
+    for (qsizetype i = 0; i < first.size(); ++i)
+        for (qsizetype n = 0; n <= i; ++n)
+            m_store->recordPlay(first.at(i));
+}
+
 QStringList ShellRig::takeAudioCalls() {
     const QStringList calls = m_audio.calls();
     m_audio.clearCalls();

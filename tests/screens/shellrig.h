@@ -47,6 +47,8 @@ public:
     Q_INVOKABLE void setDetailAnswer(const QString &json) { m_detailAnswer = json.toUtf8(); }
     // Starts the catalog's first songs as a queue.
     Q_INVOKABLE void playFirstSongs(int count);
+    // Counts plays of the catalog's first songs: the first once, the second twice, and so on.
+    Q_INVOKABLE void countPlaysOfFirstSongs(int count);
     // What the audio player was told since the last call: "play", "pause", "replace <url>".
     Q_INVOKABLE QStringList takeAudioCalls();
     Q_INVOKABLE QStringList playlistNames() const;

@@ -17,6 +17,18 @@ Flickable {
         songMenu.openForRow(list, row, item, x, y)
     }
 
+    // Scrolls just enough to show item whole, above the room kept for the mini player and the
+    // tab bar at the bottom.
+    function bringIntoView(item) {
+        const top = item.mapToItem(column, 0, 0).y
+        const bottomRoom = 110
+        if (top < home.contentY)
+            home.contentY = Math.max(0, top)
+        else if (top + item.height > home.contentY + home.height - bottomRoom)
+            home.contentY = Math.min(top + item.height - home.height + bottomRoom,
+                                     Math.max(0, home.contentHeight - home.height))
+    }
+
     objectName: "homeView"
     contentHeight: column.implicitHeight
     boundsBehavior: Flickable.StopAtBounds
@@ -227,9 +239,40 @@ Flickable {
                 width: parent.width
                 title: "your most played"
             }
-            Repeater {
+            // A list the keyboard reaches with Tab: Up/Down select, Enter plays, the menu key or
+            // Shift+F10 opens the row's menu. The home scrolls, not the list.
+            ListView {
+                id: topList
+                objectName: "mostPlayedList"
+                width: column.width
+                height: topList.contentHeight
+                interactive: false
+                activeFocusOnTab: true
+                keyNavigationEnabled: true
+                currentIndex: -1
+                highlightFollowsCurrentItem: false
                 model: selections.top
-                SongRow {
+
+                Keys.onReturnPressed: if (topList.currentIndex >= 0) selections.top.play(topList.currentIndex)
+                Keys.onEnterPressed: if (topList.currentIndex >= 0) selections.top.play(topList.currentIndex)
+                Keys.onMenuPressed: topList.openCurrentMenu()
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+                        topList.openCurrentMenu()
+                        event.accepted = true
+                    }
+                }
+                onActiveFocusChanged: if (topList.activeFocus && topList.currentIndex < 0 && topList.count > 0) topList.currentIndex = 0
+                onCurrentItemChanged: if (topList.activeFocus && topList.currentItem) home.bringIntoView(topList.currentItem)
+
+                function openCurrentMenu() {
+                    if (topList.currentIndex < 0 || !topList.currentItem)
+                        return
+                    home.openMenu(selections.top, topList.currentIndex, topList.currentItem,
+                                  topList.currentItem.width - 46, topList.currentItem.height / 2)
+                }
+
+                delegate: SongRow {
                     width: column.width
                     list: selections.top
                     player: home.player

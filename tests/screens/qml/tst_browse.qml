@@ -255,6 +255,26 @@ Item {
             compare(Rig.player.ctxLabel, "search")
         }
 
+        // The home's most played rows are a list for the keyboard too: Tab reaches it, Down
+        // selects, Enter plays the selected row, Shift+F10 opens its menu.
+        function test_mostPlayedRowsTakeTheKeyboard() {
+            openShell()
+            Rig.countPlaysOfFirstSongs(3)
+            const list = find("mostPlayedList")
+            tryCompare(list, "count", 3)
+            for (let i = 0; i < 60 && !list.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(list.activeFocus)
+            compare(list.currentIndex, 0)
+            keyClick(Qt.Key_Down)
+            compare(list.currentIndex, 1)
+            keyClick(Qt.Key_Return)
+            tryCompare(Rig.player, "hasCurrent", true)
+            compare(Number(Rig.player.current.id), list.model.songIdAt(1))
+            keyClick(Qt.Key_F10, Qt.ShiftModifier)
+            verify(menuEntry("play"))
+        }
+
         function test_theBrowseGridOpensACategory() {
             openShell()
             mouseClick(find("tab-search"))
