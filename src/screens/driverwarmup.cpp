@@ -38,13 +38,13 @@ GraphicsDriverWarmUp::GraphicsDriverWarmUp() {
     using Free = int (*)(void *data);
     auto getConfigs = reinterpret_cast<GetConfigs>(loadedSymbol("libGLX.so.0", "glXGetFBConfigs"));
     auto defaultScreen = reinterpret_cast<DefaultScreen>(loadedSymbol("libX11.so.6", "XDefaultScreen"));
-    auto free = reinterpret_cast<Free>(loadedSymbol("libX11.so.6", "XFree"));
-    if (!getConfigs || !defaultScreen || !free) return;
+    auto xFree = reinterpret_cast<Free>(loadedSymbol("libX11.so.6", "XFree"));
+    if (!getConfigs || !defaultScreen || !xFree) return;
     void *display = x11->display();
     // The display is shared with Qt's own threads, which the X library is made safe for.
     m_thread = std::thread([=] {
         int count = 0;
-        if (void *configs = getConfigs(display, defaultScreen(display), &count)) free(configs);
+        if (void *configs = getConfigs(display, defaultScreen(display), &count)) xFree(configs);
     });
 }
 

@@ -129,7 +129,8 @@ private Q_SLOTS:
     }
 
     // A file comes back whole with the room asked for past its end, whatever its size; files the
-    // system reports as empty (as under /proc) are still read to their end.
+    // system reports as empty (as under /proc) are still read to their end, and a missing file
+    // gives nothing.
     void readGivesWholeFileWithRoom_data()
     {
         QTest::addColumn<qsizetype>("size");
@@ -154,9 +155,12 @@ private Q_SLOTS:
         QCOMPARE(bytes->size(), size);
         QVERIFY(*bytes == content);
         QVERIFY(bytes->capacity() - bytes->size() >= spare);
-
+    }
+    void readFollowsFilesOfNoStatedSizeAndMissesNothing()
+    {
         const auto status = files::read(QStringLiteral("/proc/self/status"));
         QVERIFY(status && status->contains("VmRSS"));
+        QTemporaryDir dir;
         QCOMPARE(files::read(dir.filePath(QStringLiteral("missing"))), std::nullopt);
     }
 
