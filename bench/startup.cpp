@@ -3,7 +3,8 @@
 // the resident memory then), and to the first frame of the home tab filled with its shelves,
 // drawn at all (under the splash as it fades) and then with the splash faded out. Each round is
 // a new process composed like the player (the real store, player on libmpv, QML module and
-// window) over a data folder holding the catalog.
+// window) over a data folder holding the catalog. On X11 the first frame is the splash the frame
+// window paints with the CPU; the scene's own first frame is shown beside it.
 //
 //   bench_startup [--tracks N] [--rounds N]
 #include "catalogfetch.h"
@@ -16,7 +17,9 @@
 #include "playback/player.h"
 #include "screens/shell/uistate.h"
 #include "screens/driverwarmup.h"
+#include "screens/shellframe.h"
 #include "screens/shellwindow.h"
+#include "screens/shell/shellrules.h"
 #include "store/appstore.h"
 
 #include <QCoreApplication>
@@ -39,6 +42,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(AurelinPlugin)
 
@@ -50,11 +54,14 @@ qint64 monotonicNs() {
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-double rssMiB() {
+// A line of /proc/self/status in MiB: VmRSS (all resident pages), RssAnon (the process's own
+// memory) or RssFile (pages of mapped files: libraries, the GL driver, fonts).
+double statusMiB(const QByteArray &field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
 }
 
@@ -117,8 +124,17 @@ int child(const QString &dataFolder, int argc, char **argv) {
     // As the player does: the catalog is read on the pool while the QML loads.
     player.setStore(&store);
     store.start();
+    std::unique_ptr<ShellFrame> frame;
+    if (ShellFrame::supported()) {
+        frame = std::make_unique<ShellFrame>(shell::splashStatus(QString(), 0, 0));
+        shellwindow::shape(*frame);
+        QObject::connect(frame.get(), &ShellFrame::splashShown, &app, [] {
+            std::printf("first-frame %lld\n", static_cast<long long>(monotonicNs()));
+        });
+        frame->showSplash();
+    }
     QQmlApplicationEngine engine;
-    QQuickWindow *window = loadShellWindow(engine, store, player, ui);
+    QQuickWindow *window = loadShellWindow(engine, store, player, ui, frame.get());
     if (!window) return 1;
     QObject::connect(window, &QQuickWindow::frameSwapped, &audio, &MpvAudioPlayer::prepare,
                      Qt::SingleShotConnection);
@@ -155,7 +171,9 @@ int child(const QString &dataFolder, int argc, char **argv) {
         const qint64 now = monotonicNs();
         switch (next) {
         case First:
-            std::printf("first-frame %lld\n", static_cast<long long>(now));
+            // Without a frame painted by the CPU, the scene's first frame is the first of all.
+            if (!frame) std::printf("first-frame %lld\n", static_cast<long long>(now));
+            std::printf("scene-first-frame %lld\n", static_cast<long long>(now));
             next = Catalog;
             [[fallthrough]];
         case Catalog:
@@ -165,7 +183,8 @@ int child(const QString &dataFolder, int argc, char **argv) {
             [[fallthrough]];
         case SplashGone:
             if (splash->isVisible()) break;
-            std::printf("splash-gone-frame %lld %.1f\n", static_cast<long long>(now), rssMiB());
+            std::printf("splash-gone-frame %lld %.1f %.1f %.1f\n", static_cast<long long>(now), statusMiB("VmRSS"),
+                        statusMiB("RssAnon"), statusMiB("RssFile"));
             next = FilledHomeFrame;
             [[fallthrough]];
         case FilledHomeFrame:
@@ -185,7 +204,8 @@ int child(const QString &dataFolder, int argc, char **argv) {
 }
 
 struct Figures {
-    QList<double> application, objects, loaded, first, catalog, splashGone, rss, filledHome, filledHomeClear;
+    QList<double> application, objects, loaded, first, sceneFirst, catalog, splashGone;
+    QList<double> rss, rssAnon, rssFile, filledHome, filledHomeClear;
 };
 
 void printRow(const char *what, QList<double> values, const char *unit, const char *goal = nullptr) {
@@ -240,10 +260,13 @@ int main(int argc, char **argv) {
             else if (parts.first() == "objects") figures.objects.append(ms);
             else if (parts.first() == "window-loaded") figures.loaded.append(ms);
             else if (parts.first() == "first-frame") figures.first.append(ms);
+            else if (parts.first() == "scene-first-frame") figures.sceneFirst.append(ms);
             else if (parts.first() == "catalog-frame") figures.catalog.append(ms);
             else if (parts.first() == "splash-gone-frame") {
                 figures.splashGone.append(ms);
                 figures.rss.append(parts.value(2).toDouble());
+                figures.rssAnon.append(parts.value(3).toDouble());
+                figures.rssFile.append(parts.value(4).toDouble());
             } else if (parts.first() == "filled-home-frame")
                 figures.filledHome.append(ms);
             else if (parts.first() == "filled-home-clear-frame")
@@ -254,10 +277,13 @@ int main(int argc, char **argv) {
     printRow("process start to the application", figures.application, "ms");
     printRow("to the store and player made", figures.objects, "ms");
     printRow("to the window's QML loaded", figures.loaded, "ms");
-    printRow("to the first frame", figures.first, "ms");
-    printRow("to first frame with the catalog", figures.catalog, "ms");
+    printRow("to the first frame", figures.first, "ms", "<= 300 ms");
+    printRow("to the scene's first frame", figures.sceneFirst, "ms");
+    printRow("to first frame with the catalog", figures.catalog, "ms", "<= 800 ms");
     printRow("to first frame without the splash", figures.splashGone, "ms");
-    printRow("resident memory then", figures.rss, "MiB");
+    printRow("resident memory then", figures.rss, "MiB", "<= 150 MB");
+    printRow("  of it the process's own", figures.rssAnon, "MiB");
+    printRow("  of it mapped files", figures.rssFile, "MiB");
     printRow("to first frame of the filled home", figures.filledHome, "ms", "<= 900 ms");
     printRow("  and with the splash faded out", figures.filledHomeClear, "ms");
     return 0;

@@ -17,7 +17,9 @@
 #include "playback/queuekeeper.h"
 #include "screens/shell/uistate.h"
 #include "screens/driverwarmup.h"
+#include "screens/shellframe.h"
 #include "screens/shellwindow.h"
+#include "screens/shell/shellrules.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -28,6 +30,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <cstdio>
+#include <memory>
 
 #include <QCoro/QCoroTask>
 
@@ -104,14 +107,22 @@ int main(int argc, char *argv[]) {
     });
 
     // The saved catalog is read and decoded on the thread pool while the window's QML loads on
-    // this thread; the archive is asked once the event loop runs.
+    // this thread; the archive is asked as soon as events are handled.
     launch(&store, &player);
+
+    // The splash is on the screen before the QML loads; the scene takes over once it has drawn.
+    std::unique_ptr<ShellFrame> frame;
+    if (ShellFrame::supported()) {
+        frame = std::make_unique<ShellFrame>(shell::splashStatus(QString(), 0, 0));
+        shellwindow::shape(*frame);
+        frame->showSplash();
+    }
 
     QQmlApplicationEngine engine;
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    QQuickWindow *window = loadShellWindow(engine, store, player, ui);
+    QQuickWindow *window = loadShellWindow(engine, store, player, ui, frame.get());
     if (!window) return 1;
     // The audio engine's libraries load once the window has shown itself, not before it.
     QObject::connect(window, &QQuickWindow::frameSwapped, &audio, &MpvAudioPlayer::prepare,

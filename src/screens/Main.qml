@@ -10,13 +10,8 @@ ApplicationWindow {
     required property Player player
     required property UIState ui
 
-    // Phone-shaped at first; any size from a narrow column to full screen stays usable.
-    width: 430
-    height: 932
-    minimumWidth: 340
-    minimumHeight: 560
-    visible: true
-    title: "Aurelin"
+    // Shown by the code that loads it: as a window of its own, or inside the frame that drew
+    // the splash meanwhile. Its title, size and limits are set there.
     color: Theme.bg
 
     AppShell {
