@@ -9,10 +9,25 @@ Rectangle {
     required property AppStore store
     property bool shown: true
 
+    // A splash that waited on the archive fades; a saved catalog, read from the disk while
+    // nothing was loading, hides it at once.
+    property bool waitedOnArchive: false
+
     color: Theme.bg
     opacity: root.shown ? 1 : 0
     visible: opacity > 0
-    Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+    Behavior on opacity {
+        enabled: root.waitedOnArchive
+        NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
+    }
+
+    Connections {
+        target: root.store
+        function onLoadingChanged() {
+            if (root.store.loading) root.waitedOnArchive = true
+        }
+    }
+    Component.onCompleted: if (root.store.loading) root.waitedOnArchive = true
 
     // Taps do not reach the tabs beneath.
     MouseArea { anchors.fill: parent }

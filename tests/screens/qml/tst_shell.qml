@@ -276,6 +276,7 @@ Item {
             mouseClick(retry)
             tryVerify(() => !retry.visible)
             tryCompare(Rig.store, "songCount", 3, 3000)
+            verify(splash.visible, "after a wait on the archive the splash fades out")
             tryCompare(splash, "visible", false, 3000)
         }
 
@@ -283,8 +284,10 @@ Item {
             Rig.reset(5, 4)
             Rig.setVaultStatus(503)
             openOnRig()
+            const splash = find("splash")
+            verify(splash.visible)
             tryCompare(Rig.store, "songCount", 4, 2000)
-            tryCompare(find("splash"), "opacity", 0, 1000)
+            verify(!splash.visible, "no fade over a saved catalog")
         }
 
         function test_tabBarMinimisesWhileAPageScrollsDown() {
