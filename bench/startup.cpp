@@ -189,7 +189,8 @@ int child(const QString &dataFolder, int argc, char **argv) {
             [[fallthrough]];
         case FilledHomeFrame:
             if (filled.swappedNs == 0 || filledClear.swappedNs == 0) break;
-            std::printf("filled-home-frame %lld\n", static_cast<long long>(filled.swappedNs.load()));
+            std::printf("filled-home-frame %lld %.1f\n", static_cast<long long>(filled.swappedNs.load()),
+                        statusMiB("VmRSS"));
             std::printf("filled-home-clear-frame %lld\n", static_cast<long long>(filledClear.swappedNs.load()));
             std::fflush(stdout);
             next = Done;
@@ -205,7 +206,7 @@ int child(const QString &dataFolder, int argc, char **argv) {
 
 struct Figures {
     QList<double> application, objects, loaded, first, sceneFirst, catalog, splashGone;
-    QList<double> rss, rssAnon, rssFile, filledHome, filledHomeClear;
+    QList<double> rss, rssAnon, rssFile, filledHome, filledHomeRss, filledHomeClear;
 };
 
 void printRow(const char *what, QList<double> values, const char *unit, const char *goal = nullptr) {
@@ -267,10 +268,12 @@ int main(int argc, char **argv) {
                 figures.rss.append(parts.value(2).toDouble());
                 figures.rssAnon.append(parts.value(3).toDouble());
                 figures.rssFile.append(parts.value(4).toDouble());
-            } else if (parts.first() == "filled-home-frame")
+            } else if (parts.first() == "filled-home-frame") {
                 figures.filledHome.append(ms);
-            else if (parts.first() == "filled-home-clear-frame")
+                figures.filledHomeRss.append(parts.value(2).toDouble());
+            } else if (parts.first() == "filled-home-clear-frame") {
                 figures.filledHomeClear.append(ms);
+            }
         }
     }
     std::printf("start-up of the window, %d songs saved, %s\n", tracks, qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")));
@@ -286,5 +289,6 @@ int main(int argc, char **argv) {
     printRow("  of it mapped files", figures.rssFile, "MiB");
     printRow("to first frame of the filled home", figures.filledHome, "ms", "<= 900 ms");
     printRow("  and with the splash faded out", figures.filledHomeClear, "ms");
+    printRow("resident memory then", figures.filledHomeRss, "MiB");
     return 0;
 }
