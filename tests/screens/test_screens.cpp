@@ -13,14 +13,16 @@ Q_IMPORT_QML_PLUGIN(AurelinPlugin)
 
 namespace {
 
-// Covers as a blank pixel: the screens' tests look at rows and menus, and the artwork path
-// has tests of its own.
+// Covers as the artwork source answers a song without one, a blank pixel: the screens' tests
+// look at rows and menus, and the artwork path has tests of its own. Songs from id 1000 up
+// have a small red cover, for the tests of the artwork view itself.
 class BlankArtwork : public QQuickImageProvider {
 public:
     BlankArtwork() : QQuickImageProvider(QQuickImageProvider::Image) {}
-    QImage requestImage(const QString &, QSize *size, const QSize &) override {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
+    QImage requestImage(const QString &id, QSize *size, const QSize &) override {
+        const bool hasCover = id.section(QLatin1Char('/'), 0, 0).toLongLong() >= 1000;
+        QImage image(hasCover ? 4 : 1, hasCover ? 4 : 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(hasCover ? Qt::red : Qt::transparent);
         if (size) *size = image.size();
         return image;
     }

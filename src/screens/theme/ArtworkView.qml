@@ -20,8 +20,10 @@ Item {
         color: Qt.rgba(1, 1, 1, 0.08)
 
         Icon {
+            objectName: "artworkPlaceholder"
             anchors.centerIn: parent
-            visible: image.status !== Image.Ready
+            // The artwork source answers a song without a cover with one empty pixel.
+            visible: image.status !== Image.Ready || image.implicitWidth <= 1
             symbol: "music.note"
             size: Math.max(10, Math.round(Math.min(root.width, root.height) * 0.38))
             color: Theme.ink3
@@ -30,6 +32,7 @@ Item {
 
     Image {
         id: image
+        objectName: "artworkImage"
         anchors.fill: parent
         asynchronous: true
         cache: true

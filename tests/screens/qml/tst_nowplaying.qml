@@ -212,7 +212,7 @@ Item {
 
             // "]" moves the lyrics later for this song and says by how much.
             keyClick(Qt.Key_BracketRight)
-            compare(findChild(panel, "nudgeNotice").visible, true)
+            tryCompare(findChild(panel, "nudgeNotice"), "visible", true, 1000) // it fades in
             compare(panel.source.nudgeText, "lyrics +0.1 s")
 
             // A tapped line seeks to its time plus the offset.

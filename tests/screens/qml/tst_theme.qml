@@ -23,6 +23,13 @@ Item {
         EmptyState { width: 430 }
     }
     Component {
+        id: artworkComponent
+        ArtworkView {
+            width: 64
+            height: 64
+        }
+    }
+    Component {
         id: backgroundComponent
         Rectangle {
             anchors.fill: parent
@@ -52,6 +59,22 @@ Item {
             }
             walk(item)
             return found
+        }
+
+        // The note shows while nothing is there to draw: no song, or a song without a cover.
+        function test_artworkPlaceholder_data() {
+            return [
+                { tag: "no song", songId: 0, note: true },
+                { tag: "song without a cover", songId: 5, note: true },
+                { tag: "song with a cover", songId: 1000, note: false },
+            ]
+        }
+        function test_artworkPlaceholder(data) {
+            const view = createTemporaryObject(artworkComponent, root, { songId: data.songId })
+            const image = findChild(view, "artworkImage")
+            if (data.songId > 0)
+                tryCompare(image, "status", Image.Ready)
+            compare(findChild(view, "artworkPlaceholder").visible, data.note)
         }
 
         function test_toastIcons_data() {
