@@ -241,27 +241,17 @@ Flickable {
             }
             // A list the keyboard reaches with Tab: Up/Down select, Enter plays, the menu key or
             // Shift+F10 opens the row's menu. The home scrolls, not the list.
-            ListView {
+            SongListView {
                 id: topList
                 objectName: "mostPlayedList"
                 width: column.width
                 height: topList.contentHeight
                 interactive: false
                 activeFocusOnTab: true
-                keyNavigationEnabled: true
-                currentIndex: -1
-                highlightFollowsCurrentItem: false
                 model: selections.top
 
-                Keys.onReturnPressed: if (topList.currentIndex >= 0) selections.top.play(topList.currentIndex)
-                Keys.onEnterPressed: if (topList.currentIndex >= 0) selections.top.play(topList.currentIndex)
-                Keys.onMenuPressed: topList.openCurrentMenu()
-                Keys.onPressed: event => {
-                    if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
-                        topList.openCurrentMenu()
-                        event.accepted = true
-                    }
-                }
+                onPlayRequested: row => selections.top.play(row)
+                onCurrentMenuRequested: topList.openCurrentMenu()
                 onActiveFocusChanged: if (topList.activeFocus && topList.currentIndex < 0 && topList.count > 0) topList.currentIndex = 0
                 onCurrentItemChanged: if (topList.activeFocus && topList.currentItem) home.bringIntoView(topList.currentItem)
 

@@ -43,7 +43,7 @@ FocusScope {
         ui: view.ui
     }
 
-    ListView {
+    SongListView {
         id: results
         objectName: "searchResults"
         anchors.fill: parent
@@ -53,20 +53,13 @@ FocusScope {
         // Always the same model (empty while browsing): a new model would build a new header,
         // and the field would lose the text being typed.
         model: search.results
-        keyNavigationEnabled: true
-        currentIndex: -1
-        highlightFollowsCurrentItem: false
         // Scrolling puts the keyboard away.
         onMovementStarted: if (results.headerItem && results.headerItem.searchField.input.activeFocus) results.forceActiveFocus()
 
-        Keys.onReturnPressed: if (results.currentIndex >= 0) search.results.play(results.currentIndex)
-        Keys.onEnterPressed: if (results.currentIndex >= 0) search.results.play(results.currentIndex)
-        Keys.onMenuPressed: view.openCurrentMenu()
+        onPlayRequested: row => search.results.play(row)
+        onCurrentMenuRequested: view.openCurrentMenu()
         Keys.onPressed: event => {
-            if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
-                view.openCurrentMenu()
-                event.accepted = true
-            } else if (event.key === Qt.Key_Up && results.currentIndex <= 0) {
+            if (event.key === Qt.Key_Up && results.currentIndex <= 0) {
                 // Up from the first result returns to the field.
                 results.currentIndex = -1
                 view.focusSearchField()

@@ -71,7 +71,7 @@ FocusScope {
         title: tracks.missingTitle
     }
 
-    ListView {
+    SongListView {
         id: list
         objectName: "trackList"
         anchors.fill: parent
@@ -81,19 +81,9 @@ FocusScope {
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         model: tracks.rows
-        keyNavigationEnabled: true
-        currentIndex: -1
-        highlightFollowsCurrentItem: false
 
-        Keys.onReturnPressed: if (list.currentIndex >= 0) tracks.rows.play(list.currentIndex)
-        Keys.onEnterPressed: if (list.currentIndex >= 0) tracks.rows.play(list.currentIndex)
-        Keys.onMenuPressed: page.openCurrentMenu()
-        Keys.onPressed: event => {
-            if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
-                page.openCurrentMenu()
-                event.accepted = true
-            }
-        }
+        onPlayRequested: row => tracks.rows.play(row)
+        onCurrentMenuRequested: page.openCurrentMenu()
 
         header: Column {
             width: list.width

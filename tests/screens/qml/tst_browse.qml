@@ -253,6 +253,35 @@ Item {
             tryCompare(Rig.player, "hasCurrent", true)
             compare(Number(Rig.player.current.id), results.model.songIdAt(1))
             compare(Rig.player.ctxLabel, "search")
+
+            // Up from the first result returns to the field; Shift+F10 opens a row's menu (the
+            // results' own key handling and the list's shared one both apply).
+            keyClick(Qt.Key_Up)
+            compare(results.currentIndex, 0)
+            keyClick(Qt.Key_Up)
+            compare(results.currentIndex, -1)
+            verify(findChild(view, "searchField").input.activeFocus)
+            keyClick(Qt.Key_Down)
+            compare(results.currentIndex, 0)
+            keyClick(Qt.Key_F10, Qt.ShiftModifier)
+            verify(menuEntry("play"))
+        }
+
+        // A track list page: Down selects, Enter plays the selected row, the menu key opens
+        // its menu.
+        function test_trackListTakesTheKeyboard() {
+            openShell()
+            const list = findChild(openList(Routes.cat("misc")), "trackList")
+            tryVerify(() => list.count > 2)
+            list.forceActiveFocus()
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            compare(list.currentIndex, 1)
+            keyClick(Qt.Key_Enter)
+            tryCompare(Rig.player, "hasCurrent", true)
+            compare(Number(Rig.player.current.id), list.model.songIdAt(1))
+            keyClick(Qt.Key_Menu)
+            verify(menuEntry("play"))
         }
 
         // The home's most played rows are a list for the keyboard too: Tab reaches it, Down
