@@ -174,6 +174,16 @@ void openPage(AppStore &store, Player &player, const Route &route, const char *w
     printFigures("  of which filter + order (visibleSongs)", timeRuns(runs, [&] {
                      rows = browse::visibleSongs(page.songs, filter).size();
                  }));
+
+    // A tap on a row: the page's visible list becomes the queue, from that row. Two rows in
+    // turn, since a tap on the playing song only pauses it.
+    if (opened->rows()->rowCount() >= 2) {
+        int tapped = 0;
+        printFigures("  tap a row: the list becomes the queue", timeRuns(runs, [&] {
+                         tapped = 1 - tapped;
+                         opened->rows()->play(tapped);
+                     }));
+    }
 }
 
 // A listener with some months behind them: a full history, play counts on a few hundred songs,

@@ -137,6 +137,8 @@ public:
 
     // Queue.
     void play(const QList<Song> &items, int index, const QString &label);
+    // The same for songs given by their ids, so a long list need not be copied song by song.
+    void play(const QList<qint64> &ids, int index, const QString &label);
     Q_INVOKABLE void next(bool trackEnded = false);
     Q_INVOKABLE void previous();
     Q_INVOKABLE void stepBack();

@@ -38,20 +38,24 @@ QList<qint64> Player::drawAutoplay(QList<Song> playable) {
 }
 
 void Player::play(const QList<Song> &items, int index, const QString &label) {
-    if (!validIndex(index, items.size())) return;
-    setCtxLabel(label);
-    QList<qint64> source;
-    source.reserve(items.size());
+    QList<qint64> ids;
+    ids.reserve(items.size());
     for (const Song &song : items)
-        source.append(song.id);
-    setQueueSource(source);
+        ids.append(song.id);
+    play(ids, index, label);
+}
+
+void Player::play(const QList<qint64> &ids, int index, const QString &label) {
+    if (!validIndex(index, ids.size())) return;
+    setCtxLabel(label);
+    setQueueSource(ids);
     setQAt(-1);
 
-    const qint64 c = items.at(index).id;
+    const qint64 c = ids.at(index);
     if (m_shuffle)
-        setQueueState(shuffledAround(c, source), 0);
+        setQueueState(shuffledAround(c, ids), 0);
     else
-        setQueueState(source, index);
+        setQueueState(ids, index);
     loadTrack(c, true);
 }
 

@@ -66,7 +66,11 @@ void playFrom(Player &player, const SongSlice &items, int index, const QString &
         player.togglePlayPause();
         return;
     }
-    player.play(items.toList(), index, label);
+    QList<qint64> ids;
+    ids.reserve(items.size());
+    for (const Song &song : items)
+        ids.append(song.id);
+    player.play(ids, index, label);
 }
 
 void playFromMenu(Player &player, const Song &song, const SongSlice &items, int index, const QString &label) {
