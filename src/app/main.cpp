@@ -19,7 +19,6 @@
 #include "screens/driverwarmup.h"
 #include "screens/shellframe.h"
 #include "screens/shellwindow.h"
-#include "screens/shell/shellrules.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -111,12 +110,7 @@ int main(int argc, char *argv[]) {
     launch(&store, &player);
 
     // The splash is on the screen before the QML loads; the scene takes over once it has drawn.
-    std::unique_ptr<ShellFrame> frame;
-    if (ShellFrame::supported()) {
-        frame = std::make_unique<ShellFrame>(shell::splashStatus(QString(), 0, 0));
-        shellwindow::shape(*frame);
-        frame->showSplash();
-    }
+    const std::unique_ptr<ShellFrame> frame = openShellFrame();
 
     QQmlApplicationEngine engine;
     QObject::connect(

@@ -3,7 +3,6 @@
 #include "screens/theme/icontable.h"
 
 #include <QBackingStore>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QExposeEvent>
 #include <QFocusEvent>
@@ -14,6 +13,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 

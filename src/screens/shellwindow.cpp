@@ -4,6 +4,7 @@
 #include "playback/player.h"
 #include "screens/artworkimageprovider.h"
 #include "screens/shellframe.h"
+#include "screens/shell/shellrules.h"
 #include "screens/shell/uistate.h"
 #include "screens/theme/playerpictures.h"
 #include "store/appstore.h"
@@ -15,6 +16,14 @@ void shellwindow::shape(QWindow &window) {
     window.setTitle(QStringLiteral("Aurelin"));
     window.setMinimumSize(minimumSize);
     window.resize(initialSize);
+}
+
+std::unique_ptr<ShellFrame> openShellFrame() {
+    if (!ShellFrame::supported()) return nullptr;
+    auto frame = std::make_unique<ShellFrame>(shell::splashStatus(QString(), 0, 0));
+    shellwindow::shape(*frame);
+    frame->showSplash();
+    return frame;
 }
 
 QQuickWindow *loadShellWindow(QQmlApplicationEngine &engine, AppStore &store, Player &player, UIState &ui,

@@ -5,6 +5,7 @@
 // The player, the screenshot tour and the start-up benchmark all open it this way.
 
 #include <QSize>
+#include <memory>
 
 class AppStore;
 class Player;
@@ -21,6 +22,10 @@ inline constexpr QSize minimumSize{340, 560};
 // The title, size and limits of the window a person moves around: the frame, or the scene.
 void shape(QWindow &window);
 } // namespace shellwindow
+
+// Where the scene goes inside a frame (X11): the frame, shaped and showing the splash. Null
+// elsewhere.
+std::unique_ptr<ShellFrame> openShellFrame();
 
 // The window with the scene, or null when the QML did not load. With a frame, the scene is
 // shown inside it; without one, as a top-level window of its own.

@@ -11,7 +11,6 @@
 #include "playback/artwork/imageloader.h"
 #include "playback/player.h"
 #include "screens/shell/uistate.h"
-#include "screens/shell/shellrules.h"
 #include "screens/shellframe.h"
 #include "screens/shellwindow.h"
 #include "store/appstore.h"
@@ -439,14 +438,9 @@ int main(int argc, char *argv[]) {
     UIState ui;
 
     // As the player opens: the frame's splash first, then the scene inside it.
-    std::unique_ptr<ShellFrame> frame;
+    const std::unique_ptr<ShellFrame> frame = openShellFrame();
     QImage firstFrame;
-    if (ShellFrame::supported()) {
-        frame = std::make_unique<ShellFrame>(shell::splashStatus(QString(), 0, 0));
-        shellwindow::shape(*frame);
-        frame->showSplash(5000);
-        firstFrame = frame->screen()->grabWindow(frame->winId()).toImage();
-    }
+    if (frame && frame->splashPainted()) firstFrame = frame->screen()->grabWindow(frame->winId()).toImage();
     QQmlApplicationEngine engine;
     QQuickWindow *window = loadShellWindow(engine, store, player, ui, frame.get());
     if (!window) return 1;
