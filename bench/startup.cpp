@@ -19,7 +19,6 @@
 #include "screens/driverwarmup.h"
 #include "screens/shellframe.h"
 #include "screens/shellwindow.h"
-#include "screens/shell/shellrules.h"
 #include "store/appstore.h"
 
 #include <QCoreApplication>
@@ -124,15 +123,11 @@ int child(const QString &dataFolder, int argc, char **argv) {
     // As the player does: the catalog is read on the pool while the QML loads.
     player.setStore(&store);
     store.start();
-    std::unique_ptr<ShellFrame> frame;
-    if (ShellFrame::supported()) {
-        frame = std::make_unique<ShellFrame>(shell::splashStatus(QString(), 0, 0));
-        shellwindow::shape(*frame);
-        QObject::connect(frame.get(), &ShellFrame::splashShown, &app, [] {
-            std::printf("first-frame %lld\n", static_cast<long long>(monotonicNs()));
-        });
-        frame->showSplash();
-    }
+    // As the player opens: the frame's splash, when the window system showed it within the wait.
+    const std::unique_ptr<ShellFrame> frame = openShellFrame();
+    const auto splashShown = [] { std::printf("first-frame %lld\n", static_cast<long long>(monotonicNs())); };
+    if (frame && frame->splashPainted()) splashShown();
+    else if (frame) QObject::connect(frame.get(), &ShellFrame::splashShown, &app, splashShown);
     QQmlApplicationEngine engine;
     QQuickWindow *window = loadShellWindow(engine, store, player, ui, frame.get());
     if (!window) return 1;

@@ -17,8 +17,6 @@ public:
     GraphicsDriverWarmUp(const GraphicsDriverWarmUp &) = delete;
     GraphicsDriverWarmUp &operator=(const GraphicsDriverWarmUp &) = delete;
 
-    bool started() const { return m_thread.joinable(); }
-
 private:
     std::thread m_thread;
 };

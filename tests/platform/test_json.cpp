@@ -128,9 +128,7 @@ private Q_SLOTS:
         QVERIFY(!files::writeAtomically(QStringLiteral("/proc/forbidden/x.json"), "x"));
     }
 
-    // A file comes back whole with the room asked for past its end, whatever its size; files the
-    // system reports as empty (as under /proc) are still read to their end, and a missing file
-    // gives nothing.
+    // A file comes back whole with the room asked for past its end, whatever its size.
     void readGivesWholeFileWithRoom_data()
     {
         QTest::addColumn<qsizetype>("size");
@@ -156,7 +154,9 @@ private Q_SLOTS:
         QVERIFY(*bytes == content);
         QVERIFY(bytes->capacity() - bytes->size() >= spare);
     }
-    void readFollowsFilesOfNoStatedSizeAndMissesNothing()
+    // Files the system reports as empty (as under /proc) are still read to their end; a missing
+    // file gives nothing.
+    void readFilesOfNoStatedSizeAndMissingOnes()
     {
         const auto status = files::read(QStringLiteral("/proc/self/status"));
         QVERIFY(status && status->contains("VmRSS"));
