@@ -42,6 +42,7 @@ Item {
             test.shell.forceActiveFocus()
             Rig.start()
             tryCompare(find("splash"), "visible", false, 3000)
+            waitForRendering(test.shell) // laid out and drawn, as a person sees it before clicking
             return test.shell
         }
 
@@ -198,6 +199,7 @@ Item {
             test.shell.forceActiveFocus()
             Rig.start()
             tryCompare(find("splash"), "visible", false, 3000)
+            waitForRendering(test.shell) // laid out and drawn, as a person sees it before clicking
             Rig.playFirstSongs(2)
             Rig.setAudioPlaying(true)
             Rig.ui.nowPlaying = true

@@ -46,12 +46,15 @@ Item {
             return openOnRig(properties)
         }
 
-        function openOnRig(properties) {
+        // started false: the shell before the store starts, which may apply a small saved
+        // catalog before start returns.
+        function openOnRig(properties, started = true) {
             const props = Object.assign({ store: Rig.store, player: Rig.player, ui: Rig.ui }, properties || {})
             test.shell = createTemporaryObject(shellComponent, root, props)
             verify(test.shell)
             test.shell.forceActiveFocus()
-            Rig.start()
+            if (started)
+                Rig.start()
             return test.shell
         }
 
@@ -63,6 +66,7 @@ Item {
 
         function splashGone() {
             tryCompare(find("splash"), "visible", false, 3000)
+            waitForRendering(test.shell) // laid out and drawn, as a person sees it before clicking
         }
 
         function test_tabsKeepTheirStacks() {
@@ -283,9 +287,10 @@ Item {
         function test_savedCatalogHidesTheSplashAtOnce() {
             Rig.reset(5, 4)
             Rig.setVaultStatus(503)
-            openOnRig()
+            openOnRig({}, false)
             const splash = find("splash")
             verify(splash.visible)
+            Rig.start()
             tryCompare(Rig.store, "songCount", 4, 2000)
             verify(!splash.visible, "no fade over a saved catalog")
         }
