@@ -2,7 +2,8 @@
 // from the demo vault (optionally with --latency MS before each of its answers) and the
 // longest the main thread stalls during each, decoding "catalog.json" beside a plain parse of
 // the same bytes, installing the catalog, writing the file, and search latency.
-// Prints its figures; run through scripts/bench. --sync-only stops after the two syncs.
+// Prints its figures; run through scripts/bench. --sync-only stops after the syncs; --rounds N
+// repeats them (5 by default) and prints the longest stall over all rounds.
 
 #include "catalogfetch.h"
 #include "fakes/countinghttpclient.h"
@@ -184,8 +185,10 @@ QString requestsText(const fakes::CountingHttpClient &http, int answersBefore) {
 }
 
 // A whole catalog sync and then a full lyrics refresh through the store against the demo
-// vault, as the app runs them.
-bool syncsFromTheVault(int tracks, int latencyMs) {
+// vault, as the app runs them, round after round, each into a fresh data folder. A stall is
+// what a person sees whenever it happens, so the figure that counts is the longest of all
+// rounds, not a typical one.
+bool syncsFromTheVault(int tracks, int latencyMs, int rounds) {
     DemoVaultProcess vault({QStringLiteral("--tracks"), QString::number(tracks), QStringLiteral("--latency"),
                             QString::number(latencyMs)},
                            120000);
@@ -194,104 +197,52 @@ bool syncsFromTheVault(int tracks, int latencyMs) {
         return false;
     }
     net::QtHttpClient transport(net::ClientOptions{40, true, {}});
-    fakes::CountingHttpClient http(transport);
-    VaultProfile profile = vault.profile();
-    QTemporaryDir dir;
-    // No shipped lyrics: the refresh alone decides what the user folder holds.
-    profile.folder = dir.filePath(QStringLiteral("profile"));
-    VaultProfile::setActive(profile);
-    VaultAPI api(http, VaultAPI::Endpoints::fromProfile(profile));
-    AppStore store(api, Clock::system(), dir.filePath(QStringLiteral("data")));
+    MainThreadRun worstSync, worstRefresh;
+    for (int round = 1; round <= rounds; ++round) {
+        fakes::CountingHttpClient http(transport);
+        VaultProfile profile = vault.profile();
+        QTemporaryDir dir;
+        // No shipped lyrics: the refresh alone decides what the user folder holds.
+        profile.folder = dir.filePath(QStringLiteral("profile"));
+        VaultProfile::setActive(profile);
+        VaultAPI api(http, VaultAPI::Endpoints::fromProfile(profile));
+        AppStore store(api, Clock::system(), dir.filePath(QStringLiteral("data")));
 
-    const MainThreadRun sync = runWatchingTheMainThread([&store] { return store.syncCatalog(true); });
-    if (store.songCount() == 0) {
-        std::fprintf(stderr, "bench: the sync failed: %s\n", qPrintable(store.loadError()));
-        return false;
-    }
-    std::printf(
-        "sync of %d songs from the demo vault (latency %d ms) through the store: %.2f s (%s); longest "
-        "main-thread stall %.1f ms, ending %.2f s in (goal <= 16 ms); %s\n",
-        store.songCount(), latencyMs, sync.seconds, qPrintable(goalText(latencyMs, 2.5, 7.5)),
-        sync.longestStallMs, sync.longestStallAt, qPrintable(requestsText(http, 0)));
-    QThreadPool::globalInstance()->waitForDone();
-
-    const int answersBefore = int(http.answerHeaders().size());
-    const MainThreadRun refresh = runWatchingTheMainThread([&store] { return store.refreshLyrics(); });
-    if (store.lyricsError() || store.lyricsStatus().user == 0) {
-        std::fprintf(stderr, "bench: the lyrics refresh failed: %s\n",
-                     qPrintable(store.lyricsError().value_or(QStringLiteral("nothing written"))));
-        return false;
-    }
-    std::printf(
-        "full lyrics refresh, %lld song files (latency %d ms) through the store: %.2f s (%s); longest "
-        "main-thread stall %.1f ms, ending %.2f s in; %s\n",
-        qlonglong(store.lyricsStatus().user), latencyMs, refresh.seconds,
-        qPrintable(goalText(latencyMs, 5, 15)), refresh.longestStallMs, refresh.longestStallAt,
-        qPrintable(requestsText(http, answersBefore)));
-    QThreadPool::globalInstance()->waitForDone();
-    VaultProfile::setActive(VaultProfile::compiled());
-    return true;
-}
-
-// Median and 99th percentile over many rounds of typical queries: whole words, two- and
-// three-word phrases and the two- or three-letter prefixes typed on the way.
-void searchLatency() {
-    net::QtHttpClient http;
-    VaultAPI api(http);
-    ManualClock clock;
-    AppStore store(api, clock, g_dir->path());
-    store.applyCatalog(g_songs, 1'700'000'000.0);
-
-    QStringList queries;
-    const qsizetype stride = std::max<qsizetype>(1, g_songs.size() / 97);
-    for (qsizetype i = 0; i < g_songs.size(); i += stride) {
-        const Song &song = g_songs[i];
-        const QStringList words = song.q.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.size() < 2) continue;
-        if (queries.size() < 8)
-            queries << words.first();
-        else if (queries.size() < 12)
-            queries << words.mid(0, 2).join(QLatin1Char(' '));
-        else if (queries.size() < 14)
-            queries << words.mid(0, 3).join(QLatin1Char(' '));
-        else if (queries.size() < 17)
-            queries << words.first().left(2);
-        else if (queries.size() < 20)
-            queries << words.first().left(3);
-        else
-            break;
-    }
-    QElapsedTimer timer;
-    timer.start();
-    benchmark::DoNotOptimize(SearchKeys::of(g_songs));
-    std::printf("normalising the search texts (on the thread pool after each catalog change): %.1f ms\n",
-                double(timer.nsecsElapsed()) / 1e6);
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    timer.start();
-    benchmark::DoNotOptimize(store.search(QStringLiteral("warm up")));
-    std::printf("first search once they are ready: %.3f ms\n", double(timer.nsecsElapsed()) / 1e6);
-    std::vector<double> micros;
-    std::vector<std::pair<double, QString>> worst;
-    for (int round = 0; round < 25; ++round)
-        for (const QString &query : std::as_const(queries)) {
-            timer.start();
-            const auto found = store.search(query);
-            micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
-            if (round == 0)
-                worst.emplace_back(micros.back(), query + QStringLiteral(" (") +
-                                                      QString::number(found.size()) +
-                                                      QStringLiteral(" hits)"));
-            benchmark::DoNotOptimize(found);
+        const MainThreadRun sync = runWatchingTheMainThread([&store] { return store.syncCatalog(true); });
+        if (store.songCount() == 0) {
+            std::fprintf(stderr, "bench: the sync failed: %s\n", qPrintable(store.loadError()));
+            return false;
         }
-    std::sort(micros.begin(), micros.end());
-    const double median = micros[micros.size() / 2];
-    const double p99 = micros[std::min(micros.size() - 1, size_t(double(micros.size()) * 0.99))];
-    std::sort(worst.begin(), worst.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (std::size_t i = 0; i < std::min<std::size_t>(3, worst.size()); ++i)
-        std::printf("  slow query: \"%s\" %.3f ms\n", qPrintable(worst[i].second), worst[i].first / 1000.0);
-    std::printf("search over %lld songs, %lld queries x 25 rounds: median %.3f ms, p99 %.3f ms\n",
-                qlonglong(g_songs.size()), qlonglong(queries.size()), median / 1000.0, p99 / 1000.0);
+        std::printf("round %d/%d: sync of %d songs from the demo vault (latency %d ms) through the store: "
+                    "%.2f s (%s); "
+                    "longest main-thread stall %.1f ms, ending %.2f s in; %s\n",
+                    round, rounds, store.songCount(), latencyMs, sync.seconds,
+                    qPrintable(goalText(latencyMs, 2.5, 7.5)), sync.longestStallMs, sync.longestStallAt,
+                    qPrintable(requestsText(http, 0)));
+        QThreadPool::globalInstance()->waitForDone();
+
+        const int answersBefore = int(http.answerHeaders().size());
+        const MainThreadRun refresh = runWatchingTheMainThread([&store] { return store.refreshLyrics(); });
+        if (store.lyricsError() || store.lyricsStatus().user == 0) {
+            std::fprintf(stderr, "bench: the lyrics refresh failed: %s\n",
+                         qPrintable(store.lyricsError().value_or(QStringLiteral("nothing written"))));
+            return false;
+        }
+        std::printf("round %d/%d: full lyrics refresh, %lld song files (latency %d ms) through the store: "
+                    "%.2f s (%s); "
+                    "longest main-thread stall %.1f ms, ending %.2f s in; %s\n",
+                    round, rounds, qlonglong(store.lyricsStatus().user), latencyMs, refresh.seconds,
+                    qPrintable(goalText(latencyMs, 5, 15)), refresh.longestStallMs, refresh.longestStallAt,
+                    qPrintable(requestsText(http, answersBefore)));
+        QThreadPool::globalInstance()->waitForDone();
+        VaultProfile::setActive(VaultProfile::compiled());
+        if (sync.longestStallMs > worstSync.longestStallMs) worstSync = sync;
+        if (refresh.longestStallMs > worstRefresh.longestStallMs) worstRefresh = refresh;
+    }
+    std::printf("longest main-thread stall over %d rounds (max): sync %.1f ms, lyrics refresh %.1f ms "
+                "(goal <= 16 ms)\n",
+                rounds, worstSync.longestStallMs, worstRefresh.longestStallMs);
+    return true;
 }
 
 } // namespace
@@ -304,6 +255,7 @@ int main(int argc, char **argv) {
     bool sync = true;
     bool syncOnly = false;
     int latencyMs = 0;
+    int rounds = 5;
     std::vector<char *> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--tracks") == 0 && i + 1 < argc)
@@ -318,12 +270,14 @@ int main(int argc, char **argv) {
             syncOnly = true;
         else if (qstrcmp(argv[i], "--latency") == 0 && i + 1 < argc)
             latencyMs = QByteArray(argv[++i]).toInt();
+        else if (qstrcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, QByteArray(argv[++i]).toInt());
         else
             rest.push_back(argv[i]);
     }
     // In a child process, so the fetch's own memory does not count against the figures below.
     if (!fetchTo.isEmpty()) return fetchCatalogTo(tracks, fetchTo, 1'700'000'000.0);
-    if (syncOnly) return syncsFromTheVault(tracks, latencyMs) ? 0 : 1;
+    if (syncOnly) return syncsFromTheVault(tracks, latencyMs, rounds) ? 0 : 1;
 
     QTemporaryDir dir;
     g_dir = &dir;
@@ -367,7 +321,7 @@ int main(int argc, char **argv) {
                 "%.1f MiB before loading)\n",
                 loadedRss, loadPeak, baseRss);
 
-    if (sync && !syncsFromTheVault(tracks, latencyMs)) return 1;
+    if (sync && !syncsFromTheVault(tracks, latencyMs, rounds)) return 1;
 
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());

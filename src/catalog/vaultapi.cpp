@@ -93,8 +93,26 @@ std::optional<qint64> VaultAPI::rowsFromContentRange(QByteArrayView header, qint
     return *last - *first + 1;
 }
 
-QCoro::Task<VaultAPI::Result<VaultAPI::Reply>> VaultAPI::request(QString query, qint64 from, qint64 to,
-                                                                 bool noRange) {
+std::optional<qint64> VaultAPI::firstRowOfContentRange(QByteArrayView header) {
+    const qsizetype slash = header.lastIndexOf('/');
+    const QByteArray span = (slash < 0 ? header : header.first(slash)).toByteArray().trimmed();
+    const qsizetype dash = span.indexOf('-');
+    if (dash <= 0) return std::nullopt;
+    const QByteArray first = span.first(dash).trimmed();
+    for (char c : first)
+        if (c < '0' || c > '9') return std::nullopt;
+    bool ok = false;
+    const qint64 n = first.toLongLong(&ok);
+    return ok ? std::optional(n) : std::nullopt;
+}
+
+QCoro::Task<VaultAPI::Result<VaultAPI::Reply>>
+VaultAPI::request(QString query, qint64 from, qint64 to, bool noRange, RequestLane::Priority priority) {
+    const std::weak_ptr<const bool> life = m_life;
+    auto waiting = m_lane.take(priority);
+    // Held until the answer is in: the next request in line goes out after it.
+    const RequestLane::Turn turn = co_await waiting;
+    if (life.expired()) co_return Error::gone();
     net::Request request;
     request.url = QUrl(m_endpoints.restBase + query);
     request.timeoutSeconds = requestTimeoutSeconds;
@@ -120,13 +138,16 @@ QCoro::Task<VaultAPI::Result<VaultAPI::Reply>> VaultAPI::request(QString query, 
     if (!response.http) co_return Error::http(0);
     if (response.status < 200 || response.status > 299) co_return Error::http(response.status);
     const QByteArray contentRange = response.header("Content-Range");
+    // Rows from elsewhere in the table would be counted as the ones asked for.
+    if (!noRange && firstRowOfContentRange(contentRange).value_or(from) != from)
+        co_return Error::parse(QStringLiteral("the vault sent rows other than those asked for"));
     co_return Reply{std::move(response.body), totalFromContentRange(contentRange),
                     noRange ? std::nullopt : rowsFromContentRange(contentRange, from)};
 }
 
-QCoro::Task<VaultAPI::Result<VaultAPI::Page>> VaultAPI::fetchPage(QString query, qint64 from, qint64 to,
-                                                                  bool noRange) {
-    auto requesting = request(std::move(query), from, to, noRange);
+QCoro::Task<VaultAPI::Result<VaultAPI::Page>>
+VaultAPI::fetchPage(QString query, qint64 from, qint64 to, bool noRange, RequestLane::Priority priority) {
+    auto requesting = request(std::move(query), from, to, noRange, priority);
     auto reply = co_await requesting;
     if (!reply) co_return reply.error();
     // A page of the catalog is a megabyte of text: it is read on the thread pool, so the
@@ -194,9 +215,12 @@ VaultAPI::Result<VaultAPI::ParsedPage> VaultAPI::parsedPageOf(const QByteArray &
 
 namespace {
 
-// The paging rule: a full page that does not reach the reported total asks for more.
+// The paging rule. With a reported total, the table goes on until the total is reached,
+// whatever size the server's pages have: operators cap replies below the rows asked for.
+// Without one, a short page ends the table.
 bool morePagesAfter(qint64 count, qint64 rowsSoFar, qint64 total, qint64 pageRows) {
-    return count == pageRows && (total < 0 || rowsSoFar < total);
+    if (total >= 0) return count > 0 && rowsSoFar < total;
+    return count == pageRows;
 }
 
 } // namespace
@@ -209,7 +233,8 @@ QCoro::Task<VaultAPI::Result<qint64>> VaultAPI::readPages(PagedRead read) {
                                        QString::number(rowLimit) + QStringLiteral(" rows"));
     qint64 from = 0;
     qint64 rowsSoFar = 0;
-    QSet<QByteArray> seen; // the signature of every page so far
+    qint64 knownTotal = -1; // the last total a page reported
+    QSet<QByteArray> seen;  // the signature of every page so far
     // While Content-Range has told the truth about its pages, the next request goes out on its
     // word, before the page is read. Once it has not, every page is read first.
     bool takeAnnouncedRows = true;
@@ -231,9 +256,11 @@ QCoro::Task<VaultAPI::Result<qint64>> VaultAPI::readPages(PagedRead read) {
             break;
         }
         const qint64 total = reply.value().total;
+        // A page without a total does not take back what an earlier one reported.
+        if (total >= 0) knownTotal = total;
         const std::optional<qint64> announced =
             takeAnnouncedRows ? reply.value().announcedRows : std::optional<qint64>();
-        if (announced && morePagesAfter(*announced, rowsSoFar + *announced, total, pageRows) &&
+        if (announced && morePagesAfter(*announced, rowsSoFar + *announced, knownTotal, pageRows) &&
             rowsSoFar + *announced <= rowLimit)
             next = request(read.query, from + *announced, from + *announced + pageRows - 1, false);
 
@@ -280,9 +307,9 @@ QCoro::Task<VaultAPI::Result<qint64>> VaultAPI::readPages(PagedRead read) {
                 const QByteArray &signature = parsed.value().signature;
                 if (seen.contains(signature)) {
                     // A full first page sent again: the server ignores the range and that page
-                    // was the whole table. Any other repeat leaves no way to tell what the
-                    // table holds.
-                    if (seen.size() == 1)
+                    // was the whole table, unless a total said there is more. Any other repeat
+                    // leaves no way to tell what the table holds.
+                    if (seen.size() == 1 && knownTotal < 0)
                         outcome = rowsSoFar;
                     else
                         outcome = Error::parse(QStringLiteral("the vault sent the same rows twice"));
@@ -297,9 +324,17 @@ QCoro::Task<VaultAPI::Result<qint64>> VaultAPI::readPages(PagedRead read) {
             }
         }
 
+        // A table that stops short of its own total cannot be read whole: a sync that took
+        // it would pass a part of the catalog off as all of it.
+        const bool more = morePagesAfter(count, rowsSoFar, knownTotal, pageRows);
+        if (!more && knownTotal >= 0 && rowsSoFar < knownTotal) {
+            outcome =
+                Error::parse(QStringLiteral("the vault sent ") + QString::number(rowsSoFar) +
+                             QStringLiteral(" of ") + QString::number(knownTotal) + QStringLiteral(" rows"));
+            break;
+        }
         if (read.arrived) read.arrived(rowsSoFar, total);
         // The next request goes out before this page's work is handed over.
-        const bool more = count <= pageRows && morePagesAfter(count, rowsSoFar, total, pageRows);
         if (more) {
             from += count;
             if (!next) next = request(read.query, from, from + pageRows - 1, false);
@@ -366,11 +401,16 @@ QCoro::Task<VaultAPI::Result<QSet<qint64>>> VaultAPI::fetchLyricIds() {
 
 QCoro::Task<VaultAPI::Result<QList<Song>>> VaultAPI::fetchAll(Progress progress) {
     const std::weak_ptr<const bool> life = m_life;
+    // The saved lyrics' indexes are tens of thousands of entries of JSON: read on the thread
+    // pool while the archive answers, never on the main thread.
+    auto knownReading =
+        QtConcurrent::run([known = m_knownLyricIds] { return known ? known() : QSet<qint64>{}; });
     auto lyricFetch = fetchLyricIds();
     auto lyricResult = co_await lyricFetch;
+    QSet<qint64> known = co_await knownReading;
     if (life.expired()) co_return Error::gone();
     QSet<qint64> lyricIds = lyricResult ? std::move(lyricResult.value()) : QSet<qint64>{};
-    if (m_knownLyricIds) lyricIds.unite(m_knownLyricIds());
+    lyricIds.unite(known);
 
     // Rows become songs page by page on the thread pool while the next page is on its way, so
     // only a page or two of parsed text is held at a time; each page is filtered and put in
@@ -406,7 +446,8 @@ QString VaultAPI::detailQuery(qint64 id) {
 }
 
 QCoro::Task<VaultAPI::Result<Detail>> VaultAPI::fetchDetail(qint64 id) {
-    auto fetching = fetchPage(detailQuery(id), 0, 0, true);
+    // Someone is waiting on the sheet: it goes ahead of the next page of a longer read.
+    auto fetching = fetchPage(detailQuery(id), 0, 0, true, RequestLane::Priority::Waited);
     auto result = co_await fetching;
     if (!result) co_return result.error();
     if (result.value().rows.empty()) co_return Error::http(404);

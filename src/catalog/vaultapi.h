@@ -4,6 +4,7 @@
 // turns rows into songs. Holds no catalog state; failures come back as values.
 
 #include "catalog/detail.h"
+#include "catalog/requestlane.h"
 #include "catalog/song.h"
 #include "platform/json.h"
 #include "platform/net/http.h"
@@ -99,7 +100,9 @@ public:
     void setKnownLyricIds(KnownLyricIds known) { m_knownLyricIds = std::move(known); }
 
     // One GET of restBase + query; unless noRange, asks for the inclusive item range from..to.
-    QCoro::Task<Result<Page>> fetchPage(QString query, qint64 from, qint64 to, bool noRange = false);
+    // Every request takes its turn in the archive's one lane.
+    QCoro::Task<Result<Page>> fetchPage(QString query, qint64 from, qint64 to, bool noRange = false,
+                                        RequestLane::Priority priority = RequestLane::Priority::Background);
 
     // A whole table read in pages of pageRows rows, one request to the archive at a time. The
     // next page is asked for as soon as the previous one has arrived, so the archive's time
@@ -139,6 +142,9 @@ public:
     // The rows a Content-Range header says its page holds when that page starts at row from:
     // "0-999/…" holds 1000 and "*/…" none; nothing when the header says no such thing.
     static std::optional<qint64> rowsFromContentRange(QByteArrayView header, qint64 from);
+    // The first row a Content-Range header says its page starts at; nothing for "*/…" or a
+    // header that names no row.
+    static std::optional<qint64> firstRowOfContentRange(QByteArrayView header);
     // The proxy's nearest size at or above the wanted width.
     static int proxyWidth(int width);
 
@@ -155,7 +161,8 @@ private:
     };
 
     // Sends one page request and checks its status; the body is left unread.
-    QCoro::Task<Result<Reply>> request(QString query, qint64 from, qint64 to, bool noRange);
+    QCoro::Task<Result<Reply>> request(QString query, qint64 from, qint64 to, bool noRange,
+                                       RequestLane::Priority priority = RequestLane::Priority::Background);
 
     static Result<ParsedPage> parsedPageOf(const QByteArray &body, qint64 total);
 
@@ -167,6 +174,7 @@ private:
     Endpoints m_endpoints;
     KnownLyricIds m_knownLyricIds;
     qint64 m_rowLimit = defaultRowLimit;
+    RequestLane m_lane;
     // Expires with this object: a read resumed after the work off the main thread checks it
     // before it touches the object again.
     std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);

@@ -1,6 +1,5 @@
 #include "library/downloadmanager.h"
 
-#include "store/appstore.h"
 #include "catalog/vaultapi.h"
 #include "platform/net/qtdownloadclient.h"
 

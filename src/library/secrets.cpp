@@ -102,7 +102,7 @@ std::optional<QMap<QString, QString>> Secrets::readFallback() const {
     return map;
 }
 
-bool Secrets::writeSecret(const QString &name, const QString &value) const {
+Secrets::Write Secrets::write(const QString &name, const QString &value) const {
     const bool stored = putInStore(name, value);
     auto map = readFallback();
     if (stored) {
@@ -113,8 +113,9 @@ bool Secrets::writeSecret(const QString &name, const QString &value) const {
     } else {
         map->insert(name, value);
     }
-    writePrivately(fallbackPath(m_dataFolder), encode(*map));
-    return stored;
+    const bool recorded = writePrivately(fallbackPath(m_dataFolder), encode(*map));
+    if (stored) return Write::Stored;
+    return recorded ? Write::Recorded : Write::Lost;
 }
 
 bool Secrets::settle() const {

@@ -19,11 +19,22 @@ public:
 
     Secrets(SecretStore &store, QString dataFolder);
 
+    // Where a change ended up.
+    enum class Write {
+        Stored,   // the platform store took it
+        Recorded, // the store refused it; the file keeps it until settle()
+        Lost,     // neither took it: nothing will hand it over later
+    };
+
     // Never fails: "" when there is no value.
     QString readSecret(const QString &name) const;
-    // Never loses the value: an empty one removes the secret. True when the platform store took
-    // the change; otherwise the file keeps it (a removal as an empty entry) until settle().
-    bool writeSecret(const QString &name, const QString &value) const;
+    // An empty value removes the secret. The store is asked first, the file holds what it
+    // refuses (a removal as an empty entry) until settle().
+    Write write(const QString &name, const QString &value) const;
+    // True when the platform store took the change.
+    bool writeSecret(const QString &name, const QString &value) const {
+        return write(name, value) == Write::Stored;
+    }
     // Hands the store what the file keeps for it; true when nothing is left waiting. Touches
     // the store only when something waits.
     bool settle() const;

@@ -77,6 +77,13 @@ void Player::onAdvanced(AudioPlayer::ItemId item) {
         // Not the song the queue now calls for: that one is loaded instead, at once.
         m_item = m_av.currentItem();
         if (want) {
+            // A drawn extension joins the queue before its first pick is pointed at, so the
+            // index never runs past the list.
+            if (!want->appended.isEmpty()) {
+                setQueue(m_queue + want->appended);
+                setQueueSource(m_queueSource + want->appended);
+                setCtxLabel(QStringLiteral("autoplay"));
+            }
             setQIndex(want->index);
             loadTrack(want->song.id, true);
             return;

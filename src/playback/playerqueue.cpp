@@ -260,6 +260,7 @@ SavedQueue Player::savedQueue() const {
     saved.repeatMode = m_repeatMode;
     // A seek in flight already shows its target, which is where the user wants to be.
     saved.position = m_isSeeking || !hasItem() ? m_currentTime : livePosition();
+    saved.scrobbled = m_scrob && m_scrob->done && m_current && m_scrob->id == m_current->id;
     return saved;
 }
 
@@ -281,5 +282,7 @@ void Player::restoreQueue(const SavedQueue &saved) {
     if (m_av.timeControlStatus() == AudioPlayer::TimeControlStatus::Paused) setState(State::Paused);
     // The run that played past that point has counted the play already.
     if (fitted.position > countAfterSeconds) m_counted = true;
+    // and a long song heard past its scrobble point has been scrobbled: not again after a restart.
+    if (fitted.scrobbled && m_scrob && m_scrob->id == id) m_scrob->done = true;
     if (fitted.position > 0) seek(fitted.position);
 }

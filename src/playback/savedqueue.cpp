@@ -49,6 +49,7 @@ QByteArray encodeSavedQueue(const SavedQueue &s) {
     w.key("shuffle"sv).boolean(s.shuffle);
     w.key("repeatMode"sv).string(s.repeatMode);
     w.key("position"sv).number(s.position);
+    w.key("scrobbled"sv).boolean(s.scrobbled);
     w.endObject();
     return w.bytes();
 }
@@ -69,17 +70,27 @@ std::optional<SavedQueue> decodeSavedQueue(QByteArrayView bytes) {
     auto mode = json::stringField(o, "repeatMode");
     const auto position = json::doubleField(o, "position");
     if (!queue || !source || !qIndex || !qAt || !label || !shuffle || !mode || !position) return std::nullopt;
-    // Indices beyond an int can only come from a damaged file.
-    if (*qIndex < -1 || *qIndex >= queue->size() || *qAt < -1 || *qAt > INT_MAX) return std::nullopt;
+    // A cursor beyond an int can only come from a damaged file.
+    if (*qAt < -1 || *qAt > INT_MAX) return std::nullopt;
 
     s.queue = std::move(*queue);
     s.source = std::move(*source);
-    s.qIndex = int(*qIndex);
     s.qAt = int(*qAt);
     s.ctxLabel = std::move(*label);
     s.shuffle = *shuffle;
     s.repeatMode = knownMode(*mode) ? std::move(*mode) : QStringLiteral("off");
     s.position = std::isfinite(*position) ? std::max(*position, 0.0) : 0.0;
+    // Files written before the mark existed lack it; their song is taken as not scrobbled.
+    s.scrobbled = json::boolField(o, "scrobbled").value_or(false);
+    const qint64 last = qint64(s.queue.size()) - 1;
+    if (*qIndex < -1 || *qIndex > last) {
+        // The position and the mark belonged to an entry that is not there.
+        s.qIndex = int(std::clamp<qint64>(*qIndex, -1, last));
+        s.position = 0;
+        s.scrobbled = false;
+    } else {
+        s.qIndex = int(*qIndex);
+    }
     return s;
 }
 
@@ -106,6 +117,7 @@ SavedQueue fitToCatalog(const SavedQueue &saved, const SongIndex &byId) {
         // The song that was playing is gone: the one that would have followed it starts over.
         fitted.qIndex = std::min(beforeCurrent, int(fitted.queue.size()) - 1);
         fitted.position = 0;
+        fitted.scrobbled = false;
     }
     fitted.qAt = saved.qAt < 0 ? -1 : beforeCursor;
     return fitted;

@@ -18,14 +18,16 @@ struct SavedQueue {
     QString ctxLabel;
     bool shuffle = false;
     QString repeatMode = QStringLiteral("off");
-    double position = 0; // seconds into queue[qIndex]
+    double position = 0;    // seconds into queue[qIndex]
+    bool scrobbled = false; // queue[qIndex] was scrobbled in the load the position belongs to
 
     bool isEmpty() const { return queue.isEmpty(); }
     friend bool operator==(const SavedQueue &, const SavedQueue &) = default;
 };
 
 QByteArray encodeSavedQueue(const SavedQueue &saved);
-// Nothing when the bytes are not a complete record of the right types.
+// Nothing when the bytes are not a complete record of the right types. An index outside the
+// queue is brought back inside it, from the start of its song: the list itself is still good.
 std::optional<SavedQueue> decodeSavedQueue(QByteArrayView bytes);
 
 // The record fitted to the catalog of this run: songs it no longer holds are dropped, the

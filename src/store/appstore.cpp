@@ -124,6 +124,7 @@ void AppStore::dropVanishedDownloads() {
 QCoro::Task<> AppStore::start() {
     QPointer<AppStore> self(this);
     const QString path = catalogPath();
+    const int versionAtStart = m_catalogVersion;
     // Awaited objects are kept in named variables: temporaries inside a co_await expression
     // are not reliably handled by the compiler.
     struct Loaded {
@@ -139,6 +140,9 @@ QCoro::Task<> AppStore::start() {
                        .spawn();
     auto loaded = co_await reading;
     if (!self) co_return;
+    // A sync that finished while the file was read has installed a newer catalog: the saved
+    // one must not be laid over it.
+    if (loaded && m_catalogVersion != versionAtStart && m_fetchedAt >= loaded->fetched) co_return;
     if (loaded) {
         installCatalog(std::move(loaded->catalog), loaded->fetched);
         if (m_clock.now() - loaded->fetched <= staleCatalogSeconds) co_return;

@@ -111,11 +111,16 @@ void AppStore::resetAppData() {
     saveLibrary();
     saveSettings();
     // A keyring that does not answer keeps the removals waiting in the fallback file, which
-    // reads as empty and hands them over at the next contact; the user hears of it.
+    // reads as empty and hands them over at the next contact; the user hears of it. Where the
+    // file could not take them either, nothing will: the user hears that plainly.
     bool keyringCleared = true;
+    bool removalsRecorded = true;
     if (m_secrets) {
-        for (const char *name : {"discord.token", "lastfm.secret", "lastfm.session"})
-            keyringCleared = m_secrets->writeSecret(QString::fromLatin1(name), QString()) && keyringCleared;
+        for (const char *name : {"discord.token", "lastfm.secret", "lastfm.session"}) {
+            const Secrets::Write outcome = m_secrets->write(QString::fromLatin1(name), QString());
+            keyringCleared = keyringCleared && outcome == Secrets::Write::Stored;
+            removalsRecorded = removalsRecorded && outcome != Secrets::Write::Lost;
+        }
     }
     // The home screen's selections were drawn from the old library and mode.
     resetPicks();
@@ -129,6 +134,10 @@ void AppStore::resetAppData() {
     Q_EMIT appDataReset();
     if (keyringCleared)
         showToast(QStringLiteral("app data cleared"), ok);
+    else if (!removalsRecorded)
+        showToast(QStringLiteral("app data cleared, but the tokens could not be removed: the keyring did not "
+                                 "answer and the data folder could not be written"),
+                  QStringLiteral("err"));
     else
         showToast(QStringLiteral("app data cleared, but the keyring did not answer: tokens are removed when it does"),
                   QStringLiteral("err"));

@@ -219,6 +219,104 @@ private Q_SLOTS:
         QCOMPARE(result.value().size(), songs);
     }
 
+    // A server whose replies hold fewer rows than asked for, with a total to go by, is read
+    // on from the first row not yet seen, for the catalog and the lyric ids alike. Without a
+    // total a short page still ends the table.
+    void aRowCapIsReadPastWithATotal_data() {
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<bool>("reportTotal");
+        QTest::addColumn<qint64>("songs");
+        QTest::addColumn<QList<qint64>>("starts");
+        QTest::newRow("cap 500 of 2600")
+            << 500LL << true << 2600LL << QList<qint64>{0, 500, 1000, 1500, 2000, 2500};
+        QTest::newRow("cap 999 of 2600") << 999LL << true << 2600LL << QList<qint64>{0, 999, 1998};
+        QTest::newRow("cap 500 without a total") << 500LL << false << 500LL << QList<qint64>{0};
+    }
+    void aRowCapIsReadPastWithATotal() {
+        QFETCH(qint64, cap);
+        QFETCH(bool, reportTotal);
+        QFETCH(qint64, songs);
+        QFETCH(QList<qint64>, starts);
+        Table catalog{2600, reportTotal};
+        catalog.cap = cap;
+        Table lyrics{1200, reportTotal};
+        lyrics.cap = cap;
+        fakes::FakeHttpClient http([&](const net::Request &r) -> net::Result {
+            return r.url.query() == VaultAPI::lyricIdQuery ? lyrics.serve(r) : catalog.serve(r);
+        });
+        VaultAPI api(http, endpoints);
+        const auto result = QCoro::waitFor(api.fetchAll());
+        QVERIFY2(result, result ? "" : qPrintable(result.error().description));
+        QCOMPARE(result.value().size(), songs);
+        QCOMPARE(rangeStarts(http.requests(), VaultAPI::catalogQuery), starts);
+        const auto withLyrics = std::count_if(result.value().cbegin(), result.value().cend(),
+                                              [](const Song &song) { return song.lyr; });
+        QCOMPARE(qint64(withLyrics), std::min<qint64>(songs, reportTotal ? 1200 : cap));
+    }
+
+    // A reply that cannot be the rows asked for, or a table that ends before its own total,
+    // fails the read instead of passing a part off as the whole.
+    void aTableThatCannotBeReadWholeFails_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("first page sent again, total larger") << "repeat"
+                                                             << "the vault sent the same rows twice";
+        QTest::newRow("rows from elsewhere in the table") << "elsewhere"
+                                                          << "the vault sent rows other than those asked for";
+        QTest::newRow("an empty page before the total") << "stops"
+                                                        << "the vault sent 1000 of 2600 rows";
+    }
+    void aTableThatCannotBeReadWholeFails() {
+        QFETCH(QString, server);
+        QFETCH(QString, error);
+        const Table catalog{2600, true};
+        FakeHttp http;
+        http.handler = [&](const net::Request &r) -> net::Result {
+            if (http.isLyricQuery(r)) return reply(200, "[]", "*/0");
+            const qint64 from = headerOf(r, "Range").split('-').value(0).toLongLong();
+            if (from == 0) return catalog.serve(r);
+            if (server == QLatin1String("repeat")) {
+                net::Response again = catalog.serve(r);
+                again.body = catalog.serve(net::Request{}.header("Range", "0-999")).body;
+                again.headers = {{"Content-Range", "*/2600"}};
+                return again;
+            }
+            if (server == QLatin1String("elsewhere")) return reply(206, "[{\"id\":1}]", "0-0/2600");
+            return reply(206, "[]", "*/2600");
+        };
+        VaultAPI api(http, endpoints);
+        const auto result = QCoro::waitFor(api.fetchAll());
+        QVERIFY(!result);
+        QCOMPARE(result.error().description, error);
+    }
+
+    // Every request to the archive takes its turn in one lane: a sync and a second paged read
+    // started together never overlap, and a details fetch goes out between two of their pages
+    // instead of after both reads.
+    void oneRequestAtATimeWithDetailsBetweenPages() {
+        const Table table{4000, true};
+        fakes::FakeHttpClient fake([&](const net::Request &r) -> net::Result {
+            if (r.url.query().endsWith(QLatin1String("&limit=1")))
+                return reply(200, "[{\"id\":7,\"title\":\"t\"}]");
+            return table.serve(r);
+        });
+        fake.setDelayMs(40);
+        fakes::CountingHttpClient http(fake);
+        VaultAPI api(http, endpoints);
+        auto sync = api.fetchAll();
+        auto other =
+            api.readPages({QStringLiteral("select=id,lyrics&order=id.asc"), VaultAPI::pageSize, {}, {}});
+        QTRY_VERIFY(http.sent() >= 2);
+        const auto detail = QCoro::waitFor(api.fetchDetail(7));
+        QVERIFY(detail);
+        const int sentWithDetail = http.sent();
+        QVERIFY(QCoro::waitFor(sync));
+        QVERIFY(QCoro::waitFor(other));
+        QCOMPARE(http.mostInFlight(), 1);
+        QCOMPARE(http.sent(), 4 + 4 + 4 + 1); // lyric ids, catalog, the other read, the details
+        QVERIFY2(http.sent() - sentWithDetail >= 4, "the details waited for a whole read");
+    }
+
     // Pages overlap with the work on the ones before, yet the catalog is the one reading the
     // table page after page gives, from the same requests, one at a time. A Content-Range
     // that disagrees with its body costs at most a request, never a row.
@@ -236,10 +334,12 @@ private Q_SLOTS:
         QTest::newRow("seven pages") << 7000LL << true << ""
                                      << QList<qint64>{0, 1000, 2000, 3000, 4000, 5000, 6000};
         QTest::newRow("2500 rows without a total") << 2500LL << false << "" << QList<qint64>{0, 1000, 2000};
+        // The header's total is larger than the rows: the read goes on from the first row not
+        // yet seen, where the server's own total ends it.
         QTest::newRow("short last page announced as full")
-            << 2500LL << true << "more" << QList<qint64>{0, 1000, 2000, 3000};
+            << 2500LL << true << "more" << QList<qint64>{0, 1000, 2000, 3000, 2500};
         QTest::newRow("full first page announced as half")
-            << 2500LL << true << "fewer" << QList<qint64>{0, 1000, 2000};
+            << 2500LL << true << "fewer" << QList<qint64>{0, 500, 1000, 2000};
     }
     void overlappedReadMatchesTheSequentialOne() {
         QFETCH(qint64, rows);
@@ -448,7 +548,7 @@ private Q_SLOTS:
                 response.http = answer.toInt() != 0;
                 return response;
             }
-            if (answer.toString() == QLatin1String("json")) return reply(200, "[{\"id\":", "0-0/1");
+            if (answer.toString() == QLatin1String("json")) return reply(200, "[{\"id\":", "*/*");
             return net::TransportError{net::TransportError::Kind::NoConnection, answer.toString()};
         };
         VaultAPI api(http, endpoints);
@@ -487,6 +587,32 @@ private Q_SLOTS:
         const auto ids = QCoro::waitFor(api.fetchLyricIds());
         QVERIFY(!ids);
         QCOMPARE(ids.error().description, QStringLiteral("vault replied 401"));
+    }
+
+    // Everything a sync decodes runs on the thread pool: the pages' rows and the saved lyrics'
+    // indexes alike, so the screens keep drawing while it runs.
+    void aSyncDecodesNothingOnTheMainThread() {
+        const Table catalog{2500, true};
+        fakes::FakeHttpClient http([&](const net::Request &r) -> net::Result { return catalog.serve(r); });
+        VaultAPI api(http, endpoints);
+        QSet<QThread *> knownReadOn;
+        api.setKnownLyricIds([&] {
+            knownReadOn.insert(QThread::currentThread());
+            return QSet<qint64>{3};
+        });
+        const auto result = QCoro::waitFor(api.fetchAll());
+        QVERIFY(result);
+        QCOMPARE(knownReadOn.size(), 1);
+        QVERIFY(!knownReadOn.contains(QThread::currentThread()));
+
+        QSet<QThread *> workedOn;
+        VaultAPI::PagedRead read{
+            VaultAPI::catalogQuery, VaultAPI::pageSize, {}, [&](const VaultAPI::Page &, qint64) {
+                workedOn.insert(QThread::currentThread());
+            }};
+        QVERIFY(QCoro::waitFor(api.readPages(std::move(read))));
+        QVERIFY(!workedOn.isEmpty());
+        QVERIFY(!workedOn.contains(QThread::currentThread()));
     }
 
     void lyricIdsTakeOnlyNumericIds() {

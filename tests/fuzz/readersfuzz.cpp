@@ -17,13 +17,17 @@
 #include "lyrics/lyricsstore.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/gzip.h"
 #include "platform/json.h"
 #include "platform/net/http.h"
 #include "platform/net/websocket.h"
+#include "playback/savedqueue.h"
 
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <cmath>
 #include <coroutine>
 #include <deque>
@@ -71,6 +75,13 @@ QString fail(const char *what) {
     return QString::fromLatin1(what);
 }
 
+Path g_path = Path::None;
+
+// Notes the reader's decision; the last one of a check stands.
+void reached(bool accepted) {
+    g_path = accepted ? Path::Accepted : Path::Rejected;
+}
+
 // The document as the application's own strict files are read.
 std::optional<json::Document> strict(QByteArrayView data) {
     return json::parse(data);
@@ -89,16 +100,29 @@ std::optional<qsizetype> objectArraySize(QByteArrayView data) {
     return n;
 }
 
-QString checkPageShape(QByteArrayView data, const VaultAPI::Result<VaultAPI::Page> &page) {
+QString checkPageShape(QByteArrayView sent, const VaultAPI::Result<VaultAPI::Page> &page) {
+    // A gzip body is judged by what it inflates to, as the reader sees it.
+    std::optional<QByteArray> inflated;
+    if (gzip::isCompressed(sent)) {
+        inflated = gzip::inflate(sent);
+        if (!inflated) {
+            if (page) return fail("damaged gzip body taken");
+            reached(false);
+            return {};
+        }
+    }
+    const QByteArrayView data = inflated ? QByteArrayView(*inflated) : sent;
     if (!page) {
         const QString why = page.error().description;
         if (why.isEmpty() || why != why.toLower()) return fail("page error is not a short lower-case text");
         if (json::parse(data, nullptr, json::OutOfRange::Zero)) return fail("readable page refused");
+        reached(false);
         return {};
     }
     const auto expected = objectArraySize(data);
     if (qsizetype(page.value().rows.size()) != expected.value_or(0))
         return fail("page rows differ from the array of objects sent");
+    reached(!page.value().rows.empty());
     return {};
 }
 
@@ -348,8 +372,11 @@ QString detail(QByteArrayView data) {
             if (!(*back == d)) return fail("fetched detail changed through its file");
         }
     }
+    const bool fromArchive = page && !page.value().rows.empty();
+    const auto file = decodeDetail(data);
+    reached(fromArchive || file);
     // As a detail file in the data folder.
-    if (const auto file = decodeDetail(data)) {
+    if (file) {
         if (!finiteWords(file->words) || (file->startSec && !finite(*file->startSec)) ||
             !finite(file->fetchedAt))
             return fail("detail file value not finite");
@@ -361,6 +388,7 @@ QString detail(QByteArrayView data) {
 
 QString library(QByteArrayView data) {
     const auto decoded = decodeLibrary(data);
+    reached(decoded.has_value());
     if (decoded) {
         for (double at : decoded->likedAt)
             if (!finite(at)) return fail("like time not finite");
@@ -400,6 +428,7 @@ QString settings(QByteArrayView data) {
     const bool isObject = document && document->root.get(object) == simdjson::SUCCESS;
     if (decoded.has_value() != isObject)
         return fail("settings refused although an object, or taken although not");
+    reached(decoded.has_value());
     if (!decoded) return {};
 
     // Key by key: a value of the right type is kept, anything else leaves the default.
@@ -446,6 +475,7 @@ QString secrets(QByteArrayView data) {
     const auto document = strict(data);
     json::Object object;
     const bool readable = document && document->root.get(object) == simdjson::SUCCESS;
+    reached(readable);
     if (readable)
         for (const auto field : object) {
             std::string_view value;
@@ -484,6 +514,7 @@ QString secrets(QByteArrayView data) {
 
 QString catalogFile(QByteArrayView data) {
     const auto cache = decodeCatalogCache(data.toByteArray());
+    reached(cache.has_value());
     if (!cache) return {};
     if (!finite(cache->fetched)) return fail("fetch time not finite");
     const auto document = strict(data);
@@ -519,6 +550,7 @@ QString lyricsStore(QByteArrayView data) {
     if (!found) return fail("no stored lyrics although the shipped file exists");
     if (!isObject && !(*found == shipped))
         return fail("unusable user file did not fall back to the shipped one");
+    reached(isObject);
     if (QString broken = checkSaved(*found); !broken.isEmpty()) return broken;
 
     // What was read survives being written by a refresh and read again.
@@ -574,6 +606,7 @@ QString lastfmReply(QByteArrayView data) {
     if (client.busy()) return fail("busy after the token request");
     if (client.pendingToken() != token) return fail("pending token differs from the reply's");
     if (token.isEmpty() == client.error().isEmpty() || !lowerError()) return fail("token error line wrong");
+    reached(!token.isEmpty());
     if (token.isEmpty()) return client.statusText().isEmpty() ? fail("no status line") : QString();
 
     auto finishing = client.finishAuth(false);
@@ -615,7 +648,11 @@ QString discordFrames(QByteArrayView data) {
     QString broken;
     {
         DiscordPresence presence(sockets, http, clock);
-        presence.configure(QStringLiteral("tok"), QStringLiteral("123"), true);
+        // Opted in to the gateway: without it the card goes to the desktop app and no socket
+        // ever opens.
+        presence.configure(QStringLiteral("tok"), QStringLiteral("123"), true, true);
+        if (sockets.sockets.empty() && !presence.hasSocket()) clock.advance(0);
+        if (sockets.sockets.empty()) return fail("the gateway was never opened");
         // One frame per line, sent alternately as text and as binary messages.
         const QList<QByteArray> frames = data.toByteArray().split('\n');
         for (qsizetype i = 0; i < frames.size() && broken.isEmpty(); ++i) {
@@ -633,6 +670,10 @@ QString discordFrames(QByteArrayView data) {
             // reach it mended.
             const auto frame =
                 discord::parseFrame(i % 2 == 0 ? QString::fromUtf8(frames[i]).toUtf8() : frames[i]);
+            // Accepted: the session got as far as READY on some frame; rejected: a frame the
+            // reader refused, which drops the socket.
+            if (!frame) reached(false);
+            if (presence.identified()) reached(true);
             if (!gatewayStatuses.contains(presence.status()) &&
                 !presence.status().startsWith(QLatin1String("discord refused")))
                 broken = fail("unknown status line");
@@ -665,6 +706,217 @@ QString discordFrames(QByteArrayView data) {
     return {};
 }
 
+QString savedQueue(QByteArrayView data) {
+    const auto decoded = decodeSavedQueue(data);
+    reached(decoded.has_value());
+    if (decoded) {
+        const SavedQueue &q = *decoded;
+        if (q.qIndex < -1 || q.qIndex >= q.queue.size()) return fail("queue index outside the queue");
+        if (!finite(q.position) || q.position < 0) return fail("position not finite or negative");
+        const auto back = decodeSavedQueue(encodeSavedQueue(q));
+        if (!back || !(*back == q)) return fail("saved queue changed when written again");
+        // Fitted to a catalog that holds only some of its songs, the index stays inside.
+        QList<Song> catalog;
+        for (qint64 id = 1; id <= 12; ++id) {
+            Song song;
+            song.id = id;
+            catalog.append(song);
+        }
+        const SavedQueue fitted = fitToCatalog(q, SongIndex(catalog));
+        if (fitted.isEmpty() ? fitted.qIndex != -1
+                             : (fitted.qIndex < 0 || fitted.qIndex >= fitted.queue.size()))
+            return fail("fitted index outside the fitted queue");
+        for (qint64 id : fitted.queue)
+            if (id < 1 || id > 12) return fail("a song the catalog lacks survived the fit");
+    }
+
+    // Through the file: one that cannot be used is set aside whole, never overwritten.
+    const QString dir = scratch(QStringLiteral("queue"));
+    const QString path = dir + QStringLiteral("/queue.json");
+    if (!writeFile(path, data)) return fail("scratch write failed");
+    SavedQueueFile file(path);
+    const auto loaded = file.load();
+    if (loaded.has_value() != decoded.has_value() || (loaded && !(*loaded == *decoded)))
+        return fail("loaded queue differs from decoded");
+    if (!decoded) {
+        const QStringList aside =
+            QDir(dir).entryList({QStringLiteral("queue.json.unreadable-*")}, QDir::Files);
+        if (aside.size() != 1 || files::read(dir + QLatin1Char('/') + aside.front()) != data.toByteArray())
+            return fail("unusable queue file not kept aside");
+    }
+    return {};
+}
+
+QString waitingScrobbles(QByteArrayView data) {
+    const auto decoded = decodeWaitingScrobbles(data);
+    reached(decoded.has_value());
+    if (decoded) {
+        const auto back = decodeWaitingScrobbles(encodeWaitingScrobbles(*decoded));
+        if (!back || *back != *decoded) return fail("waiting scrobbles changed when written again");
+    }
+    const QString dir = scratch(QStringLiteral("waiting"));
+    const QString path = dir + QStringLiteral("/scrobbles.json");
+    if (!writeFile(path, data)) return fail("scratch write failed");
+    WaitingScrobbles list(path);
+    list.load();
+    const qsizetype expected = decoded ? std::min(decoded->size(), WaitingScrobbles::cap) : 0;
+    if (list.size() != expected) return fail("loaded waiting list differs from decoded");
+    // The first write keeps what could not be read, and what it writes reads back whole.
+    list.append({QStringLiteral("a"), QStringLiteral("t"), {}, 0, 1});
+    if (!decoded) {
+        const QStringList aside =
+            QDir(dir).entryList({QStringLiteral("scrobbles.json.unreadable-*")}, QDir::Files);
+        if (aside.size() != 1 || files::read(dir + QLatin1Char('/') + aside.front()) != data.toByteArray())
+            return fail("unreadable waiting file not kept aside");
+    }
+    const auto written = files::read(path);
+    const auto reread = written ? decodeWaitingScrobbles(*written) : std::nullopt;
+    if (!reread || *reread != list.all()) return fail("waiting file does not read back");
+    return {};
+}
+
+QString gzipBody(QByteArrayView data) {
+    const auto inflated = gzip::inflate(data);
+    reached(inflated.has_value());
+    const auto page = VaultAPI::pageOf(data.toByteArray(), -1);
+    if (gzip::isCompressed(data)) {
+        if (inflated.has_value() !=
+            (page.ok() ||
+             page.error().description != QLatin1String("the vault sent a damaged compressed body")))
+            return fail("page and inflate disagree about the body");
+        if (inflated) {
+            const auto plain = VaultAPI::pageOf(*inflated, -1);
+            if (plain.ok() != page.ok() || (plain && plain.value().rows.size() != page.value().rows.size()))
+                return fail("compressed page reads other than its inflated bytes");
+        }
+    }
+    if (inflated && inflated->size() > 10 * 1024 * 1024 && inflated->size() > 40 * qsizetype(data.size()))
+        return fail("inflated past the growth limit");
+    return checkPageShape(data, page);
+}
+
+namespace {
+
+// A server that answers each request with the next scripted reply: Content-Range and body.
+class ScriptedHttp : public net::HttpClient {
+public:
+    QList<QPair<QByteArray, QByteArray>> replies;
+    QList<qint64> starts; // the first row each request asked for
+    int inFlight = 0;
+    int mostInFlight = 0;
+    QCoro::Task<net::Result> send(net::Request request) override {
+        for (const auto &[name, value] : request.headers)
+            if (name == "Range") starts.append(value.split('-').value(0).toLongLong());
+        mostInFlight = std::max(mostInFlight, ++inFlight);
+        net::Response response;
+        if (replies.isEmpty()) {
+            response.status = 416;
+        } else {
+            const auto [range, body] = replies.takeFirst();
+            response.status = 206;
+            response.body = body;
+            if (!range.isEmpty()) response.headers.append({"Content-Range", range});
+        }
+        --inFlight;
+        co_return response;
+    }
+};
+
+} // namespace
+
+QString contentRange(QByteArrayView data) {
+    // The header readers on the first line alone.
+    const QByteArray first = data.toByteArray().split('\n').value(0);
+    const qint64 total = VaultAPI::totalFromContentRange(first);
+    const auto startRow = VaultAPI::firstRowOfContentRange(first);
+    if (total < -1) return fail("negative total");
+    if (const auto rows = VaultAPI::rowsFromContentRange(first, startRow.value_or(0)); rows && *rows < 0)
+        return fail("negative row count");
+
+    // The paging loop against replies "range\nbody" separated by blank lines.
+    ScriptedHttp http;
+    for (const QByteArray &reply : data.toByteArray().split('\x1e')) {
+        const qsizetype cut = reply.indexOf('\n');
+        http.replies.append({cut < 0 ? reply : reply.left(cut), cut < 0 ? QByteArray() : reply.mid(cut + 1)});
+    }
+    const qsizetype scripted = http.replies.size();
+    VaultAPI api(http, VaultAPI::Endpoints{QStringLiteral("https://rest.test/rest/v1/songs?"), {}, {}, {}});
+    api.setRowLimit(200);
+    qint64 lastTotal = -1;
+    qint64 rowsSeen = 0;
+    VaultAPI::PagedRead read{QStringLiteral("select=id"),
+                             10,
+                             [&](qint64 rowsSoFar, qint64 reported) {
+                                 if (reported >= 0) lastTotal = reported;
+                                 rowsSeen = rowsSoFar;
+                             },
+                             {}};
+    const auto result = QCoro::waitFor(api.readPages(std::move(read)));
+    QThreadPool::globalInstance()->waitForDone();
+    reached(result.ok());
+    if (http.mostInFlight > 1) return fail("two requests at once");
+    if (http.starts.size() > scripted + 1) return fail("asked again after the script ended");
+    for (qsizetype i = 1; i < http.starts.size(); ++i)
+        if (http.starts[i] < 0) return fail("a negative row asked for");
+    if (result) {
+        if (result.value() > 200) return fail("read past the row limit");
+        if (result.value() != rowsSeen) return fail("rows returned differ from rows reported");
+        if (lastTotal >= 0 && result.value() < lastTotal)
+            return fail("a table short of its total taken as whole");
+    } else if (result.error().description.isEmpty() ||
+               result.error().description != result.error().description.toLower()) {
+        return fail("read error is not a short lower-case text");
+    }
+    return {};
+}
+
+QString lastfmBatch(QByteArrayView data) {
+    // The first line is the HTTP status, the rest the body of every reply.
+    const QByteArray bytes = data.toByteArray();
+    const qsizetype cut = bytes.indexOf('\n');
+    const int status = std::clamp(bytes.left(cut < 0 ? bytes.size() : cut).trimmed().toInt(), 0, 999);
+    const QByteArray body = cut < 0 ? QByteArray() : bytes.mid(cut + 1);
+
+    const QString dir = scratch(QStringLiteral("lastfm-batch"));
+    QList<WaitingScrobble> kept;
+    for (int n = 1; n <= 3; ++n)
+        kept.append({QStringLiteral("a"), QStringLiteral("t%1").arg(n), {}, 200, 1'700'000'000 + n});
+    const QString path = dir + QStringLiteral("/scrobbles.json");
+    if (!files::writeAtomically(path, encodeWaitingScrobbles(kept))) return fail("scratch write failed");
+
+    ReplyingHttp http(status, body);
+    FakeSecretStore store;
+    Secrets secrets(store, dir);
+    secrets.writeSecret(QStringLiteral("lastfm.secret"), QStringLiteral("secret"));
+    secrets.writeSecret(QStringLiteral("lastfm.session"), QStringLiteral("sk"));
+    LastFMClient client(http, secrets);
+    client.configure(QStringLiteral("key"), QStringLiteral("u"), true);
+    client.setWaitingFile(path);
+    client.sendWaiting(); // the fake answers at once, so the whole send is over here
+
+    const auto document = strict(body);
+    json::Object reply;
+    const bool isObject = document && document->root.get(reply) == simdjson::SUCCESS;
+    const auto code = isObject ? json::int64Field(reply, "error") : std::nullopt;
+    const bool twoHundred = status >= 200 && status <= 299;
+    const auto scrobbles = isObject ? json::objectField(reply, "scrobbles") : std::nullopt;
+    const bool answered = twoHundred && !code && scrobbles && json::objectField(*scrobbles, "@attr");
+    const bool perTrack = code && (*code == 6 || *code == 7) && status < 500 && status != 429;
+    reached(client.waiting() < 3);
+    if (client.waiting() < 3 && !answered && !perTrack)
+        return fail("scrobbles dropped on a reply that is no answer");
+    if (client.waiting() > 3) return fail("scrobbles multiplied");
+    if (client.error() != client.error().toLower()) return fail("error line not lower case");
+    const auto onDisk = files::read(path);
+    const auto listed = onDisk ? decodeWaitingScrobbles(*onDisk) : std::nullopt;
+    if (!listed || listed->size() != client.waiting()) return fail("waiting file and list disagree");
+    return {};
+}
+
+Path takePath() {
+    return std::exchange(g_path, Path::None);
+}
+
 const QList<Target> &targets() {
     static const QList<Target> all = {
         {"catalog_page", catalogPage},
@@ -677,6 +929,11 @@ const QList<Target> &targets() {
         {"lyrics_store", lyricsStore},
         {"lastfm_reply", lastfmReply},
         {"discord_frames", discordFrames},
+        {"saved_queue", savedQueue},
+        {"waiting_scrobbles", waitingScrobbles},
+        {"gzip_body", gzipBody},
+        {"content_range", contentRange},
+        {"lastfm_batch", lastfmBatch},
     };
     return all;
 }

@@ -21,6 +21,13 @@ struct Target {
     Check check;
 };
 
+// Where the last check's reader sent its input: taken as what it reads (accepted), or turned
+// away (rejected, which includes falling back to a default). The replay test asks that each
+// target's seeds reach both, so a target whose input never reaches its reader shows.
+// Reading it forgets it, so each check's decision is read fresh.
+enum class Path { None, Accepted, Rejected };
+Path takePath();
+
 // Every target, in a fixed order.
 const QList<Target> &targets();
 // Nothing when no target has that name.
@@ -37,6 +44,13 @@ QString catalogFile(QByteArrayView data);
 QString lyricsStore(QByteArrayView data);
 QString lastfmReply(QByteArrayView data);
 QString discordFrames(QByteArrayView data);
+QString savedQueue(QByteArrayView data);
+QString waitingScrobbles(QByteArrayView data);
+QString gzipBody(QByteArrayView data);
+// Replies "Content-Range\nbody" separated by 0x1e, to a paged read of ten rows a page.
+QString contentRange(QByteArrayView data);
+// The HTTP status on the first line, the reply body after it, to a batch of waiting scrobbles.
+QString lastfmBatch(QByteArrayView data);
 
 // The properties of one song made from an archive row; empty when they hold.
 QString checkSong(const Song &song, const QSet<qint64> &lyricIds);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -50,10 +51,16 @@ private Q_SLOTS:
         const readersfuzz::Target &t = readersfuzz::targets()[target];
         const auto inputs = loadCorpus(t.name);
         QVERIFY2(!inputs.isEmpty(), "every target has seeds");
+        QSet<readersfuzz::Path> paths;
         for (const auto &[name, bytes] : inputs) {
+            readersfuzz::takePath();
             const QString broken = t.check(bytes);
             QVERIFY2(broken.isEmpty(), qPrintable(name + QStringLiteral(": ") + broken));
+            paths.insert(readersfuzz::takePath());
         }
+        // A target proves it reaches its reader: some seed is taken and some is turned away.
+        QVERIFY2(paths.contains(readersfuzz::Path::Accepted), "no seed reaches the reader's accept path");
+        QVERIFY2(paths.contains(readersfuzz::Path::Rejected), "no seed reaches the reader's reject path");
     }
 
     void randomMutationsKeepTheProperties_data() { corpusKeepsTheProperties_data(); }

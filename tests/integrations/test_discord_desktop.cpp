@@ -257,6 +257,40 @@ private Q_SLOTS:
         QCOMPARE(rig.desktop().retryDelay(), DiscordIpc::firstRetry);
     }
 
+    // A playing card sent again after the app went away and came back shows the song where it
+    // is now: the same start time as the first card, not one late by the outage.
+    void aCardSentAfterAReconnectKeepsItsStartTime() {
+        DesktopRig rig;
+        QVERIFY(rig.appStarts());
+        QVERIFY(rig.linkUp());
+        const double made = rig.clock.now();
+        rig.presence.setActivity(song(QStringLiteral("playing on")));
+        rig.clock.advance(0);
+        QTRY_COMPARE(rig.commands(0).size(), 1);
+        const auto startOf = [](const QJsonObject &command) {
+            return command.value(key_args)
+                .toObject()
+                .value(key_activity)
+                .toObject()
+                .value(QStringLiteral("timestamps"))[QStringLiteral("start")]
+                .toInteger(-1);
+        };
+        const qint64 start = qint64((made - 30) * 1000);
+        QCOMPARE(startOf(rig.commands(0).first()), start);
+
+        rig.app.quit();
+        QTRY_COMPARE(rig.presence.status(), QStringLiteral("discord app not running"));
+        rig.clock.advance(3); // the app is away a while
+        QVERIFY(rig.appStarts());
+        rig.clock.advance(DiscordIpc::firstRetry);
+        QTRY_VERIFY(rig.presence.linked());
+        rig.clock.advance(1.2);
+        QTRY_COMPARE(rig.commands(1).size(), 1);
+        QVERIFY(rig.clock.now() - made > 5);
+        QVERIFY2(qAbs(startOf(rig.commands(1).first()) - start) <= 1, // a millisecond of rounding
+                 qPrintable(QString::number(startOf(rig.commands(1).first()) - start)));
+    }
+
     void retriesSlowDownToFifteenSeconds() {
         DesktopRig rig;
         rig.presence.configure(DiscordRig::token, DiscordRig::appId, true);

@@ -482,8 +482,11 @@ private Q_SLOTS:
             << false << QStringLiteral("ignored: unknown reason");
         QTest::newRow("ignored text that is no number")
             << QByteArray("{\"scrobbles\":{\"@attr\":{\"ignored\":\"many\"}}}") << true << QString();
-        QTest::newRow("no @attr") << QByteArray("{\"scrobbles\":{\"scrobble\":{}}}") << true << QString();
-        QTest::newRow("empty object") << QByteArray("{}") << true << QString();
+        // Without the service's count nothing says the track was taken.
+        QTest::newRow("no @attr") << QByteArray("{\"scrobbles\":{\"scrobble\":{}}}") << false
+                                  << QStringLiteral("unexpected reply (200)");
+        QTest::newRow("empty object")
+            << QByteArray("{}") << false << QStringLiteral("unexpected reply (200)");
         QTest::newRow("error reply") << QByteArray("{\"error\":9,\"message\":\"Invalid session key\"}")
                                      << false << QStringLiteral("invalid session key (9)");
         QTest::newRow("not json") << QByteArray("oops") << false << QStringLiteral("bad response (200)");

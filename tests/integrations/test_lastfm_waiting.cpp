@@ -184,6 +184,15 @@ private Q_SLOTS:
         QTest::newRow("a portal page instead of the service")
             << FakeResponse::ok("<html>sign in</html>") << true;
         QTest::newRow("session revoked (9)") << serviceError(9, 403) << true;
+        QTest::newRow("503 with a json message")
+            << FakeResponse::withStatus(503, "{\"message\":\"Service Unavailable\"}") << true;
+        QTest::newRow("a portal's empty object") << FakeResponse::ok("{}", "application/json") << true;
+        QTest::newRow("an answer under an error status")
+            << FakeResponse::withStatus(502, "{\"scrobbles\":{\"@attr\":{\"ignored\":0,\"accepted\":1}}}")
+            << true;
+        QTest::newRow("invalid api key (10)") << serviceError(10, 403) << true;
+        QTest::newRow("bad signature (13)") << serviceError(13, 403) << true;
+        QTest::newRow("suspended api key (26)") << serviceError(26, 403) << true;
         QTest::newRow("invalid parameters (6)") << serviceError(6, 400) << false;
         QTest::newRow("ignored") << FakeResponse::ok(
                                         "{\"scrobbles\":{\"@attr\":{\"ignored\":1,\"accepted\":0}}}",
@@ -199,6 +208,39 @@ private Q_SLOTS:
         QCOMPARE(rig.client->waiting(), kept ? 1 : 0);
         QCOMPARE(rig.onDisk().size(), kept ? 1 : 0);
         if (kept) QCOMPARE(rig.onDisk().first().timestamp, 1'700'000'001);
+    }
+
+    // A refusal of the key, the signature or the account, or a reply that is not the
+    // service's, stops the batch at its first call and keeps every track for a later try.
+    void aRefusalOfTheAccountStopsTheBatch_data() {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("invalid api key (10)") << serviceError(10, 403) << QStringLiteral("no (10)");
+        QTest::newRow("bad signature (13)") << serviceError(13, 403) << QStringLiteral("no (13)");
+        QTest::newRow("suspended api key (26)") << serviceError(26, 403) << QStringLiteral("no (26)");
+        QTest::newRow("service offline (11)") << serviceError(11, 503) << QStringLiteral("no (11)");
+        QTest::newRow("503 with a json message")
+            << FakeResponse::withStatus(503, "{\"message\":\"Service Unavailable\"}")
+            << QStringLiteral("unexpected reply (503)");
+        QTest::newRow("a portal's empty object")
+            << FakeResponse::ok("{}", "application/json") << QStringLiteral("unexpected reply (200)");
+    }
+    void aRefusalOfTheAccountStopsTheBatch() {
+        QFETCH(FakeResponse, answer);
+        QFETCH(QString, shown);
+        Rig rig(false);
+        QList<WaitingScrobble> kept;
+        for (int n = 1; n <= 60; ++n)
+            kept.append(waitingTrack(n));
+        QVERIFY(files::writeAtomically(rig.file(), encodeWaitingScrobbles(kept)));
+        rig.service.script(QStringLiteral("track.scrobble"), answer);
+        rig.startClient();
+        QTRY_COMPARE(rig.scrobbleCalls().size(), 1);
+        rig.settle();
+        QCOMPARE(rig.scrobbleCalls().size(), 1);
+        QCOMPARE(rig.client->waiting(), 60);
+        QCOMPARE(rig.onDisk().size(), 60);
+        QCOMPARE(rig.client->statusText(), shown);
     }
 
     // A revoked session stops the sending until the user connects again; nothing is lost.

@@ -683,7 +683,9 @@ private Q_SLOTS:
         VaultAPI api(http, fixture::endpoints);
         ManualClock clock{start};
         AppStore store(api, clock, dir.path());
-        LyricsNudges nudges(store);
+        // Wired as the lyrics view wires it: the nudges know only their folder.
+        LyricsNudges nudges(store.dataFolder());
+        QObject::connect(&store, &AppStore::appDataReset, &nudges, &LyricsNudges::clear);
         nudges.nudge(5, 2);
         QSignalSpy changed(&nudges, &LyricsNudges::changed);
         store.resetAppData();

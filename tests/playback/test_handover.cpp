@@ -217,6 +217,32 @@ private Q_SLOTS:
         QCOMPARE(rig.player->state(), Player::State::Paused);
     }
 
+    // Under autoplay on the last song, a like redraws the extension just before the audio
+    // reports the switch to the song handed over earlier: the pick the player loads instead
+    // joins the queue first, so the index never points past it and a skip finds a song.
+    void anUnexpectedSwitchIntoAutoplayKeepsTheIndexInsideTheQueue() {
+        Rig rig(songs(1, 40));
+        rig.start(1, 5, 4);
+        rig.player->setAutoplay(true);
+        settle();
+        const AudioPlayer::ItemId handed = rig.av.nextItem();
+        QVERIFY(handed != 0);
+        rig.store->toggleLike(3);
+        settle();
+        QVERIFY(rig.av.nextItem() != handed);
+
+        Q_EMIT rig.av.advancedToNext(handed); // the engine had already moved on
+        const Ids queue = rig.player->queue();
+        QVERIFY(queue.size() > 5);
+        QVERIFY(rig.player->qIndex() >= 0 && rig.player->qIndex() < queue.size());
+        QCOMPARE(rig.player->qIndex(), 5);
+        QCOMPARE(rig.player->current()->id, queue.at(5));
+        QCOMPARE(rig.player->ctxLabel(), QStringLiteral("autoplay"));
+        rig.player->next(false);
+        QVERIFY(rig.player->qIndex() < rig.player->queue().size());
+        QVERIFY(rig.player->hasCurrent());
+    }
+
     // Whatever replaces the current song (a skip, a song without an address) takes the hand-over
     // back with it.
     void aLoadOrAnUnplayableSongDropsTheHandOver() {

@@ -120,14 +120,78 @@ private Q_SLOTS:
         QTest::newRow("not json") << QByteArray("{\"queue\":[1,2");
         QTest::newRow("not an object") << QByteArray("[1,2]");
         QTest::newRow("id as text") << QByteArray(good).replace("[1,2]", "[1,\"2\"]");
-        QTest::newRow("index past the queue") << QByteArray(good).replace("\"qIndex\":1", "\"qIndex\":2");
-        QTest::newRow("index below -1") << QByteArray(good).replace("\"qIndex\":1", "\"qIndex\":-2");
         QTest::newRow("field missing") << QByteArray(good).replace("\"shuffle\":false,", "");
         QTest::newRow("empty file") << QByteArray();
     }
     void damagedRecordsAreRefused() {
         QFETCH(QByteArray, bytes);
         QVERIFY(!decodeSavedQueue(bytes));
+    }
+
+    // An index outside the queue costs the place in the song, never the queue: it is brought
+    // back to the nearest entry, and the position and scrobble mark it carried are dropped.
+    void aBadIndexIsRepaired_data() {
+        QTest::addColumn<QByteArray>("qIndex");
+        QTest::addColumn<int>("repaired");
+        QTest::newRow("the length of the queue") << QByteArray("2") << 1;
+        QTest::newRow("far past the queue") << QByteArray("9000000000") << 1;
+        QTest::newRow("below -1") << QByteArray("-2") << -1;
+    }
+    void aBadIndexIsRepaired() {
+        QFETCH(QByteArray, qIndex);
+        QFETCH(int, repaired);
+        SavedQueue saved = record({1, 2}, 1, -1, 3.5);
+        saved.scrobbled = true;
+        const auto decoded =
+            decodeSavedQueue(encodeSavedQueue(saved).replace("\"qIndex\":1", "\"qIndex\":" + qIndex));
+        QVERIFY(decoded);
+        QCOMPARE(decoded->queue, (Ids{1, 2}));
+        QCOMPARE(decoded->qIndex, repaired);
+        QCOMPARE(decoded->position, 0.0);
+        QVERIFY(!decoded->scrobbled);
+
+        // And a run restores that queue instead of moving the file aside.
+        QTemporaryDir dir;
+        ManualClock clock;
+        QVERIFY(
+            files::writeAtomically(dir.filePath(QStringLiteral("queue.json")), encodeSavedQueue(*decoded)));
+        Run run(dir.path(), clock, catalogWithout({}));
+        QCOMPARE(run.player->queue(), (Ids{1, 2}));
+        QVERIFY(run.player->qIndex() >= 0 && run.player->qIndex() < 2);
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("queue.json.unreadable-*")}).isEmpty());
+    }
+
+    // A long song scrobbled before the quit is not scrobbled again in the next run, however
+    // long it is heard then; one that was not scrobbled yet still can be.
+    void theScrobbleMarkSurvivesARestart_data() {
+        QTest::addColumn<double>("heard");
+        QTest::addColumn<bool>("scrobbled");
+        QTest::newRow("past four minutes") << 245.0 << true;
+        QTest::newRow("short of it") << 200.0 << false;
+    }
+    void theScrobbleMarkSurvivesARestart() {
+        QFETCH(double, heard);
+        QFETCH(bool, scrobbled);
+        QTemporaryDir dir;
+        ManualClock clock;
+        QList<Song> catalog = catalogWithout({});
+        catalog[0].dur = 600;
+        {
+            Run first(dir.path(), clock, catalog);
+            first.player->play(songs(1, 3), 0, QStringLiteral("era two"));
+            first.av.setStatus(AudioPlayer::TimeControlStatus::Playing);
+            for (double t = 0.25; t <= heard; t += 0.25) {
+                clock.advance(0.25);
+                first.av.tick(t);
+            }
+            QCOMPARE(first.player->scrob()->done, scrobbled);
+            first.keeper->flush();
+        }
+        QCOMPARE(onDisk(dir.path())->scrobbled, scrobbled);
+        Run second(dir.path(), clock, catalog);
+        QCOMPARE(second.player->current()->id, 1);
+        QVERIFY(second.player->scrob());
+        QCOMPARE(second.player->scrob()->done, scrobbled);
     }
 
     // Quit in the middle of a song, start again: paused on the same song at the same place,

@@ -229,6 +229,22 @@ private Q_SLOTS:
         QCOMPARE(store.toastText(), QStringLiteral("could not reach the vault"));
     }
 
+    // A catalog installed while the saved one is still being read (a sync that finished
+    // first) is newer: the saved one arriving after it is not laid over it.
+    void theSavedCatalogDoesNotReplaceANewerOne() {
+        ManualClock clock;
+        writeCache(clock.now() - 10,
+                   {makeSong({1, QStringLiteral("one")}), makeSong({2, QStringLiteral("two")})});
+        FakeVault vault;
+        VaultAPI api(vault, endpoints);
+        AppStore store(api, clock, folder());
+        auto starting = store.start(); // the file is read off the main thread
+        store.applyCatalog({makeSong({7, QStringLiteral("fresh")})}, clock.now());
+        QCoro::waitFor(std::move(starting));
+        QCOMPARE(idsOf(store.songs()), QList<qint64>{7});
+        QCOMPARE(store.fetchedAt(), clock.now());
+    }
+
     void failedSyncKeepsTheCatalogAndSaysSo() {
         ManualClock clock;
         FakeVault vault;

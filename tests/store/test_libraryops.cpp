@@ -304,6 +304,26 @@ private Q_SLOTS:
         QVERIFY(!files::read(Secrets::fallbackPath(h.dir.path()))->contains("token"));
     }
 
+    // Neither the keyring nor the fallback file takes the removals (a full disk): the reset
+    // says the tokens stay, and promises no later removal that nothing has recorded.
+    void resetWhereNothingCanRecordTheRemoval() {
+        Harness h;
+        // The secrets' folder is a plain file, so no file can be written inside it.
+        QVERIFY(files::writeAtomically(h.path(QStringLiteral("full")), "x"));
+        Secrets unwritable{h.keychain, h.path(QStringLiteral("full"))};
+        QVERIFY(unwritable.writeSecret(QStringLiteral("discord.token"), QStringLiteral("t")));
+        h.store->setSecrets(&unwritable);
+        h.keychain.refuseAll = true;
+
+        h.store->resetAppData();
+
+        QCOMPARE(h.toast().kind, QStringLiteral("err"));
+        QVERIFY(h.toast().text.contains(QLatin1String("could not be removed")));
+        QVERIFY(!h.toast().text.contains(QLatin1String("when it does")));
+        h.keychain.refuseAll = false;
+        QCOMPARE(unwritable.readSecret(QStringLiteral("discord.token")), QStringLiteral("t"));
+    }
+
     void resetClearsLibrarySettingsSecretsAndDownloads() {
         Harness h;
         const QList<Song> catalog{makeSong(1), makeSong(2)};

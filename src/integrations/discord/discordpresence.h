@@ -104,7 +104,8 @@ public:
     void setActivity(const std::optional<DiscordActivity> &activity);
     void scheduleFlush();
     QCoro::Task<> flush();
-    QCoro::Task<discord::ActivityObject> buildActivity(DiscordActivity activity);
+    // madeAt: when the activity's position was read.
+    QCoro::Task<discord::ActivityObject> buildActivity(DiscordActivity activity, double madeAt);
     QCoro::Task<std::optional<QString>> externalAsset(QUrl url);
 
     // Read by tests and by the settings screen's helpers.
@@ -183,6 +184,7 @@ private:
     std::vector<std::pair<std::unique_ptr<Clock::Timer>, std::shared_ptr<net::WebSocket>>> m_signingOff;
 
     std::optional<DiscordActivity> m_pending;
+    double m_pendingAt = 0; // clock time the pending card's position was read
     bool m_dirty = false;
     double m_lastSent = -1e18;
     bool m_flushing = false; // a flush is scheduled or running

@@ -9,8 +9,22 @@
 #include <QPointer>
 #include <algorithm>
 
+namespace {
+
+// Where a playing card stands now: it moved on since it was made, however long it waited for
+// a link (an outage, the reconnect delay, the update spacing) or for its artwork.
+DiscordActivity livened(DiscordActivity activity, double madeAt, double now) {
+    if (!activity.playing) return activity;
+    activity.pos = std::max(activity.pos, 0.0) + std::max(now - madeAt, 0.0);
+    if (activity.dur > 0) activity.pos = std::min(activity.pos, activity.dur);
+    return activity;
+}
+
+} // namespace
+
 void DiscordPresence::setActivity(const std::optional<DiscordActivity> &activity) {
     m_pending = activity;
+    m_pendingAt = m_clock.now();
     m_dirty = true;
     if (!canConnect()) return;
     connect();
@@ -48,7 +62,8 @@ QCoro::Task<> DiscordPresence::flush() {
     if (m_pending) {
         const QPointer<DiscordPresence> self(this);
         const quint64 flushGeneration = m_flushGen;
-        activity = co_await buildActivity(*m_pending);
+        auto building = buildActivity(*m_pending, m_pendingAt);
+        activity = co_await building;
         // Signed off or stopped while the artwork was uploading, or the session dropped: READY
         // on the next one sends the pending card again.
         if (!self || flushGeneration != m_flushGen || gateway != viaGateway() || !linked()) co_return;
@@ -60,19 +75,23 @@ QCoro::Task<> DiscordPresence::flush() {
         m_ipc->setActivity(activity);
 }
 
-QCoro::Task<discord::ActivityObject> DiscordPresence::buildActivity(DiscordActivity activity) {
+QCoro::Task<discord::ActivityObject> DiscordPresence::buildActivity(DiscordActivity activity, double madeAt) {
     const QPointer<DiscordPresence> self(this);
     const QString appId = m_appId;
     // The desktop app fetches the picture itself; the upload would need the token.
-    if (!viaGateway())
-        co_return discord::activityObject(activity, appId, discord::artworkLink(activity.image),
-                                          m_clock.now());
+    if (!viaGateway()) {
+        const double now = m_clock.now();
+        co_return discord::activityObject(livened(activity, madeAt, now), appId,
+                                          discord::artworkLink(activity.image), now);
+    }
     std::optional<QString> assetKey;
     if (discord::isSnowflake(appId) && activity.image) {
-        assetKey = co_await externalAsset(*activity.image);
+        auto uploading = externalAsset(*activity.image);
+        assetKey = co_await uploading;
         if (!self) co_return discord::ActivityObject{};
     }
-    co_return discord::activityObject(activity, appId, assetKey, m_clock.now());
+    const double now = m_clock.now();
+    co_return discord::activityObject(livened(activity, madeAt, now), appId, assetKey, now);
 }
 
 QCoro::Task<std::optional<QString>> DiscordPresence::externalAsset(QUrl url) {

@@ -60,22 +60,31 @@ QString ignoredReason(const json::Object &reply) {
 
 enum class Retry { Later, AfterSignIn, Never };
 
-// What a failed scrobble is worth keeping for. Only the service's own word that it refuses the
-// track for good drops it; a reply that is not the service's (a portal page, a proxy's error)
-// is no such word.
+// What a failed scrobble is worth keeping for. Only the service's word that this one track is
+// unacceptable drops it. Everything else keeps it: a reply that is not the service's (a portal
+// page, a proxy's error), a pause the service asks for, and a refusal of the key, the signature
+// or the account, which says nothing about the track and would otherwise empty the whole wait.
 Retry retryOf(const LastFMError &error) {
-    if (error.transport || error.status >= 500) return Retry::Later;
+    if (error.transport || error.status >= 500 || error.status == 429) return Retry::Later;
     switch (error.code) {
-    case 0:  // no error number: not the service speaking
-    case 11: // service offline
-    case 16: // temporarily unavailable
-    case 29: // rate limit exceeded
-        return Retry::Later;
     case 9: // the session was revoked
         return Retry::AfterSignIn;
-    default:
+    case 6: // invalid parameters
+    case 7: // invalid resource
         return Retry::Never;
+    default:
+        return Retry::Later;
     }
+}
+
+// Whether a scrobble reply carries the service's count of what it took. A body that merely
+// parses (a portal's "{}", a proxy's status object) would otherwise drop a whole batch for
+// good. Tokens and sessions are looked for where they are taken.
+bool carriesAnswer(const QString &method, const json::Object &reply) {
+    if (method != QLatin1String("track.scrobble")) return true;
+    const auto scrobbles = json::objectField(reply, "scrobbles");
+    const auto attr = scrobbles ? json::objectField(*scrobbles, "@attr") : std::nullopt;
+    return attr && (json::field(*attr, "accepted") || json::field(*attr, "ignored"));
 }
 
 } // namespace
@@ -428,5 +437,8 @@ QCoro::Task<LastFMResult> LastFMClient::call(QString method, Params params, bool
         co_return LastFMError{message + QStringLiteral(" (") + textOf(*code) + QLatin1Char(')'), codeNumber,
                               response.status};
     }
+    if (response.status < 200 || response.status > 299 || !carriesAnswer(method, reply.object))
+        co_return LastFMError{QStringLiteral("unexpected reply (%1)").arg(response.status), 0,
+                              response.status};
     co_return reply;
 }

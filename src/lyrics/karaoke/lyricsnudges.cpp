@@ -2,7 +2,6 @@
 
 #include "platform/files.h"
 #include "platform/json.h"
-#include "store/appstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,10 +11,6 @@
 LyricsNudges::LyricsNudges(const QString &folder, QObject *parent)
     : QObject(parent), m_path(QDir(folder).filePath(fileName())) {
     read();
-}
-
-LyricsNudges::LyricsNudges(AppStore &store, QObject *parent) : LyricsNudges(store.dataFolder(), parent) {
-    connect(&store, &AppStore::appDataReset, this, &LyricsNudges::clear);
 }
 
 void LyricsNudges::read() {

@@ -8,18 +8,15 @@
 #include <QObject>
 #include <QString>
 
-class AppStore;
-
 class LyricsNudges : public QObject {
     Q_OBJECT
 public:
     static constexpr double step = 0.1;       // seconds per nudge
     static constexpr int limitTenths = 600;   // ±60 s: anything beyond is a broken value
 
-    // Reads the file in folder at once.
+    // Reads the file in folder at once. Whoever owns the data folder calls clear() when it
+    // resets the user's data.
     explicit LyricsNudges(const QString &folder, QObject *parent = nullptr);
-    // The store's folder, and forgetting everything when the store resets the user's data.
-    explicit LyricsNudges(AppStore &store, QObject *parent = nullptr);
 
     static QString fileName() { return QStringLiteral("lyricsnudges.json"); }
     QString path() const { return m_path; }

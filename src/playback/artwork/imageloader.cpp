@@ -150,11 +150,17 @@ QCoro::Task<std::optional<QImage>> ImageLoader::loadImage(Song song, int size) {
     }
     const auto proxied = m_urls.imageProxyURL(song, size);
     if (!proxied) co_return std::nullopt;
-    if (auto image = co_await this->image(*proxied)) co_return image;
+    // Awaited tasks are kept in named variables, never awaited as temporaries inside a
+    // co_return or a condition: the optimised build mishandles the temporary's lifetime there.
+    auto fromProxy = this->image(*proxied);
+    auto image = co_await fromProxy;
+    if (image) co_return image;
     if (!self) co_return std::nullopt;
     const auto direct = m_urls.imageURL(song);
     if (!direct) co_return std::nullopt;
-    co_return co_await this->image(*direct);
+    auto fromArchive = this->image(*direct);
+    auto original = co_await fromArchive;
+    co_return original;
 }
 
 std::optional<QImage> ImageLoader::cachedImage(const Song &song, int size) const {

@@ -51,7 +51,8 @@ void LyricsSource::rebuild() {
     m_loader = std::make_unique<LyricsLoader>(Clock::system(), [store](qint64 id) {
         return store ? store->loadDetail(id) : noDetail();
     });
-    m_nudges = std::make_unique<LyricsNudges>(*m_store);
+    m_nudges = std::make_unique<LyricsNudges>(m_store->dataFolder());
+    connect(m_store, &AppStore::appDataReset, m_nudges.get(), &LyricsNudges::clear);
     connect(m_loader.get(), &LyricsLoader::changed, this, [this] {
         Q_EMIT lyricsChanged();
         Q_EMIT offsetChanged();
