@@ -15,6 +15,7 @@
 #include "playback/artwork/imageloader.h"
 #include "playback/player.h"
 #include "playback/queuekeeper.h"
+#include "playback/volumekeeper.h"
 #include "screens/shell/uistate.h"
 #include "screens/driverwarmup.h"
 #include "screens/shellframe.h"
@@ -96,6 +97,9 @@ int main(int argc, char *argv[]) {
     // Puts the last run's queue back once the catalog is in, and keeps the new one.
     QueueKeeper queueKeeper(player, store, Clock::system());
     QObject::connect(&lifecycle, &AppLifecycle::aboutToTerminate, &queueKeeper, &QueueKeeper::flush);
+    // The saved volume is on the player before the audio engine starts, which takes it from there.
+    VolumeKeeper volumeKeeper(player, store, Clock::system());
+    QObject::connect(&lifecycle, &AppLifecycle::aboutToTerminate, &volumeKeeper, &VolumeKeeper::flush);
     UIState ui;
 
     QObject::connect(&lifecycle, &AppLifecycle::becameActive, &store, [&store] {

@@ -22,6 +22,8 @@ QByteArray encodeSettings(const Settings &s) {
     w.key("lastfmEnabled"sv).boolean(s.lastfmEnabled);
     w.key("lastfmApiKey"sv).string(s.lastfmApiKey);
     w.key("lastfmUser"sv).string(s.lastfmUser);
+    w.key("volume"sv).number(s.volume);
+    w.key("muted"sv).boolean(s.muted);
     w.endObject();
     return w.bytes();
 }
@@ -47,6 +49,7 @@ std::optional<Settings> decodeSettings(QByteArrayView bytes, QString *error) {
     flag("discordEnabled", s.discordEnabled);
     flag("discordUseGateway", s.discordUseGateway);
     flag("lastfmEnabled", s.lastfmEnabled);
+    flag("muted", s.muted);
     text("discordAppId", s.discordAppId);
     text("lastfmApiKey", s.lastfmApiKey);
     text("lastfmUser", s.lastfmUser);
@@ -55,5 +58,8 @@ std::optional<Settings> decodeSettings(QByteArrayView bytes, QString *error) {
     if (const auto mode = json::stringField(o, "repeatMode");
         mode == QLatin1String("off") || mode == QLatin1String("all") || mode == QLatin1String("one"))
         s.repeatMode = *mode;
+    // A level outside 0…1 was not written by the player; full is what a first run gets too.
+    if (const auto level = json::doubleField(o, "volume"); level && *level >= 0 && *level <= 1)
+        s.volume = *level;
     return s;
 }

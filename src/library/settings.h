@@ -19,6 +19,9 @@ struct Settings {
     bool lastfmEnabled = true;
     QString lastfmApiKey;
     QString lastfmUser;
+    // The listener's level, 0…1, and whether it is muted; the player owns them while it runs.
+    double volume = 1.0;
+    bool muted = false;
 
     // The active vault profile's application id.
     static QString defaultDiscordAppId();

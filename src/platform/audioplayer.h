@@ -46,6 +46,9 @@ public:
     // settled, whether or not it reached the target; it may never run when the item is
     // replaced first.
     virtual void seek(double seconds, std::function<void()> completion) = 0;
+    // The listener's level, 0 (silent) to 1 (full), for every item from now on, handed over
+    // ones included. Kept for an engine that has not started yet and applied when it does.
+    virtual void setVolume(double level) = 0;
 
 Q_SIGNALS:
     // Every change of timeControlStatus(), delivered on the main thread.

@@ -1,8 +1,8 @@
 #pragma once
 
 // The desktop's now-playing display and remote commands (media keys, lock screen, panel
-// applets). The player publishes one record and listens to six commands; the service behind
-// it is MPRIS2 on the session bus, or nothing where there is no bus.
+// applets). The player publishes one record and its volume and listens to seven commands;
+// the service behind it is MPRIS2 on the session bus, or nothing where there is no bus.
 
 #include <QObject>
 #include <QString>
@@ -31,6 +31,9 @@ public:
     // Replaces the whole record; none clears the display.
     virtual void setNowPlaying(const std::optional<NowPlayingInfo> &info) = 0;
     virtual std::optional<NowPlayingInfo> nowPlaying() const = 0;
+    // The level the listener hears, 0…1 (0 while muted), as the desktop shows it.
+    virtual void setVolume(double level) = 0;
+    virtual double volume() const = 0;
 
 Q_SIGNALS:
     void playCommand();
@@ -39,4 +42,6 @@ Q_SIGNALS:
     void nextTrackCommand();
     void previousTrackCommand();
     void changePlaybackPositionCommand(double seconds);
+    // The desktop set the level; not sent for changes made through setVolume.
+    void changeVolumeCommand(double level);
 };

@@ -11,6 +11,7 @@ void Player::connectControls() {
     connect(m_controls, &MediaControls::nextTrackCommand, this, [this] { next(false); });
     connect(m_controls, &MediaControls::previousTrackCommand, this, &Player::previous);
     connect(m_controls, &MediaControls::changePlaybackPositionCommand, this, &Player::seek);
+    connect(m_controls, &MediaControls::changeVolumeCommand, this, &Player::onVolumeCommand);
 }
 
 void Player::publishNowPlaying() {

@@ -46,6 +46,9 @@ Player::Player(AudioPlayer &av, MediaControls *controls, Clock &clock, QObject *
                         &Player::autoplayChanged})
         connect(this, signal, this, &Player::scheduleHandOver);
     connectControls();
+    // Whatever the audio player and the desktop assumed, they start from the player's level.
+    m_av.setVolume(volume::heard(m_level));
+    if (m_controls) m_controls->setVolume(volume::heard(m_level));
 }
 
 Player::~Player() = default;

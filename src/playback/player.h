@@ -11,6 +11,7 @@
 #include "playback/artwork/accent.h"
 #include "playback/savedqueue.h"
 #include "playback/scrob.h"
+#include "playback/volume.h"
 
 #include <QImage>
 #include <QList>
@@ -57,6 +58,9 @@ class Player : public QObject {
     // The neighbours the track pager shows; empty maps when there is none.
     Q_PROPERTY(QVariantMap prevSong READ prevSongMap NOTIFY neighboursChanged)
     Q_PROPERTY(QVariantMap nextSong READ nextSongMap NOTIFY neighboursChanged)
+    // The listener's level, 0…1, kept while muted.
+    Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
+    Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY mutedChanged)
 
 public:
     enum class State { Idle, Loading, Playing, Paused };
@@ -152,6 +156,17 @@ public:
     Q_INVOKABLE void setShuffle(bool on);
     Q_INVOKABLE void cycleRepeat();
 
+    // Volume. A value that is not a number is ignored; others are clamped to 0…1.
+    double volume() const { return m_level.volume; }
+    void setVolume(double volume);
+    bool muted() const { return m_level.muted; }
+    void setMuted(bool muted);
+    // Steps of volume::stepSize; a step up lifts a mute.
+    Q_INVOKABLE void stepVolume(int steps);
+    Q_INVOKABLE void toggleMute();
+    // A wheel turned over a volume control, in Qt's angle delta (120 a notch).
+    Q_INVOKABLE void wheelVolume(int angleDelta);
+
     // Audio-player events; public so the platform glue and tests can drive them.
     void periodicTick(double seconds);
     void onTimeControlChange(AudioPlayer::TimeControlStatus status);
@@ -178,6 +193,8 @@ Q_SIGNALS:
     void isSeekingChanged();
     void clockStampChanged();
     void neighboursChanged();
+    void volumeChanged();
+    void mutedChanged();
 
 private:
     void setCurrent(const Song &song);
@@ -196,6 +213,9 @@ private:
     void setBackdrop(const QImage &image);
     void setIsSeeking(bool seeking);
     void setClockStamp(double stamp);
+    // Hands what is heard to the audio player and the media controls when it changes.
+    void setLevel(volume::Level level);
+    void onVolumeCommand(double level);
 
     // The shown song is the loaded audio item; false before any load and for a song that
     // could not be loaded, whose predecessor may still be held (paused) by the audio player.
@@ -293,4 +313,7 @@ private:
     quint64 m_artGen = 0; // a newer load makes older artwork tasks give up
     QUrl m_artUrl;        // file of m_artwork for the now-playing record; empty without one
     std::unique_ptr<QTemporaryDir> m_artDir;
+
+    volume::Level m_level;
+    volume::Wheel m_wheel;
 };

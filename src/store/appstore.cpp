@@ -296,6 +296,13 @@ void AppStore::saveSettings() {
     m_settingsFile.save(m_settings);
 }
 
+void AppStore::keepVolume(double volume, bool muted) {
+    if (m_settings.volume == volume && m_settings.muted == muted) return;
+    m_settings.volume = volume;
+    m_settings.muted = muted;
+    saveSettings();
+}
+
 ListPrefs AppStore::listPrefs(const QString &key, Sort listDefault) const {
     const auto it = m_listPrefs.constFind(key);
     return it != m_listPrefs.cend() ? *it : ListPrefs::fresh(listDefault);

@@ -119,6 +119,10 @@ public:
     const Settings &settings() const { return m_settings; }
     void setSettings(const Settings &settings);
     void saveSettings();
+    // The volume is observed on the player, so keeping it notifies nobody here: a turn of the
+    // wheel must not refresh the screens that follow the settings. Writes the file when the
+    // values differ from those held.
+    void keepVolume(double volume, bool muted);
 
     // The list's state, or a fresh one with the list's default order.
     ListPrefs listPrefs(const QString &key, Sort listDefault = {}) const;

@@ -28,7 +28,10 @@ public:
     double currentTime() const override { return m_time; }
     double itemDuration() const override { return m_duration; }
     void seek(double seconds, std::function<void()> completion) override;
+    void setVolume(double level) override { m_volume = level; }
 
+    // The last level set; full until one is.
+    double volume() const { return m_volume; }
     // "replace <url>", "play", "pause", "seek <seconds>" in the order received.
     const QStringList &calls() const { return m_calls; }
     void clearCalls() { m_calls.clear(); }
@@ -70,6 +73,7 @@ private:
     double m_duration = std::numeric_limits<double>::quiet_NaN();
     QList<PendingSeek> m_seeks;
     QStringList m_calls;
+    double m_volume = 1.0;
 };
 
 // Holds the last record it was given and counts the writes.
@@ -83,11 +87,14 @@ public:
         ++m_writes;
     }
     std::optional<NowPlayingInfo> nowPlaying() const override { return m_info; }
+    void setVolume(double level) override { m_volume = level; }
+    double volume() const override { return m_volume; }
     int writes() const { return m_writes; }
 
 private:
     std::optional<NowPlayingInfo> m_info;
     int m_writes = 0;
+    double m_volume = 1.0;
 };
 
 } // namespace fakes

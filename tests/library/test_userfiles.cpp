@@ -98,6 +98,19 @@ private Q_SLOTS:
             << QByteArray("{\"discordEnabled\":false,\"lastfmEnabled\":false,"
                           "\"discordAppId\":\"1111111111111111111\",\"theme\":\"dark\"}")
             << off;
+
+        // Files from before the volume was kept have neither key: the "only offlineOnly" row.
+        Settings quiet;
+        quiet.volume = 0.35;
+        quiet.muted = true;
+        QTest::newRow("volume and mute") << QByteArray("{\"volume\":0.35,\"muted\":true}") << quiet;
+        Settings silent;
+        silent.volume = 0;
+        QTest::newRow("volume at silence") << QByteArray("{\"volume\":0}") << silent;
+        QTest::newRow("volume above full") << QByteArray("{\"volume\":1.5}") << defaults;
+        QTest::newRow("volume below silence") << QByteArray("{\"volume\":-0.2}") << defaults;
+        QTest::newRow("volume as text, mute as number")
+            << QByteArray("{\"volume\":\"0.5\",\"muted\":1}") << defaults;
     }
     void settingsFallBackKeyByKey() {
         QFETCH(QByteArray, file);
@@ -120,6 +133,8 @@ private Q_SLOTS:
         QCOMPARE(defaults.glass, QStringLiteral("full"));
         QCOMPARE(defaults.repeatMode, QStringLiteral("off"));
         QVERIFY(defaults.lastfmApiKey.isEmpty() && defaults.lastfmUser.isEmpty());
+        QCOMPARE(defaults.volume, 1.0);
+        QVERIFY(!defaults.muted);
     }
 
     void settingsRoundTripWritingEveryKey() {
@@ -133,6 +148,8 @@ private Q_SLOTS:
         s.lastfmEnabled = false;
         s.lastfmApiKey = QStringLiteral("0123456789abcdef0123456789abcdef");
         s.lastfmUser = QStringLiteral("Jön \"J\" Doe");
+        s.volume = 0.15; // a sum of steps, which must come back exactly
+        s.muted = true;
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("settings.json"));
@@ -145,7 +162,7 @@ private Q_SLOTS:
         const json::Object o = doc->root.get_object();
         for (const char *key :
              {"offlineOnly", "glass", "shuffle", "repeatMode", "discordEnabled", "discordAppId",
-              "discordUseGateway", "lastfmEnabled", "lastfmApiKey", "lastfmUser"})
+              "discordUseGateway", "lastfmEnabled", "lastfmApiKey", "lastfmUser", "volume", "muted"})
             QVERIFY2(json::field(o, key), key);
     }
 

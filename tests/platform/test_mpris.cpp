@@ -2,6 +2,7 @@
 #include "platform/mpris/mprismediacontrols.h"
 #include "playback/player.h"
 #include "playback/playerfixture.h"
+#include "playback/volumekeeper.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -448,6 +449,54 @@ private Q_SLOTS:
         player.reset();
         store.reset();
         QThreadPool::globalInstance()->waitForDone(); // library writes land before the folder goes
+    }
+
+    // playerctl reads and sets the player's level; changes made inside are announced, a mute
+    // reads as silence, and a level set from the desktop is kept for the next run.
+    void volumeThroughPlayerctlAndAcrossARestart() {
+        ManualClock clock;
+        QTemporaryDir dir;
+        fakes::FakeHttpClient http;
+        VaultAPI api{http, fixture::endpoints};
+        fakes::FakeAudioPlayer av;
+        const auto volume = [&] { return playerctl({QStringLiteral("volume")}).out.toDouble(); };
+        {
+            AppStore store(api, clock, dir.path());
+            auto controls = makeControls(clock);
+            Player player(av, controls.get(), clock);
+            VolumeKeeper keeper(player, store, clock);
+            BusListener listener(m_listener, m_service);
+            QCOMPARE(volume(), 1.0);
+
+            QCOMPARE(playerctl({QStringLiteral("volume"), QStringLiteral("0.4")}).exitCode, 0);
+            QCOMPARE(player.volume(), 0.4);
+            QCOMPARE(av.volume(), 0.4);
+            QTRY_COMPARE(listener.changedKeys, (QList<QStringList>{{QStringLiteral("Volume")}}));
+
+            player.stepVolume(1);
+            QCOMPARE(volume(), 0.45);
+            player.toggleMute();
+            QCOMPARE(volume(), 0.0);
+            QTRY_COMPARE(listener.changedKeys.size(), 3);
+            QCOMPARE(busProperty(kPlayer, QStringLiteral("Volume")), QVariant(0.0));
+
+            // A level from the desktop is meant to be heard.
+            QCOMPARE(playerctl({QStringLiteral("volume"), QStringLiteral("0.7")}).exitCode, 0);
+            QVERIFY(!player.muted());
+            QCOMPARE(av.volume(), 0.7);
+            QCOMPARE(playerctl({QStringLiteral("volume"), QStringLiteral("5")}).exitCode, 0);
+            QCOMPARE(volume(), 1.0);
+            QCOMPARE(playerctl({QStringLiteral("volume"), QStringLiteral("0.25-")}).exitCode, 0);
+            QCOMPARE(volume(), 0.75);
+            keeper.flush();
+        }
+        AppStore store(api, clock, dir.path());
+        auto controls = makeControls(clock);
+        Player player(av, controls.get(), clock);
+        VolumeKeeper keeper(player, store, clock);
+        QCOMPARE(player.volume(), 0.75);
+        QCOMPARE(av.volume(), 0.75);
+        QCOMPARE(volume(), 0.75);
     }
 
     // Without a session bus the default constructor still gives working, silent controls. Runs

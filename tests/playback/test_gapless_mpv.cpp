@@ -65,8 +65,10 @@ class TestGaplessMpv : public QObject {
         m_lastCapture = file;
         {
             MpvAudioPlayer av(QStringLiteral("pcm"), pcm::captureTo(file));
-            if (!av.isValid()) return {};
             Player player(av, nullptr, Clock::system());
+            // Set while the engine has not started, as the saved level is at launch.
+            player.setVolume(m_volume);
+            if (!av.isValid()) return {};
             player.setStore(m_store.get());
             m_switches = 0;
             connect(&av, &AudioPlayer::advancedToNext, &player, [&] {
@@ -99,6 +101,7 @@ class TestGaplessMpv : public QObject {
     }
     int m_captures = 0;
     QString m_lastCapture;
+    double m_volume = 1.0;
     int m_switches = 0;
 
 private Q_SLOTS:
@@ -173,6 +176,40 @@ private Q_SLOTS:
         QVERIFY(c.longestSilence <= maxGapSamples);
         QVERIFY(m_switches >= 1);
         QVERIFY2(c.sound >= 2 * samples(400) - maxGapSamples, qPrintable(QString::number(c.sound)));
+    }
+
+    // The level reaches an engine that starts after it was set and holds for the song handed
+    // over: both songs sound at one reduced amplitude, an eighth of full at half the level,
+    // since the engine's scale is cubic.
+    void theLevelHoldsFromTheStartAndAcrossTheHandOver() {
+        const auto peak = [](const QByteArray &raw) {
+            int top = 0;
+            for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
+                top = std::max(top, std::abs(int(qFromLittleEndian<qint16>(raw.constData() + i))));
+            return top;
+        };
+        const auto samplesAbove = [](const QByteArray &raw, int level) {
+            qint64 n = 0;
+            for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
+                n += std::abs(int(qFromLittleEndian<qint16>(raw.constData() + i))) >= level;
+            return n;
+        };
+        m_volume = 1.0;
+        playThrough({1, 2});
+        const int full = peak(files::read(m_lastCapture).value_or(QByteArray()));
+        QVERIFY(full >= pcm::loud);
+
+        m_volume = 0.5;
+        playThrough({1, 2});
+        m_volume = 1.0;
+        QCOMPARE(m_switches, 1);
+        const QByteArray raw = files::read(m_lastCapture).value_or(QByteArray());
+        const int half = peak(raw);
+        QVERIFY2(std::abs(half - full / 8) <= full / 80,
+                 qPrintable(QStringLiteral("%1 of %2").arg(half).arg(full)));
+        // Every sample of both songs at that amplitude, none silenced and none louder.
+        const qint64 heard = samplesAbove(raw, half / 2);
+        QVERIFY2(std::abs(heard - samples(1700)) <= maxGapSamples, qPrintable(QString::number(heard)));
     }
 };
 

@@ -138,6 +138,8 @@ void MpvAudioPlayer::adoptEngine() const {
     }
     if (!m_mpv) return;
     auto *self = const_cast<MpvAudioPlayer *>(this);
+    // The level set while the engine started; nothing has played yet.
+    self->sendVolume();
     mpv().set_wakeup_callback(m_mpv, &MpvAudioPlayer::wakeup, self);
     // What the engine said while it started waits in its queue.
     wakeup(self);
@@ -508,6 +510,22 @@ void MpvAudioPlayer::sendPause(bool paused) {
     if (!engine()) return;
     int flag = paused ? 1 : 0;
     mpv().set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvAudioPlayer::setVolume(double level) {
+    if (std::isnan(level)) return;
+    m_volume = std::clamp(level, 0.0, 1.0);
+    // An engine still starting takes the level once it is adopted: asking for it here would
+    // wait for its start on this thread.
+    if (m_adopted && m_mpv) sendVolume();
+}
+
+void MpvAudioPlayer::sendVolume() {
+    // mpv's volume is a player-wide setting, so an item handed over plays at it too. Its scale
+    // is already cubic (50 is an eighth of the amplitude, near what sounds like half as loud),
+    // so the level maps straight onto 0…100; beyond 100 it would amplify, and clip.
+    double value = m_volume * 100.0;
+    mpv().set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &value);
 }
 
 void MpvAudioPlayer::issueSeek(double seconds) {

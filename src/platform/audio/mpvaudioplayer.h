@@ -52,6 +52,7 @@ public:
     double currentTime() const override;
     double itemDuration() const override { return m_heard ? m_heard->duration : m_duration; }
     void seek(double seconds, std::function<void()> completion) override;
+    void setVolume(double level) override;
 
 private:
     struct Seek {
@@ -74,6 +75,7 @@ private:
     bool currentIsRunning() const;
     bool currentIsLoaded() const;
     void sendPause(bool paused);
+    void sendVolume();
     void issueSeek(double seconds);
     // Sends the seek asked for before the item had loaded, if there is one.
     void issueHeldSeek();
@@ -101,6 +103,7 @@ private:
 
     TimeControlStatus m_status = TimeControlStatus::Paused;
     bool m_playRequested = false;
+    double m_volume = 1.0;
 
     ItemId m_lastItem = 0;
     ItemId m_current = 0;

@@ -39,6 +39,14 @@ std::optional<NowPlayingInfo> MprisMediaControls::nowPlaying() const {
     return m_service->record();
 }
 
+void MprisMediaControls::setVolume(double level) {
+    m_service->publishVolume(level);
+}
+
+double MprisMediaControls::volume() const {
+    return m_service->volume();
+}
+
 QString MprisMediaControls::trackId(qint64 songId) {
     return MprisService::trackPath(songId).path();
 }

@@ -24,6 +24,8 @@ public:
 
     void setNowPlaying(const std::optional<NowPlayingInfo> &info) override;
     std::optional<NowPlayingInfo> nowPlaying() const override;
+    void setVolume(double level) override;
+    double volume() const override;
 
     // The full bus name, e.g. "org.mpris.MediaPlayer2.aurelin".
     QString serviceName() const { return m_serviceName; }

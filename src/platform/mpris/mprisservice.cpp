@@ -91,14 +91,26 @@ void MprisService::publish(const std::optional<NowPlayingInfo> &info) {
     if (const QString now = playbackStatus(); now != oldStatus)
         changed.insert(QStringLiteral("PlaybackStatus"), now);
     if (const bool now = canSeek(); now != oldCanSeek) changed.insert(QStringLiteral("CanSeek"), now);
-    if (!changed.isEmpty() && m_bus) {
-        QDBusMessage signal =
-            QDBusMessage::createSignal(objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                       QStringLiteral("PropertiesChanged"));
-        signal << kPlayerInterface << changed << QStringList();
-        m_bus->send(signal);
-    }
+    sendChanged(changed);
     if (sameTrack && std::abs(info->elapsed - expected) > kSeekThreshold) Q_EMIT Seeked(position());
+}
+
+void MprisService::publishVolume(double level) {
+    if (level == m_volume) return;
+    m_volume = level;
+    sendChanged({{QStringLiteral("Volume"), level}});
+}
+
+void MprisService::setVolume(double level) {
+    Q_EMIT m_controls->changeVolumeCommand(level);
+}
+
+void MprisService::sendChanged(const QVariantMap &changed) {
+    if (changed.isEmpty() || !m_bus) return;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        objectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+    signal << kPlayerInterface << changed << QStringList();
+    m_bus->send(signal);
 }
 
 void MprisService::Next() {

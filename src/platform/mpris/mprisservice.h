@@ -49,6 +49,7 @@ public:
     void setConnection(const QDBusConnection &bus) { m_bus = bus; }
 
     void publish(const std::optional<NowPlayingInfo> &info);
+    void publishVolume(double level);
     const std::optional<NowPlayingInfo> &record() const { return m_record; }
 
     static QDBusObjectPath trackPath(qint64 songId);
@@ -65,8 +66,9 @@ public:
     double rate() const { return 1.0; }
     void setRate(double) {}
     QVariantMap metadata() const;
-    double volume() const { return 1.0; }
-    void setVolume(double) {}
+    double volume() const { return m_volume; }
+    // A write from the bus: asks the player, whose answer comes back through publishVolume.
+    void setVolume(double level);
     qlonglong position() const;
     bool canSeek() const { return m_record && m_record->duration > 0; }
     bool canControl() const { return true; }
@@ -91,10 +93,12 @@ Q_SIGNALS:
 
 private:
     double positionSeconds() const;
+    void sendChanged(const QVariantMap &changed);
 
     MediaControls *m_controls;
     Clock &m_clock;
     std::optional<QDBusConnection> m_bus;
     std::optional<NowPlayingInfo> m_record;
     double m_recordSetAt = 0;
+    double m_volume = 1.0;
 };
