@@ -101,6 +101,10 @@ void MprisService::publish(const std::optional<NowPlayingInfo> &info) {
     if (sameTrack && std::abs(info->elapsed - expected) > kSeekThreshold) Q_EMIT Seeked(position());
 }
 
+void MprisService::Raise() {
+    Q_EMIT m_controls->raiseCommand();
+}
+
 void MprisService::Next() {
     Q_EMIT m_controls->nextTrackCommand();
 }
