@@ -141,7 +141,7 @@ int main(int argc, char *argv[]) {
                      [window](const QVariantMap &platformData) { bringForward(*window, platformData); });
     QObject::connect(&instance, &AppInstance::actionRequested, &player,
                      [&player](const QString &action) { runAction(player, action); });
-    QObject::connect(&mediaControls, &MediaControls::raiseCommand, window,
+    QObject::connect(&mediaControls, &MprisMediaControls::raiseRequested, window,
                      [window] { bringForward(*window, {}); });
     if (!options.action.isEmpty()) runAction(player, options.action);
     // The audio engine's libraries load once the window has shown itself, not before it.

@@ -1,8 +1,8 @@
 #pragma once
 
 // The desktop's now-playing display and remote commands (media keys, lock screen, panel
-// applets). The player publishes one record and listens to six commands, the window to one;
-// the service behind it is MPRIS2 on the session bus, or nothing where there is no bus.
+// applets). The player publishes one record and listens to six commands; the service behind
+// it is MPRIS2 on the session bus, or nothing where there is no bus.
 
 #include <QObject>
 #include <QString>
@@ -39,6 +39,4 @@ Q_SIGNALS:
     void nextTrackCommand();
     void previousTrackCommand();
     void changePlaybackPositionCommand(double seconds);
-    // The player's window is wanted in front (a panel applet's "show the player").
-    void raiseCommand();
 };

@@ -346,7 +346,7 @@ private Q_SLOTS:
     // A panel applet's "show the player" asks for the window; playerctl has no such command.
     void raiseAsksForTheWindow() {
         auto controls = makeControls(Clock::system());
-        QSignalSpy raise(controls.get(), &MediaControls::raiseCommand);
+        QSignalSpy raise(controls.get(), &MprisMediaControls::raiseRequested);
         const QDBusMessage call =
             QDBusMessage::createMethodCall(m_service, kPath, kRoot, QStringLiteral("Raise"));
         QCOMPARE(m_listener.call(call, QDBus::BlockWithGui, 5000).type(), QDBusMessage::ReplyMessage);

@@ -102,7 +102,7 @@ void MprisService::publish(const std::optional<NowPlayingInfo> &info) {
 }
 
 void MprisService::Raise() {
-    Q_EMIT m_controls->raiseCommand();
+    Q_EMIT raiseRequested();
 }
 
 void MprisService::Next() {

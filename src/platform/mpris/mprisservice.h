@@ -89,6 +89,7 @@ public:
 
 Q_SIGNALS:
     void Seeked(qlonglong Position);
+    void raiseRequested();
 
 private:
     double positionSeconds() const;
