@@ -20,5 +20,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, \
 qml6-module-qtqml, qt6-qpa-plugins, qt6-image-formats-plugins, libmpv2, \
 fonts-material-design-icons-iconfont")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager")
+# Sign-ins are kept in the session's Secret Service; without one they go to a private file.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
 include(CPack)

@@ -102,15 +102,22 @@ class DebianPackage(unittest.TestCase):
         shutil.rmtree(cls.scratch)
 
     def dependency_closure(self):
+        """Every package the Depends bring in, with the ones every Debian system has (Essential)."""
+        essential = [line.split()[0] for line in subprocess.run(
+            ["dpkg-query", "-W", "-f", "${Package} ${Essential}\\n"], capture_output=True, text=True,
+            check=True).stdout.splitlines() if line.endswith(" yes")]
+        roots = sorted(self.depends | set(essential))
         result = subprocess.run(
             ["apt-cache", "depends", "--recurse", "--installed", "--no-recommends", "--no-suggests",
-             "--no-conflicts", "--no-breaks", "--no-replaces", "--no-enhances", *sorted(self.depends)],
+             "--no-conflicts", "--no-breaks", "--no-replaces", "--no-enhances", *roots],
             capture_output=True, text=True, check=True)
-        closure = set(self.depends)
+        closure = set(roots)
         for line in result.stdout.splitlines():
             match = re.match(r"\s*\|?(?:Pre)?Depends:\s*<?([^\s>:]+)", line)
             if match:
                 closure.add(match.group(1))
+            elif line.startswith("    ") and ":" not in line:
+                closure.add(line.strip())  # a package providing the virtual one above
             elif line and not line[0].isspace():
                 closure.add(line.strip().split(":")[0])
         return closure
@@ -122,7 +129,7 @@ class DebianPackage(unittest.TestCase):
         for qmldir in sorted(qmldirs):
             with self.subTest(qmldir=qmldir):
                 self.assertIn(qmldir, packages, "no package owns it")
-                self.assertIn(packages[qmldir], self.depends)
+                self.assertTrue(packages[qmldir] in self.depends, f"{packages[qmldir]} is not a dependency")
 
     def test_the_package_lays_out_the_desktop_files(self):
         for path in ("usr/bin/aurelin",
@@ -165,7 +172,7 @@ class DebianPackage(unittest.TestCase):
         self.assertTrue(any("libQt6Quick" in path for path in packages), sorted(system))
         for path, package in sorted(packages.items()):
             with self.subTest(path=path):
-                self.assertIn(package, closure)
+                self.assertTrue(package in closure, f"{package} is not brought in by the package's dependencies")
 
     def test_unpacked_player_starts(self):
         result = subprocess.run([os.path.join(self.root, "usr", "bin", "aurelin"), "--version"],

@@ -77,8 +77,7 @@ class PlayerRig:
 
     def wait_for_catalog(self):
         """The catalog is in once the player has kept its copy."""
-        wait_for("the catalog", lambda: os.path.isdir(self.data_folder) and any(
-            name.startswith("catalog") for name in os.listdir(self.data_folder)), 90)
+        wait_for("the catalog", lambda: os.path.exists(os.path.join(self.data_folder, "catalog.json")), 90)
         time.sleep(1.0)
 
     def spawn(self, command, **kwargs):
@@ -96,6 +95,9 @@ class PlayerRig:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+            for stream in (process.stdout, process.stderr):
+                if stream:
+                    stream.close()
         shutil.rmtree(self.scratch, ignore_errors=True)
 
     # Reading and driving it.
@@ -110,6 +112,10 @@ class PlayerRig:
 
     def title(self):
         return run("playerctl", "-p", "aurelin", "metadata", "title", env=self.env).stdout.strip()
+
+    def position(self):
+        text = run("playerctl", "-p", "aurelin", "position", env=self.env).stdout.strip()
+        return float(text) if text else 0.0
 
     def window_of(self, pid):
         found = run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--class", "Aurelin").stdout.split()
@@ -134,6 +140,24 @@ class PlayerRig:
         run("xdotool", "windowactivate", "--sync", window)
         wait_for("the other window focused", lambda: self.active_window() == window, 10)
         return other
+
+    def accessible_app(self):
+        """The player on the accessibility bus (the player must run with it switched on)."""
+        import pyatspi
+
+        def find():
+            for app in pyatspi.Registry.getDesktop(0):
+                if app is not None and app.name == "Aurelin":
+                    return app
+            return None
+        return wait_for("the player on the accessibility bus", find, 30)
+
+    def selected_tab(self):
+        """The name of the tab the accessibility bus reports selected."""
+        import pyatspi
+        tabs = pyatspi.findAllDescendants(self.accessible_app(), lambda n: n.getRole() == pyatspi.ROLE_PAGE_TAB)
+        chosen = [tab.name for tab in tabs if tab.getState().contains(pyatspi.STATE_SELECTED)]
+        return chosen[0] if len(chosen) == 1 else None
 
     def play_first_search_result(self, query):
         """Ctrl+F, a query, down into the results, Enter: a song plays."""
