@@ -56,14 +56,15 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments, const QString &ve
         return options;
     }
     if (parser.isSet(action)) {
-        options.action = parser.value(action);
-        if (!launchActions().contains(options.action)) {
+        const QString name = parser.value(action);
+        if (!launchActions().contains(name)) {
             options.exitCode = 2;
-            options.error = QStringLiteral("aurelin: unknown action \"") + options.action +
+            options.error = QStringLiteral("aurelin: unknown action \"") + name +
                             QStringLiteral("\"; one of: ") + launchActions().join(QStringLiteral(", ")) +
                             QLatin1Char('\n');
             return options;
         }
+        options.action = name;
     }
     if (parser.isSet(profile)) {
         const QString folder = QFileInfo(parser.value(profile)).absoluteFilePath();
