@@ -68,12 +68,12 @@ class SingleInstance(unittest.TestCase):
         wait_for("playing again", lambda: self.rig.status() == "Playing", 15)
         self.assertEqual(run(*actions["Next"], env=self.rig.env, timeout=60).returncode, 0)
         wait_for("the next song", lambda: self.rig.title() not in ("", first), 15)
-        # Past its first seconds a song starts again on "previous"; sooner, the one before plays.
-        wait_for("the next song under way", lambda: self.rig.position() > 1.0, 15)
+        # Past its first seconds a song starts again on "previous". The later start returns once
+        # the running player has acted, so the song is then nearer its start than before.
+        wait_for("the next song past its first seconds", lambda: self.rig.position() > 4.0, 30)
         before = self.rig.position()
         self.assertEqual(run(*actions["Previous"], env=self.rig.env, timeout=60).returncode, 0)
-        wait_for("back to the start or the first song",
-                 lambda: self.rig.title() == first or self.rig.position() < before - 0.5, 15)
+        wait_for("the song started again", lambda: self.rig.position() < before, 5)
         self.assertIsNone(self.player.poll())
 
     def test_start_with_another_profile_is_refused(self):
