@@ -3,8 +3,10 @@
 // the resident memory then), and to the first frame of the home tab filled with its shelves,
 // drawn at all (under the splash as it fades) and then with the splash faded out. Each round is
 // a new process composed like the player (the real store, player on libmpv, QML module and
-// window) over a data folder holding the catalog. On X11 the first frame is the splash the frame
-// window paints with the CPU; the scene's own first frame is shown beside it.
+// window) over a data folder holding the catalog. Each round also starts, the same way, a bare
+// Qt Quick Controls window (one ApplicationWindow with a label): the player's first frame is
+// given as a ratio to that window's, which holds from one machine to the next where the
+// milliseconds do not.
 //
 //   bench_startup [--tracks N] [--rounds N]
 #include "catalogfetch.h"
@@ -17,7 +19,6 @@
 #include "playback/player.h"
 #include "screens/shell/uistate.h"
 #include "screens/driverwarmup.h"
-#include "screens/shellframe.h"
 #include "screens/shellwindow.h"
 #include "store/appstore.h"
 
@@ -41,7 +42,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
-#include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(AurelinPlugin)
 
@@ -123,13 +124,8 @@ int child(const QString &dataFolder, int argc, char **argv) {
     // As the player does: the catalog is read on the pool while the QML loads.
     player.setStore(&store);
     store.start();
-    // As the player opens: the frame's splash, when the window system showed it within the wait.
-    const std::unique_ptr<ShellFrame> frame = openShellFrame();
-    const auto splashShown = [] { std::printf("first-frame %lld\n", static_cast<long long>(monotonicNs())); };
-    if (frame && frame->splashPainted()) splashShown();
-    else if (frame) QObject::connect(frame.get(), &ShellFrame::splashShown, &app, splashShown);
     QQmlApplicationEngine engine;
-    QQuickWindow *window = loadShellWindow(engine, store, player, ui, frame.get());
+    QQuickWindow *window = loadShellWindow(engine, store, player, ui);
     if (!window) return 1;
     QObject::connect(window, &QQuickWindow::frameSwapped, &audio, &MpvAudioPlayer::prepare,
                      Qt::SingleShotConnection);
@@ -166,9 +162,7 @@ int child(const QString &dataFolder, int argc, char **argv) {
         const qint64 now = monotonicNs();
         switch (next) {
         case First:
-            // Without a frame painted by the CPU, the scene's first frame is the first of all.
-            if (!frame) std::printf("first-frame %lld\n", static_cast<long long>(now));
-            std::printf("scene-first-frame %lld\n", static_cast<long long>(now));
+            std::printf("first-frame %lld\n", static_cast<long long>(now));
             next = Catalog;
             [[fallthrough]];
         case Catalog:
@@ -199,8 +193,43 @@ int child(const QString &dataFolder, int argc, char **argv) {
     return app.exec();
 }
 
+// One start of the bare window the player's first frame is measured against.
+int bareChild(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QQmlApplicationEngine engine;
+    engine.loadData("import QtQuick\nimport QtQuick.Controls.Basic\n"
+                    "ApplicationWindow { width: 430; height: 932; visible: true\n"
+                    "    Label { text: \"Aurelin\" } }\n");
+    if (engine.rootObjects().isEmpty()) return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window) return 1;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&app] {
+        std::printf("first-frame %lld\n", static_cast<long long>(monotonicNs()));
+        std::fflush(stdout);
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    });
+    QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(3); });
+    return app.exec();
+}
+
+// The bare window's first frame in a new process of this program, in ms from its start.
+std::optional<double> bareFirstFrame(const QString &self) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const qint64 started = monotonicNs();
+    process.start(self, {QStringLiteral("--bare-child")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::nullopt;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() >= 2 && parts.first() == "first-frame")
+            return double(parts.at(1).toLongLong() - started) / 1e6;
+    }
+    return std::nullopt;
+}
+
 struct Figures {
-    QList<double> application, objects, loaded, first, sceneFirst, catalog, splashGone;
+    QList<double> application, objects, loaded, first, bareFirst, ratio, catalog, splashGone;
     QList<double> rss, rssAnon, rssFile, filledHome, filledHomeRss, filledHomeClear;
 };
 
@@ -222,6 +251,7 @@ int main(int argc, char **argv) {
         if (qstrcmp(argv[i], "--tracks") == 0 && i + 1 < argc) tracks = QByteArray(argv[++i]).toInt();
         else if (qstrcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = QByteArray(argv[++i]).toInt();
         else if (qstrcmp(argv[i], "--child") == 0 && i + 1 < argc) childData = QString::fromLocal8Bit(argv[++i]);
+        else if (qstrcmp(argv[i], "--bare-child") == 0) return bareChild(argc, argv);
         else if (qstrcmp(argv[i], "--fetch-to") == 0 && i + 1 < argc) fetchTo = QString::fromLocal8Bit(argv[++i]);
     }
     if (!childData.isEmpty()) return child(childData, argc, argv);
@@ -240,6 +270,13 @@ int main(int argc, char **argv) {
 
     Figures figures;
     for (int round = 0; round < rounds; ++round) {
+        // Alternating, so both meet the same load on the machine.
+        const std::optional<double> bare = bareFirstFrame(self);
+        if (!bare) {
+            std::fprintf(stderr, "bench: the bare window failed in round %d\n", round);
+            return 1;
+        }
+        figures.bareFirst.append(*bare);
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const qint64 started = monotonicNs();
@@ -255,8 +292,10 @@ int main(int argc, char **argv) {
             if (parts.first() == "application") figures.application.append(ms);
             else if (parts.first() == "objects") figures.objects.append(ms);
             else if (parts.first() == "window-loaded") figures.loaded.append(ms);
-            else if (parts.first() == "first-frame") figures.first.append(ms);
-            else if (parts.first() == "scene-first-frame") figures.sceneFirst.append(ms);
+            else if (parts.first() == "first-frame") {
+                figures.first.append(ms);
+                figures.ratio.append(ms / *bare);
+            }
             else if (parts.first() == "catalog-frame") figures.catalog.append(ms);
             else if (parts.first() == "splash-gone-frame") {
                 figures.splashGone.append(ms);
@@ -275,8 +314,9 @@ int main(int argc, char **argv) {
     printRow("process start to the application", figures.application, "ms");
     printRow("to the store and player made", figures.objects, "ms");
     printRow("to the window's QML loaded", figures.loaded, "ms");
-    printRow("to the first frame", figures.first, "ms", "<= 300 ms");
-    printRow("to the scene's first frame", figures.sceneFirst, "ms");
+    printRow("to the first frame", figures.first, "ms");
+    printRow("a bare Controls window's first frame", figures.bareFirst, "ms");
+    printRow("first frame, the player's to the bare", figures.ratio, "x", "<= 1.3 x");
     printRow("to first frame with the catalog", figures.catalog, "ms", "<= 800 ms");
     printRow("to first frame without the splash", figures.splashGone, "ms");
     printRow("resident memory then", figures.rss, "MiB", "<= 150 MB");

@@ -3,6 +3,12 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+const QStringList &launchActions() {
+    static const QStringList names{QStringLiteral("play-pause"), QStringLiteral("next"),
+                                   QStringLiteral("previous")};
+    return names;
+}
+
 LaunchOptions parseLaunchOptions(const QStringList &arguments, const QString &version) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Aurelin, a player for one artist's online archive."));
@@ -15,9 +21,15 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments, const QString &ve
         QStringLiteral("Use the vault profile in <folder> (its profile.json, covers/ and Lyrics/) "
                        "instead of the one built in."),
         QStringLiteral("folder"));
+    const QCommandLineOption action(
+        QStringLiteral("action"),
+        QStringLiteral("Ask the running player (or this one, when none runs) to <name>: play-pause, next or "
+                       "previous."),
+        QStringLiteral("name"));
     parser.addOption(help);
     parser.addOption(versionOption);
     parser.addOption(profile);
+    parser.addOption(action);
 
     LaunchOptions options;
     if (!parser.parse(arguments)) {
@@ -42,6 +54,17 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments, const QString &ve
         options.error = QStringLiteral("aurelin: unexpected argument \"") + parser.positionalArguments().first() +
                         QStringLiteral("\"\nTry 'aurelin --help' for more information.\n");
         return options;
+    }
+    if (parser.isSet(action)) {
+        const QString name = parser.value(action);
+        if (!launchActions().contains(name)) {
+            options.exitCode = 2;
+            options.error = QStringLiteral("aurelin: unknown action \"") + name +
+                            QStringLiteral("\"; one of: ") + launchActions().join(QStringLiteral(", ")) +
+                            QLatin1Char('\n');
+            return options;
+        }
+        options.action = name;
     }
     if (parser.isSet(profile)) {
         const QString folder = QFileInfo(parser.value(profile)).absoluteFilePath();

@@ -6,9 +6,11 @@
 #include "integrations/discord/discordpresence.h"
 #include "integrations/lastfm/lastfmclient.h"
 #include "library/secrets.h"
+#include "platform/appinstance.h"
 #include "platform/applifecycle.h"
 #include "platform/audio/mpvaudioplayer.h"
 #include "platform/clock.h"
+#include "platform/desktopid.h"
 #include "platform/mpris/mprismediacontrols.h"
 #include "platform/net/clients.h"
 #include "platform/secretstore.h"
@@ -18,7 +20,6 @@
 #include "playback/volumekeeper.h"
 #include "screens/shell/uistate.h"
 #include "screens/driverwarmup.h"
-#include "screens/shellframe.h"
 #include "screens/shellwindow.h"
 
 #include <QGuiApplication>
@@ -30,7 +31,6 @@
 #include <QStringList>
 #include <QUrl>
 #include <cstdio>
-#include <memory>
 
 #include <QCoro/QCoroTask>
 
@@ -56,6 +56,13 @@ QCoro::Task<> launch(QPointer<AppStore> store, QPointer<Player> player) {
     co_await starting;
 }
 
+// The desktop entry's actions, from a later start or from this one's own command line.
+void runAction(Player &player, const QString &action) {
+    if (action == QLatin1String("play-pause")) player.togglePlayPause();
+    else if (action == QLatin1String("next")) player.next();
+    else if (action == QLatin1String("previous")) player.previous();
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -69,9 +76,24 @@ int main(int argc, char *argv[]) {
     if (options.profile) VaultProfile::setActive(*options.profile);
     else VaultProfile::compiled(); // a broken profile stops here, naming the field
 
+    // Taken before the application object, whose X11 platform takes the startup id for itself.
+    const QVariantMap launchData = AppInstance::platformDataFromEnvironment();
+
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Aurelin"));
     QGuiApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_STRING));
+    QGuiApplication::setDesktopFileName(desktopId());
+
+    // One player per session: a later start hands its request to the running one and exits.
+    AppInstance instance(VaultProfile::active().folder, options.profile.has_value(), desktopId());
+    switch (instance.claim(options.action, launchData)) {
+    case AppInstance::Claim::Primary: break;
+    case AppInstance::Claim::HandedOver: return 0;
+    case AppInstance::Claim::OtherProfile:
+    case AppInstance::Claim::Failed:
+        std::fprintf(stderr, "aurelin: %s\n", qPrintable(instance.error()));
+        return 1;
+    }
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     const GraphicsDriverWarmUp driverWarmUp;
 
@@ -113,15 +135,19 @@ int main(int argc, char *argv[]) {
     // this thread; the archive is asked as soon as events are handled.
     launch(&store, &player);
 
-    // The splash is on the screen before the QML loads; the scene takes over once it has drawn.
-    const std::unique_ptr<ShellFrame> frame = openShellFrame();
-
     QQmlApplicationEngine engine;
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    QQuickWindow *window = loadShellWindow(engine, store, player, ui, frame.get());
+    QQuickWindow *window = loadShellWindow(engine, store, player, ui);
     if (!window) return 1;
+    QObject::connect(&instance, &AppInstance::activated, window,
+                     [window](const QVariantMap &platformData) { bringForward(*window, platformData); });
+    QObject::connect(&instance, &AppInstance::actionRequested, &player,
+                     [&player](const QString &action) { runAction(player, action); });
+    QObject::connect(&mediaControls, &MprisMediaControls::raiseRequested, window,
+                     [window] { bringForward(*window, {}); });
+    if (!options.action.isEmpty()) runAction(player, options.action);
     // The audio engine's libraries load once the window has shown itself, not before it.
     QObject::connect(window, &QQuickWindow::frameSwapped, &audio, &MpvAudioPlayer::prepare,
                      Qt::SingleShotConnection);

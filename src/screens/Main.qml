@@ -10,8 +10,7 @@ ApplicationWindow {
     required property Player player
     required property UIState ui
 
-    // Shown by the code that loads it: as a window of its own, or inside the frame that drew
-    // the splash meanwhile. Its title, size and limits are set there.
+    // Shown by the code that loads it, which sets its title, size and limits first.
     color: Theme.bg
 
     AppShell {

@@ -5,7 +5,7 @@
 // The player, the screenshot tour and the start-up benchmark all open it this way.
 
 #include <QSize>
-#include <memory>
+#include <QVariantMap>
 
 class AppStore;
 class Player;
@@ -13,21 +13,19 @@ class UIState;
 class QQmlApplicationEngine;
 class QQuickWindow;
 class QWindow;
-class ShellFrame;
 
 namespace shellwindow {
 // Phone-shaped at first; any size from a narrow column to full screen stays usable.
 inline constexpr QSize initialSize{430, 932};
 inline constexpr QSize minimumSize{340, 560};
-// The title, size and limits of the window a person moves around: the frame, or the scene.
-void shape(QWindow &window);
 } // namespace shellwindow
 
-// Where the scene goes inside a frame (X11): the frame, shaped and showing the splash. Null
-// elsewhere.
-std::unique_ptr<ShellFrame> openShellFrame();
+// The window with the scene, shown as an ordinary top-level window, or null when the QML did
+// not load. The scene draws its own splash until the catalog is in.
+QQuickWindow *loadShellWindow(QQmlApplicationEngine &engine, AppStore &store, Player &player, UIState &ui);
 
-// The window with the scene, or null when the QML did not load. With a frame, the scene is
-// shown inside it; without one, as a top-level window of its own.
-QQuickWindow *loadShellWindow(QQmlApplicationEngine &engine, AppStore &store, Player &player, UIState &ui,
-                              ShellFrame *frame = nullptr);
+// Shows the window in front and asks for the keyboard, as a later start or a panel applet
+// asked. platformData is what org.freedesktop.Application passes: the launcher's activation
+// token (Wayland) and startup id (X11), which let the window manager give this window the
+// focus it would refuse a window raising itself.
+void bringForward(QWindow &window, const QVariantMap &platformData);

@@ -132,9 +132,9 @@ private Q_SLOTS:
         QTest::newRow("identity") << kRoot << QStringLiteral("Identity")
                                   << QVariant(QStringLiteral("Aurelin"));
         QTest::newRow("desktop entry")
-            << kRoot << QStringLiteral("DesktopEntry") << QVariant(QStringLiteral("aurelin"));
+            << kRoot << QStringLiteral("DesktopEntry") << QVariant(QStringLiteral("org.aurelin.Aurelin"));
         QTest::newRow("can quit") << kRoot << QStringLiteral("CanQuit") << QVariant(false);
-        QTest::newRow("can raise") << kRoot << QStringLiteral("CanRaise") << QVariant(false);
+        QTest::newRow("can raise") << kRoot << QStringLiteral("CanRaise") << QVariant(true);
         QTest::newRow("track list") << kRoot << QStringLiteral("HasTrackList") << QVariant(false);
         QTest::newRow("uri schemes") << kRoot << QStringLiteral("SupportedUriSchemes")
                                      << QVariant(QStringList());
@@ -344,6 +344,16 @@ private Q_SLOTS:
 
     // Without a length CanSeek is false and both seeking calls do nothing. playerctl refuses
     // to send them then, so they go on the bus directly.
+    // A panel applet's "show the player" asks for the window; playerctl has no such command.
+    void raiseAsksForTheWindow() {
+        auto controls = makeControls(Clock::system());
+        QSignalSpy raise(controls.get(), &MprisMediaControls::raiseRequested);
+        const QDBusMessage call =
+            QDBusMessage::createMethodCall(m_service, kPath, kRoot, QStringLiteral("Raise"));
+        QCOMPARE(m_listener.call(call, QDBus::BlockWithGui, 5000).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(raise.count(), 1);
+    }
+
     void seekingNeedsALength() {
         auto controls = makeControls(Clock::system());
         controls->setNowPlaying(record(5, 10, 0, 0));

@@ -7,16 +7,13 @@
 #include "screens/shell/route.h"
 #include "screens/shell/shellrules.h"
 #include "screens/shell/uistate.h"
-#include "screens/shellframe.h"
 #include "screens/theme/icontable.h"
 #include "store/appstore.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QQuickWindow>
-#include <QScreen>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -57,19 +54,6 @@ QMap<QString, QString> iconNamesUsedInScreens() {
         }
     }
     return names;
-}
-
-// The box around every pixel of picture that is not the background colour.
-QRect drawnArea(const QImage &picture, QRgb background) {
-    QRect area;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if ((picture.pixel(x, y) & 0xffffff) != (background & 0xffffff)) area |= QRect(x, y, 1, 1);
-    return area;
-}
-
-QImage onScreen(QWindow &window) {
-    return window.screen()->grabWindow(window.winId()).toImage();
 }
 
 } // namespace
@@ -127,71 +111,6 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, name);
         QCOMPARE(shell::renamedPlaylistName(text).value_or(QString()), name);
-    }
-
-    // The splash the frame paints before the scene exists: the column centred like the QML's,
-    // a long status wrapped inside the side margins.
-    void splashPicture_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("status");
-        QTest::newRow("phone-shaped") << QSize(430, 932) << "opening the vault\u2026";
-        QTest::newRow("narrow, long status wraps")
-            << QSize(340, 560) << "could not reach the vault. check your connection\u2026 and once more, at length";
-        QTest::newRow("wide") << QSize(1280, 800) << "opening the vault\u2026";
-    }
-    void splashPicture() {
-        QFETCH(QSize, size);
-        QFETCH(QString, status);
-        QImage picture(size, QImage::Format_RGB32);
-        picture.fill(Qt::white);
-        {
-            QPainter painter(&picture);
-            paintSplashPicture(painter, size, status, 96);
-        }
-        const QRgb background = qRgb(7, 7, 12);
-        QCOMPARE(picture.pixel(0, 0), background);
-        QCOMPARE(picture.pixel(size.width() - 1, size.height() - 1), background);
-        const QRect drawn = drawnArea(picture, background);
-        QVERIFY(drawn.isValid());
-        QVERIFY2(qAbs(drawn.center().y() - size.height() / 2) <= 4, qPrintable(QString::number(drawn.center().y())));
-        QVERIFY2(qAbs(drawn.center().x() - size.width() / 2) <= 4, qPrintable(QString::number(drawn.center().x())));
-        QVERIFY(drawn.left() >= 24 && drawn.right() < size.width() - 24);
-        // The icon's colour is there, so the glyph came from the icon font and is not a box.
-        bool iconDrawn = false;
-        for (int y = drawn.top(); y < drawn.top() + 40 && !iconDrawn; ++y)
-            for (int x = drawn.left(); x <= drawn.right() && !iconDrawn; ++x)
-                iconDrawn = picture.pixel(x, y) == qRgb(140, 150, 255);
-        QVERIFY(iconDrawn);
-    }
-
-    // On X11 the frame shows the splash at once, then holds the scene: the scene covers it,
-    // follows its size and gets the keyboard when the frame is activated.
-    void frameHandsOverToScene() {
-        if (!ShellFrame::supported()) QSKIP("the frame is an X11 window");
-        ShellFrame frame(QStringLiteral("opening the vault\u2026"));
-        frame.resize(430, 932);
-        QSignalSpy painted(&frame, &ShellFrame::splashShown);
-        frame.showSplash(5000);
-        QVERIFY(frame.splashPainted());
-        QCOMPARE(painted.count(), 1);
-        QImage picture = onScreen(frame);
-        QCOMPARE(picture.pixel(2, 2) & 0xffffff, qRgb(7, 7, 12) & 0xffffff);
-        QVERIFY(drawnArea(picture, qRgb(7, 7, 12)).isValid());
-
-        QQuickWindow scene; // made after the frame, so it goes first
-        scene.setColor(Qt::red);
-        QSignalSpy shown(&frame, &ShellFrame::sceneShown);
-        frame.hold(&scene);
-        QVERIFY(shown.wait(10000));
-        QCOMPARE(scene.parent(), &frame);
-        QCOMPARE(scene.geometry(), QRect(0, 0, 430, 932));
-        QTRY_COMPARE(onScreen(frame).pixel(215, 466) & 0xffffff, qRgb(255, 0, 0) & 0xffffff);
-
-        frame.resize(500, 700);
-        QTRY_COMPARE(scene.size(), QSize(500, 700));
-
-        frame.requestActivate();
-        QTRY_COMPARE(QGuiApplication::focusWindow(), &scene);
     }
 
     void splashTexts_data() {
@@ -367,6 +286,8 @@ private Q_SLOTS:
                                      .arg(uint(entry.codepoint), 0, 16);
             QVERIFY2(sheet.contains(rule), entry.symbol);
             QVERIFY2(font.supportsCharacter(entry.codepoint), entry.symbol);
+            // An icon-only control is read out by it, so none may be silent.
+            QVERIFY2(qstrlen(entry.spoken) > 0, entry.symbol);
         }
     }
 
@@ -386,6 +307,11 @@ private Q_SLOTS:
                                        << "Missing value after '--profile'";
         QTest::newRow("no such folder") << QStringList{QStringLiteral("--profile"), QStringLiteral("/no/such")}
                                         << false << 2 << "" << "cannot read /no/such/profile.json";
+        QTest::newRow("an action") << QStringList{QStringLiteral("--action"), QStringLiteral("next")} << true
+                                   << 0 << "" << "";
+        QTest::newRow("unknown action")
+            << QStringList{QStringLiteral("--action"), QStringLiteral("shuffle")} << false << 2 << ""
+            << "unknown action \"shuffle\"; one of: play-pause, next, previous";
     }
     void launchOptions() {
         QFETCH(QStringList, arguments);
@@ -400,6 +326,8 @@ private Q_SLOTS:
         QVERIFY2(output.isEmpty() ? options.output.isEmpty() : options.output.contains(output), qPrintable(options.output));
         QVERIFY2(error.isEmpty() ? options.error.isEmpty() : options.error.contains(error), qPrintable(options.error));
         QVERIFY(!options.profile);
+        const bool asked = run && arguments.contains(QStringLiteral("--action"));
+        QCOMPARE(options.action, asked ? arguments.last() : QString());
     }
 
     // Another profile folder is checked like the built-in one: a broken field is named.

@@ -15,6 +15,7 @@ MprisMediaControls::MprisMediaControls(const QString &nameSuffix, const QDBusCon
       m_service(new MprisService(this, clock)) {
     new MprisRootAdaptor(m_service);
     new MprisPlayerAdaptor(m_service);
+    connect(m_service, &MprisService::raiseRequested, this, &MprisMediaControls::raiseRequested);
     if (!m_bus.isConnected()) return;
     if (!m_bus.registerObject(MprisService::objectPath, m_service, QDBusConnection::ExportAdaptors)) return;
     if (!m_bus.registerService(m_serviceName)) {

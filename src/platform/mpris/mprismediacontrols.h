@@ -34,6 +34,10 @@ public:
     // The mpris:trackid a song is published under.
     static QString trackId(qint64 songId);
 
+Q_SIGNALS:
+    // The window is wanted in front (a panel applet's "show the player").
+    void raiseRequested();
+
 private:
     QDBusConnection m_bus;
     QString m_serviceName;

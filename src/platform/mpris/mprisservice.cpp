@@ -113,6 +113,10 @@ void MprisService::sendChanged(const QVariantMap &changed) {
     m_bus->send(signal);
 }
 
+void MprisService::Raise() {
+    Q_EMIT raiseRequested();
+}
+
 void MprisService::Next() {
     Q_EMIT m_controls->nextTrackCommand();
 }

@@ -4,6 +4,7 @@
 // and call its methods, so the names follow the D-Bus interfaces rather than house style.
 // Internal to MprisMediaControls.
 
+#include "platform/desktopid.h"
 #include "platform/mediacontrols.h"
 
 #include <QDBusConnection>
@@ -55,10 +56,10 @@ public:
     static QDBusObjectPath trackPath(qint64 songId);
 
     bool canQuit() const { return false; }
-    bool canRaise() const { return false; }
+    bool canRaise() const { return true; }
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Aurelin"); }
-    QString desktopEntry() const { return QStringLiteral("aurelin"); }
+    QString desktopEntry() const { return desktopId(); }
     QStringList supportedUriSchemes() const { return {}; }
     QStringList supportedMimeTypes() const { return {}; }
 
@@ -74,7 +75,7 @@ public:
     bool canControl() const { return true; }
 
     // org.mpris.MediaPlayer2
-    void Raise() {}
+    void Raise();
     void Quit() {}
 
     // org.mpris.MediaPlayer2.Player
@@ -90,6 +91,7 @@ public:
 
 Q_SIGNALS:
     void Seeked(qlonglong Position);
+    void raiseRequested();
 
 private:
     double positionSeconds() const;

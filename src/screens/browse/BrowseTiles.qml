@@ -63,6 +63,7 @@ Column {
                 }
                 Pressable {
                     anchors.fill: parent
+                    name: tile.modelData.name
                     onTapped: root.picked(Routes.cat(tile.modelData.key))
                 }
             }

@@ -51,6 +51,7 @@ FocusScope {
         anchors.verticalCenter: parent.verticalCenter
         focus: true
         placeholderText: root.placeholder
+        Accessible.name: root.placeholder
         placeholderTextColor: Theme.ink3
         color: Theme.ink
         font.pixelSize: 15
@@ -74,6 +75,7 @@ FocusScope {
         height: 30
         Accessible.role: Accessible.Button
         Accessible.name: "clear"
+        Accessible.onPressAction: input.text = ""
         Icon {
             anchors.centerIn: parent
             symbol: "xmark.circle.fill"

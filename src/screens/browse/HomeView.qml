@@ -84,6 +84,7 @@ Flickable {
                 }
                 Pressable {
                     anchors.fill: parent
+                    name: "offline"
                     onTapped: home.ui.push(Routes.downloads())
                 }
             }
@@ -190,6 +191,7 @@ Flickable {
                         }
                         Pressable {
                             anchors.fill: parent
+                            name: playlistTile.modelData.name
                             onTapped: home.ui.push(Routes.playlist(playlistTile.modelData.id))
                         }
                     }

@@ -60,6 +60,7 @@ Item {
 
     Pressable {
         anchors.fill: parent
+        name: tile.nm
         onTapped: tile.list.play(tile.index)
         onMenuRequested: at => tile.menuRequested(tile.index, tile, at.x, at.y)
     }

@@ -13,6 +13,7 @@ AbstractButton {
     implicitHeight: 34
     implicitWidth: row.implicitWidth + 24
     focusPolicy: Qt.StrongFocus
+    Accessible.onPressAction: root.clicked()
 
     background: Rectangle {
         radius: height / 2

@@ -148,6 +148,10 @@ Popup {
                     anchors.fill: parent
                     enabled: !entry.divider
                     hoverEnabled: true
+                    Accessible.role: Accessible.MenuItem
+                    Accessible.name: entry.modelData.label || ""
+                    Accessible.ignored: entry.divider
+                    Accessible.onPressAction: root.choose(entry.index)
                     onClicked: root.choose(entry.index)
                 }
             }

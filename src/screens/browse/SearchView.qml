@@ -155,6 +155,7 @@ FocusScope {
                     }
                     Pressable {
                         anchors.fill: parent
+                        name: chip.modelData.name
                         onTapped: view.ui.push(chip.modelData.route)
                     }
                 }

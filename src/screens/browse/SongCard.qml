@@ -119,6 +119,7 @@ Item {
 
     Pressable {
         anchors.fill: parent
+        name: card.nm
         onTapped: card.list.play(card.index)
         onMenuRequested: at => card.menuRequested(card.index, card, at.x, at.y)
     }

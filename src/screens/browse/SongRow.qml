@@ -34,7 +34,9 @@ SwipeRow {
     height: 60
     objectName: "songRow:" + row.index
     Accessible.role: Accessible.ListItem
-    Accessible.name: row.nm
+    // The title, then the sub line (who sings it, and the era).
+    Accessible.name: row.sub !== "" ? row.nm + ", " + row.sub : row.nm
+    Accessible.onPressAction: row.list.play(row.index)
 
     leadingEnabled: true
     leadingColor: row.accent
@@ -164,6 +166,7 @@ SwipeRow {
             objectName: "menuButton"
             Accessible.role: Accessible.Button
             Accessible.name: "more"
+            Accessible.onPressAction: row.menuRequested(row.index, row, row.width - 46, row.height / 2)
 
             Icon {
                 anchors.centerIn: parent

@@ -16,6 +16,7 @@ Item {
     implicitHeight: art.height + 6 + texts.implicitHeight
     Accessible.role: Accessible.Button
     Accessible.name: tile.modelData.title
+    Accessible.onPressAction: tile.tapped()
 
     Item {
         id: art

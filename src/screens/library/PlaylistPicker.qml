@@ -42,6 +42,7 @@ Item {
             height: 56
             Accessible.role: Accessible.Button
             Accessible.name: "new playlist"
+            Accessible.onPressAction: newPlaylistPress.tapped()
             Row {
                 x: 20
                 anchors.verticalCenter: parent.verticalCenter
@@ -60,6 +61,7 @@ Item {
                 }
             }
             Pressable {
+                id: newPlaylistPress
                 anchors.fill: parent
                 onTapped: {
                     const songs = picker.songs
@@ -77,6 +79,7 @@ Item {
             height: 60
             Accessible.role: Accessible.Button
             Accessible.name: row.modelData.name
+            Accessible.onPressAction: rowPress.tapped()
 
             Row {
                 x: 20
@@ -104,6 +107,7 @@ Item {
                 }
             }
             Pressable {
+                id: rowPress
                 anchors.fill: parent
                 // Closed first: adding rebuilds the rows, this one included.
                 onTapped: {

@@ -15,6 +15,10 @@ Button {
     implicitHeight: root.side
     padding: 0
     focusPolicy: Qt.TabFocus
+    // Read out by what its icon shows, unless it is given a text.
+    Accessible.name: root.text !== "" ? root.text : Icons.spokenName(root.symbol)
+    // The bridge does not click a button by itself; a screen reader's press is a click.
+    Accessible.onPressAction: root.clicked()
     opacity: root.down ? 0.6 : 1
 
     contentItem: Item {

@@ -28,6 +28,9 @@ Item {
             objectName: "miniOpen"
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
+            Accessible.role: Accessible.Button
+            Accessible.name: "now playing"
+            Accessible.onPressAction: mini.ui.nowPlaying = true
             onClicked: mini.ui.nowPlaying = true
         }
 

@@ -289,6 +289,10 @@ FocusScope {
             Slider {
                 id: slider
                 objectName: "npSlider"
+                Accessible.name: "position"
+                // The names the accessibility bridge reads a slider's range by.
+                readonly property real minimumValue: slider.from
+                readonly property real maximumValue: slider.to
                 Layout.fillWidth: true
                 from: 0
                 to: 1
@@ -396,6 +400,7 @@ FocusScope {
                 scale: down ? 0.94 : 1
                 Behavior on scale { NumberAnimation { duration: 100 } }
                 onClicked: screen.player.togglePlayPause()
+                Accessible.onPressAction: screen.player.togglePlayPause()
                 background: Rectangle {
                     radius: width / 2
                     color: "white"

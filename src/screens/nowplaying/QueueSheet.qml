@@ -203,7 +203,8 @@ FocusScope {
             height: list.rowHeight
             z: row.lifted ? 2 : 1
             Accessible.role: Accessible.ListItem
-            Accessible.name: row.nm
+            Accessible.name: row.sub !== "" ? row.nm + ", " + row.sub : row.nm
+            Accessible.onPressAction: queue.jump(row.index)
 
             leadingEnabled: row.nextUp && list.dragFrom < 0
             leadingColor: Theme.bad

@@ -33,6 +33,7 @@ Rectangle {
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: segment.modelData
                 Accessible.checked: segment.modelData === root.value
+                Accessible.onPressAction: root.picked(segment.modelData)
 
                 Text {
                     anchors.centerIn: parent

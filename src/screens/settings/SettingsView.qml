@@ -51,6 +51,7 @@ Flickable {
                 subtitle: "when you go offline, you'll only be able to play the music you've downloaded"
                 SettingSwitch {
                     objectName: "offlineSwitch"
+                    Accessible.name: "only show downloaded tracks"
                     checked: page.offlineOnly
                     onToggled: page.setOfflineOnly(checked)
                 }
@@ -65,6 +66,7 @@ Flickable {
                 subtitle: "mix up the order of whatever you play"
                 SettingSwitch {
                     objectName: "shuffleSwitch"
+                    Accessible.name: "shuffle"
                     checked: view.player.shuffle
                     onToggled: page.setShuffle(checked)
                 }
@@ -137,6 +139,7 @@ Flickable {
                 subtitle: "status: " + page.discordStatus
                 SettingSwitch {
                     objectName: "discordSwitch"
+                    Accessible.name: "show what i'm playing on discord"
                     checked: page.discordEnabled
                     onToggled: page.setDiscordEnabled(checked)
                 }
@@ -174,6 +177,7 @@ Flickable {
                 height: 30
                 Accessible.role: Accessible.Button
                 Accessible.name: "advanced"
+                Accessible.onPressAction: advanced.open = !advanced.open
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
@@ -223,6 +227,7 @@ Flickable {
                     subtitle: "the token stays in this computer's keyring and goes to discord only"
                     SettingSwitch {
                         objectName: "discordGatewaySwitch"
+                        Accessible.name: "sign in with my token instead"
                         checked: page.discordUseGateway
                         onToggled: page.setDiscordUseGateway(checked)
                     }
@@ -238,6 +243,7 @@ Flickable {
                 subtitle: "status: " + page.lastfmStatus + (page.lastfmWaiting !== "" ? " · " + page.lastfmWaiting : "")
                 SettingSwitch {
                     objectName: "lastfmSwitch"
+                    Accessible.name: "scrobble to last.fm"
                     checked: page.lastfmEnabled
                     onToggled: page.setLastfmEnabled(checked)
                 }

@@ -5,8 +5,17 @@ import QtQuick
 MouseArea {
     id: root
 
+    // What a screen reader calls the item this covers; it then reads as a button that a tap
+    // presses. Without a name the item around it speaks for itself.
+    property string name
+
     signal tapped()
     signal menuRequested(point at)
+
+    Accessible.role: Accessible.Button
+    Accessible.name: root.name
+    Accessible.ignored: root.name === ""
+    Accessible.onPressAction: root.tapped()
 
     acceptedButtons: Qt.LeftButton | Qt.RightButton
     cursorShape: Qt.PointingHandCursor

@@ -48,6 +48,9 @@ Item {
                     height: parent.height
                     Accessible.role: Accessible.PageTab
                     Accessible.name: tabItem.modelData.label
+                    Accessible.selectable: true
+                    Accessible.selected: tabItem.selected
+                    Accessible.onPressAction: root.ui.tab = tabItem.index
 
                     Rectangle {
                         anchors.fill: parent

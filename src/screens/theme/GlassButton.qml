@@ -14,6 +14,9 @@ Button {
     property bool destructive: false
     readonly property color inkColor: root.destructive ? Theme.bad : Theme.ink
 
+    Accessible.name: root.text !== "" ? root.text : Icons.spokenName(root.symbol)
+    // The bridge does not click a button by itself; a screen reader's press is a click.
+    Accessible.onPressAction: root.clicked()
     leftPadding: 18
     rightPadding: 18
     topPadding: 10

@@ -17,6 +17,10 @@ Button {
     implicitWidth: size
     implicitHeight: size
     padding: 0
+    // Without a text of its own it is read out by what its icon shows.
+    Accessible.name: root.text !== "" ? root.text : Icons.spokenName(root.symbol)
+    // The bridge does not click a button by itself; a screen reader's press is a click.
+    Accessible.onPressAction: root.clicked()
     opacity: !enabled ? 0.4 : down ? 0.7 : 1
 
     Behavior on opacity {

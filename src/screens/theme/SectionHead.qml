@@ -16,6 +16,12 @@ Item {
 
     readonly property bool hasRoute: route !== undefined && route !== null
 
+    function openAll() {
+        if (root.ui)
+            root.ui.push(root.route)
+        root.showAll(root.route)
+    }
+
     implicitWidth: row.implicitWidth + 32
     implicitHeight: row.implicitHeight + 10
 
@@ -51,11 +57,10 @@ Item {
                 anchors.fill: parent
                 anchors.margins: -8
                 cursorShape: Qt.PointingHandCursor
-                onClicked: {
-                    if (root.ui)
-                        root.ui.push(root.route)
-                    root.showAll(root.route)
-                }
+                Accessible.role: Accessible.Button
+                Accessible.name: "show all " + root.title
+                Accessible.onPressAction: root.openAll()
+                onClicked: root.openAll()
             }
         }
     }

@@ -13,3 +13,7 @@ QString Icons::glyph(const QString &symbol) const {
     if (text.isEmpty() && !symbol.isEmpty()) qWarning("no icon named \"%s\"", qPrintable(symbol));
     return text;
 }
+
+QString Icons::spokenName(const QString &symbol) const {
+    return icons::spokenName(symbol);
+}

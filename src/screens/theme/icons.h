@@ -17,4 +17,6 @@ public:
     // The glyph of a symbolic name. An unknown name draws nothing and says so once, which
     // fails any screen test that meets it.
     Q_INVOKABLE QString glyph(const QString &symbol) const;
+    // What a screen reader says for an icon-only control showing the symbol.
+    Q_INVOKABLE QString spokenName(const QString &symbol) const;
 };

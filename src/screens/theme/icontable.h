@@ -12,6 +12,9 @@ struct IconGlyph {
     const char *symbol;   // the name the screens use
     const char *material; // the font's own name for the glyph
     char32_t codepoint;
+    // What a screen reader says for an icon-only control showing it, unless the control says
+    // more itself.
+    const char *spoken;
 };
 
 namespace icons {
@@ -23,5 +26,7 @@ const QList<IconGlyph> &table();
 std::optional<IconGlyph> find(const QString &symbol);
 // The glyph as text, empty for an unknown name.
 QString glyph(const QString &symbol);
+// The spoken name, empty for an unknown name.
+QString spokenName(const QString &symbol);
 
 } // namespace icons

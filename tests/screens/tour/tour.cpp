@@ -11,7 +11,6 @@
 #include "playback/artwork/imageloader.h"
 #include "playback/player.h"
 #include "screens/shell/uistate.h"
-#include "screens/shellframe.h"
 #include "screens/shellwindow.h"
 #include "store/appstore.h"
 #include "lyrics/lrc.h"
@@ -25,7 +24,6 @@
 #include <QQuickStyle>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -34,7 +32,6 @@
 #include <QCoro/QCoroTimer>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 
 Q_IMPORT_QML_PLUGIN(AurelinPlugin)
 
@@ -60,8 +57,6 @@ private:
 struct Tour {
     QString out;
     QQuickWindow *window = nullptr;
-    QWindow *topLevel = nullptr; // what a person resizes: the frame, or the scene itself
-    QImage firstFrame;           // the frame's splash, painted before the scene existed
     GatedClient *gate = nullptr;
     AppStore *store = nullptr;
     Player *player = nullptr;
@@ -70,8 +65,7 @@ struct Tour {
     int next = 0;
     bool failed = false;
 
-    void shoot(const char *name) { shoot(name, window->grabWindow()); }
-    void shoot(const char *name, const QImage &picture) {
+    void shoot(const char *name) {
         const auto &stops = tourStops();
         if (next >= stops.size() || qstrcmp(stops.at(next).name, name) != 0) {
             std::fprintf(stderr, "aurelin-tour: stop %s out of order\n", name);
@@ -79,6 +73,7 @@ struct Tour {
             return;
         }
         ++next;
+        const QImage picture = window->grabWindow();
         const QString path = QDir(out).filePath(QLatin1String(name) + QStringLiteral(".png"));
         if (picture.isNull() || !picture.save(path)) {
             std::fprintf(stderr, "aurelin-tour: could not write %s\n", qPrintable(path));
@@ -218,8 +213,6 @@ struct Tour {
     }
 
     QCoro::Task<> run() {
-        // Without the frame (off X11) the scene's splash is the first frame.
-        shoot("00-first-frame", firstFrame.isNull() ? window->grabWindow() : firstFrame);
         co_await QCoro::sleepFor(300ms);
         shoot("01-splash-opening");
 
@@ -307,12 +300,12 @@ struct Tour {
         co_await collections();
 
         for (const char *stop : {"31-narrow-window", "32-wide-window"}) {
-            topLevel->resize(tourStops().at(next).size);
+            window->resize(tourStops().at(next).size);
             co_await until([this] { return window->size() == tourStops().at(next).size; }, 3s);
             co_await QCoro::sleepFor(900ms);
             shoot(stop);
         }
-        topLevel->resize(tourStops().at(next).size);
+        window->resize(tourStops().at(next).size);
         co_await until([this] { return window->size() == tourStops().at(next).size; }, 3s);
         co_await playing();
     }
@@ -389,7 +382,7 @@ struct Tour {
         ui->setLyricsMode(false);
 
         // On a wide desktop window the controls stay together in the middle.
-        topLevel->resize(tourStops().at(next).size);
+        window->resize(tourStops().at(next).size);
         co_await until([this] { return window->size() == tourStops().at(next).size; }, 3s);
         co_await QCoro::sleepFor(900ms);
         shoot("38-now-playing-wide");
@@ -437,19 +430,13 @@ int main(int argc, char *argv[]) {
     player.setImageLoader(&ImageLoader::shared());
     UIState ui;
 
-    // As the player opens: the frame's splash first, then the scene inside it.
-    const std::unique_ptr<ShellFrame> frame = openShellFrame();
-    QImage firstFrame;
-    if (frame && frame->splashPainted()) firstFrame = frame->screen()->grabWindow(frame->winId()).toImage();
     QQmlApplicationEngine engine;
-    QQuickWindow *window = loadShellWindow(engine, store, player, ui, frame.get());
+    QQuickWindow *window = loadShellWindow(engine, store, player, ui);
     if (!window) return 1;
 
     Tour tour;
     tour.out = out;
     tour.window = window;
-    tour.topLevel = frame ? static_cast<QWindow *>(frame.get()) : window;
-    tour.firstFrame = firstFrame;
     tour.gate = &gate;
     tour.store = &store;
     tour.player = &player;

@@ -18,8 +18,6 @@ struct TourStop {
 
 inline const QList<TourStop> &tourStops() {
     static const QList<TourStop> stops = {
-        // Painted by the frame window before the scene has loaded.
-        {"00-first-frame", QPoint(12, 12)},
         {"01-splash-opening", QPoint(12, 12)},
         {"02-splash-error", QPoint(12, 12)},
         {"03-home", QPoint(420, 500)},
