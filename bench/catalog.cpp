@@ -245,6 +245,67 @@ bool syncsFromTheVault(int tracks, int latencyMs, int rounds) {
     return true;
 }
 
+// Median and 99th percentile over many rounds of typical queries: whole words, two- and
+// three-word phrases and the two- or three-letter prefixes typed on the way.
+void searchLatency() {
+    net::QtHttpClient http;
+    VaultAPI api(http);
+    ManualClock clock;
+    AppStore store(api, clock, g_dir->path());
+    store.applyCatalog(g_songs, 1'700'000'000.0);
+
+    QStringList queries;
+    const qsizetype stride = std::max<qsizetype>(1, g_songs.size() / 97);
+    for (qsizetype i = 0; i < g_songs.size(); i += stride) {
+        const Song &song = g_songs[i];
+        const QStringList words = song.q.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() < 2) continue;
+        if (queries.size() < 8)
+            queries << words.first();
+        else if (queries.size() < 12)
+            queries << words.mid(0, 2).join(QLatin1Char(' '));
+        else if (queries.size() < 14)
+            queries << words.mid(0, 3).join(QLatin1Char(' '));
+        else if (queries.size() < 17)
+            queries << words.first().left(2);
+        else if (queries.size() < 20)
+            queries << words.first().left(3);
+        else
+            break;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    benchmark::DoNotOptimize(SearchKeys::of(g_songs));
+    std::printf("normalising the search texts (on the thread pool after each catalog change): %.1f ms\n",
+                double(timer.nsecsElapsed()) / 1e6);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    timer.start();
+    benchmark::DoNotOptimize(store.search(QStringLiteral("warm up")));
+    std::printf("first search once they are ready: %.3f ms\n", double(timer.nsecsElapsed()) / 1e6);
+    std::vector<double> micros;
+    std::vector<std::pair<double, QString>> worst;
+    for (int round = 0; round < 25; ++round)
+        for (const QString &query : std::as_const(queries)) {
+            timer.start();
+            const auto found = store.search(query);
+            micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
+            if (round == 0)
+                worst.emplace_back(micros.back(), query + QStringLiteral(" (") +
+                                                      QString::number(found.size()) +
+                                                      QStringLiteral(" hits)"));
+            benchmark::DoNotOptimize(found);
+        }
+    std::sort(micros.begin(), micros.end());
+    const double median = micros[micros.size() / 2];
+    const double p99 = micros[std::min(micros.size() - 1, size_t(double(micros.size()) * 0.99))];
+    std::sort(worst.begin(), worst.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, worst.size()); ++i)
+        std::printf("  slow query: \"%s\" %.3f ms\n", qPrintable(worst[i].second), worst[i].first / 1000.0);
+    std::printf("search over %lld songs, %lld queries x 25 rounds: median %.3f ms, p99 %.3f ms\n",
+                qlonglong(g_songs.size()), qlonglong(queries.size()), median / 1000.0, p99 / 1000.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
