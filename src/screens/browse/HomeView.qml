@@ -21,7 +21,7 @@ Flickable {
     // tab bar at the bottom.
     function bringIntoView(item) {
         const top = item.mapToItem(column, 0, 0).y
-        const bottomRoom = 110
+        const bottomRoom = home.ui.wide ? 24 : 110
         if (top < home.contentY)
             home.contentY = Math.max(0, top)
         else if (top + item.height > home.contentY + home.height - bottomRoom)
@@ -104,7 +104,7 @@ Flickable {
             GridLayout {
                 x: 16
                 width: column.width - 32
-                columns: 2
+                columns: home.ui.wide ? WideLayout.tileColumnsFor(width, 10) : 2
                 columnSpacing: 10
                 rowSpacing: 10
                 Repeater {
@@ -127,6 +127,7 @@ Flickable {
             songs: selections.uploads
             player: home.player
             ui: home.ui
+            wide: home.ui.wide
             onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
         }
         Shelf {
@@ -134,6 +135,7 @@ Flickable {
             title: "popular right now"
             songs: selections.popular
             player: home.player
+            wide: home.ui.wide
             onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
         }
 
@@ -150,7 +152,7 @@ Flickable {
             GridLayout {
                 x: 16
                 width: column.width - 32
-                columns: 2
+                columns: home.ui.wide ? WideLayout.tileColumnsFor(width, 10) : 2
                 columnSpacing: 10
                 rowSpacing: 10
                 Repeater {
@@ -203,6 +205,7 @@ Flickable {
             badge: "lyrics"
             songs: selections.singAlong
             player: home.player
+            wide: home.ui.wide
             onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
         }
         Shelf {
@@ -212,6 +215,7 @@ Flickable {
             songs: selections.sessions
             player: home.player
             ui: home.ui
+            wide: home.ui.wide
             onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
         }
         Shelf {
@@ -219,6 +223,7 @@ Flickable {
             title: "snippets"
             songs: selections.snippets
             player: home.player
+            wide: home.ui.wide
             onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
         }
         Shelf {
@@ -226,6 +231,7 @@ Flickable {
             title: "something different"
             songs: selections.random
             player: home.player
+            wide: home.ui.wide
             onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
         }
 
@@ -283,7 +289,7 @@ Flickable {
         // Room to scroll the last section above the mini player and the tab bar.
         Item {
             width: 1
-            height: 110
+            height: home.ui.wide ? 24 : 110
         }
     }
 }
