@@ -1,8 +1,10 @@
 // The browsing screens' view models on a 50,000-song catalog: search as you type, from a
 // keystroke to the results model updated; opening a category or era page (the page's songs,
 // the user's filter and order, the rows model); and working the home screen's selections out
-// again for a library with history, play counts and playlists. Each figure is printed beside
-// its goal; run through scripts/bench.
+// again for a library with history, play counts and playlists. Then the window itself: one
+// relayout as the window crosses from the phone layout to the wide one and back, and the
+// frames of the wide home scrolling. Each figure is printed beside its goal; run through
+// scripts/bench, in a (virtual) display.
 //
 //   bench_screens [--tracks N] [--rounds N]
 
@@ -19,21 +21,33 @@
 #include "screens/browse/searchmodel.h"
 #include "screens/browse/songlistmodel.h"
 #include "screens/browse/tracklistmodel.h"
+#include "screens/shell/uistate.h"
+#include "screens/shellwindow.h"
 #include "store/appstore.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QResizeEvent>
 #include <QProcess>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
+
+Q_IMPORT_QML_PLUGIN(AurelinPlugin)
 
 namespace {
 
@@ -275,10 +289,162 @@ void homeSelections(AppStore &store, Player &player, int runs) {
     printFigures("  a new HomeModel's first build", firstBuild, "<= 10 ms");
 }
 
+qint64 nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QQuickItem *itemNamed(QQuickItem *from, const QString &name) {
+    if (!from) return nullptr;
+    if (from->objectName() == name) return from;
+    for (QQuickItem *child : from->childItems())
+        if (QQuickItem *found = itemNamed(child, name)) return found;
+    return nullptr;
+}
+
+// The main thread's share of each frame: from the end of the animations through polishing the
+// items to the end of the scene graph's sync (the main thread waits on it), leaving out the
+// GL draw. Whichever thread renders, the two marks bracket the same steps.
+struct FrameWork {
+    explicit FrameWork(QQuickWindow &window) {
+        QObject::connect(
+            &window, &QQuickWindow::afterAnimating, &window, [this] { start = nowNs(); },
+            Qt::DirectConnection);
+        QObject::connect(
+            &window, &QQuickWindow::afterSynchronizing, &window,
+            [this] {
+                if (start > 0) lastNs = nowNs() - start;
+                ++synced;
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window, [this] { ++swapped; }, Qt::DirectConnection);
+    }
+    std::atomic<qint64> start{0}, lastNs{0};
+    std::atomic<int> synced{0}, swapped{0};
+};
+
+// Runs the event loop until the condition holds or the time is up.
+template <typename Condition> bool spinUntil(Condition condition, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
+}
+
+// Delivers the window's resize events itself, timing the handling: the bindings, anchors and
+// the layouts' own views made or let go as the width changes.
+class ResizeTimer : public QObject {
+public:
+    std::vector<double> handledMs;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Resize || m_inside) return false;
+        m_inside = true;
+        const qint64 start = nowNs();
+        watched->event(event);
+        handledMs.push_back(double(nowNs() - start) / 1e6);
+        m_inside = false;
+        return true;
+    }
+
+private:
+    bool m_inside = false;
+};
+
+void windowFigures(AppStore &store, Player &player, int rounds) {
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    UIState ui;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = loadShellWindow(engine, store, player, ui);
+    if (!window) {
+        std::fprintf(stderr, "bench: the window did not load\n");
+        return;
+    }
+    const QSize wide(1280, 800), phone(700, 800);
+    FrameWork frames(*window);
+    const auto settleFrames = [&](int count) {
+        const int until = frames.swapped + count;
+        spinUntil([&] { return frames.swapped >= until; }, 3000);
+    };
+    window->resize(wide);
+    spinUntil([&] { return ui.wide(); }, 5000);
+    settleFrames(20);
+    if (!ui.wide()) {
+        std::fprintf(stderr, "bench: the window did not take the wide layout\n");
+        return;
+    }
+    std::printf("window: %s, crossing between %dx%d and %dx%d\n", qPrintable(QGuiApplication::platformName()),
+                phone.width(), phone.height(), wide.width(), wide.height());
+
+    // Crossing the breakpoint, both ways: the resize event's handling, then the polish and
+    // sync of the first frame at the new width.
+    ResizeTimer resize;
+    window->installEventFilter(&resize);
+    std::vector<double> toPhone, toWide, handled, polished;
+    for (int i = 0; i < rounds * 2; ++i) {
+        const bool goWide = !ui.wide();
+        const qsizetype before = qsizetype(resize.handledMs.size());
+        const int syncedBefore = frames.synced;
+        window->resize(goWide ? wide : phone);
+        spinUntil([&] { return ui.wide() == goWide && qsizetype(resize.handledMs.size()) > before; }, 3000);
+        spinUntil([&] { return frames.synced > syncedBefore; }, 3000);
+        double event = 0;
+        for (qsizetype k = before; k < qsizetype(resize.handledMs.size()); ++k)
+            event += resize.handledMs.at(k);
+        const double frame = double(frames.lastNs) / 1e6;
+        handled.push_back(event);
+        polished.push_back(frame);
+        (goWide ? toWide : toPhone).push_back(event + frame);
+        settleFrames(5);
+    }
+    window->removeEventFilter(&resize);
+    printFigures("  relayout, phone to wide (main thread)", toWide, "<= 16 ms");
+    printFigures("  relayout, wide to phone (main thread)", toPhone, "<= 16 ms");
+    printFigures("  of which the resize event", handled);
+    printFigures("  of which polish + sync of its frame", polished);
+
+    // The wide home scrolled by a steady 24 px a frame from top to bottom and back: the time
+    // between frames on the screen, and the main thread's share of each.
+    window->resize(QSize(1920, 1080));
+    spinUntil([&] { return window->width() == 1920; }, 3000);
+    settleFrames(20);
+    QQuickItem *home = itemNamed(window->contentItem(), QStringLiteral("homeView"));
+    if (!home) {
+        std::fprintf(stderr, "bench: no home view\n");
+        return;
+    }
+    const double bottom = std::max(0.0, home->property("contentHeight").toDouble() - home->height());
+    std::vector<double> intervals, work;
+    double y = 0, step = 24;
+    qint64 last = 0;
+    const int total = std::max(120, rounds * 60);
+    QObject::connect(window, &QQuickWindow::frameSwapped, home, [&] {
+        const qint64 now = nowNs();
+        if (last > 0 && int(intervals.size()) < total) {
+            intervals.push_back(double(now - last) / 1e6);
+            work.push_back(double(frames.lastNs) / 1e6);
+        }
+        last = now;
+        if (y + step > bottom || y + step < 0) step = -step;
+        y += step;
+        home->setProperty("contentY", y);
+    });
+    home->setProperty("contentY", 0.0);
+    window->requestUpdate();
+    spinUntil([&] { return int(intervals.size()) >= total; }, 60000);
+    std::printf("wide home at 1920x1080: %.0f px of content, %zu frames\n", bottom + home->height(),
+                intervals.size());
+    printFigures("  scrolling: time between frames", intervals, "<= 16.7 ms");
+    printFigures("  scrolling: main thread per frame", work);
+    window->close();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     int tracks = 50000, rounds = 5;
     QString fetchTo;
     for (int i = 1; i < argc; ++i) {
@@ -329,5 +495,7 @@ int main(int argc, char **argv) {
                  "<= 30 ms");
 
     homeSelections(store, player, 50);
+
+    windowFigures(store, player, rounds * 2);
     return 0;
 }

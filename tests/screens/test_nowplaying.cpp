@@ -60,12 +60,13 @@ void TestNowPlaying::sliderShowsTimeOrDrag_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("right");
-    QTest::newRow("playing") << false << 0.9 << 30.0 << 120.0 << 0.25 << "0:30" << "2:00";
-    QTest::newRow("dragging shows the drag") << true << 0.5 << 30.0 << 200.0 << 0.5 << "1:40" << "3:20";
-    QTest::newRow("no duration") << false << 0.0 << 12.0 << 0.0 << 0.0 << "0:12" << "0:00";
-    QTest::newRow("dragging without duration") << true << 0.7 << 12.0 << 0.0 << 0.7 << "0:00" << "0:00";
-    QTest::newRow("past the end") << false << 0.0 << 130.0 << 120.0 << 1.0 << "2:10" << "2:00";
-    QTest::newRow("unknown duration") << false << 0.0 << 5.0 << qQNaN() << 0.0 << "0:05" << "0:00";
+    QTest::addColumn<QString>("remaining");
+    QTest::newRow("playing") << false << 0.9 << 30.0 << 120.0 << 0.25 << "0:30" << "2:00" << "-1:30";
+    QTest::newRow("dragging shows the drag") << true << 0.5 << 30.0 << 200.0 << 0.5 << "1:40" << "3:20" << "-1:40";
+    QTest::newRow("no duration") << false << 0.0 << 12.0 << 0.0 << 0.0 << "0:12" << "0:00" << "-0:00";
+    QTest::newRow("dragging without duration") << true << 0.7 << 12.0 << 0.0 << 0.7 << "0:00" << "0:00" << "-0:00";
+    QTest::newRow("past the end") << false << 0.0 << 130.0 << 120.0 << 1.0 << "2:10" << "2:00" << "-0:00";
+    QTest::newRow("unknown duration") << false << 0.0 << 5.0 << qQNaN() << 0.0 << "0:05" << "0:00" << "-0:00";
 }
 
 void TestNowPlaying::sliderShowsTimeOrDrag() {
@@ -78,6 +79,7 @@ void TestNowPlaying::sliderShowsTimeOrDrag() {
     QCOMPARE(view.value, value);
     QTEST(view.elapsedText, "left");
     QTEST(view.durationText, "right");
+    QTEST(view.remainingText, "remaining");
 }
 
 void TestNowPlaying::miniProgressIsEmptyWithoutDuration() {

@@ -2,13 +2,15 @@ import QtQuick
 import QtQuick.Layouts
 import Aurelin
 
-// The catalog's categories as a grid of glass tiles, two to a row.
+// The catalog's categories as a grid of glass tiles, two to a row (more in a wide window).
 Column {
     id: root
 
     // Where a tile leads; the library screen and the search screen both open the route on
     // their own stack.
     signal picked(var route)
+
+    property bool wide: false
 
     spacing: 12
 
@@ -23,7 +25,7 @@ Column {
     GridLayout {
         x: 16
         width: root.width - 32
-        columns: 2
+        columns: root.wide ? WideLayout.tileColumnsFor(width, 10) : 2
         columnSpacing: 10
         rowSpacing: 10
 

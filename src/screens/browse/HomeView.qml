@@ -21,7 +21,7 @@ Flickable {
     // tab bar at the bottom.
     function bringIntoView(item) {
         const top = item.mapToItem(column, 0, 0).y
-        const bottomRoom = 110
+        const bottomRoom = home.ui.wide ? 24 : 110
         if (top < home.contentY)
             home.contentY = Math.max(0, top)
         else if (top + item.height > home.contentY + home.height - bottomRoom)
@@ -105,7 +105,7 @@ Flickable {
             GridLayout {
                 x: 16
                 width: column.width - 32
-                columns: 2
+                columns: home.ui.wide ? WideLayout.tileColumnsFor(width, 10) : 2
                 columnSpacing: 10
                 rowSpacing: 10
                 Repeater {
@@ -128,6 +128,7 @@ Flickable {
             songs: selections.uploads
             player: home.player
             ui: home.ui
+            wide: home.ui.wide
             onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
         }
         Shelf {
@@ -135,6 +136,7 @@ Flickable {
             title: "popular right now"
             songs: selections.popular
             player: home.player
+            wide: home.ui.wide
             onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
         }
 
@@ -151,7 +153,7 @@ Flickable {
             GridLayout {
                 x: 16
                 width: column.width - 32
-                columns: 2
+                columns: home.ui.wide ? WideLayout.tileColumnsFor(width, 10) : 2
                 columnSpacing: 10
                 rowSpacing: 10
                 Repeater {
@@ -205,6 +207,7 @@ Flickable {
             badge: "lyrics"
             songs: selections.singAlong
             player: home.player
+            wide: home.ui.wide
             onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
         }
         Shelf {
@@ -214,6 +217,7 @@ Flickable {
             songs: selections.sessions
             player: home.player
             ui: home.ui
+            wide: home.ui.wide
             onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
         }
         Shelf {
@@ -221,6 +225,7 @@ Flickable {
             title: "snippets"
             songs: selections.snippets
             player: home.player
+            wide: home.ui.wide
             onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
         }
         Shelf {
@@ -228,6 +233,7 @@ Flickable {
             title: "something different"
             songs: selections.random
             player: home.player
+            wide: home.ui.wide
             onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
         }
 
@@ -285,7 +291,7 @@ Flickable {
         // Room to scroll the last section above the mini player and the tab bar.
         Item {
             width: 1
-            height: 110
+            height: home.ui.wide ? 24 : 110
         }
     }
 }

@@ -46,7 +46,11 @@ FocusScope {
     SongListView {
         id: results
         objectName: "searchResults"
-        anchors.fill: parent
+        // Rows stay readable in a wide window: centred, no wider than a comfortable line.
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: view.ui.wide ? Math.min(view.width, WideLayout.readableWidth) : view.width
         clip: true
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
@@ -106,6 +110,7 @@ FocusScope {
             BrowseTiles {
                 visible: search.browsing
                 width: parent.width
+                wide: view.ui.wide
                 onPicked: route => view.ui.push(route)
             }
 
@@ -180,7 +185,7 @@ FocusScope {
 
         footer: Item {
             width: 1
-            height: 110
+            height: view.ui.wide ? 24 : 110
         }
     }
 }

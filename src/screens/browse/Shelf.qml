@@ -1,8 +1,8 @@
 import QtQuick
 import Aurelin
 
-// A heading and a strip of song cards, three to a width, snapping to cards. Draws nothing at
-// all when its list is empty.
+// A heading and a strip of song cards, three to a width (as many as fit, in a wide window),
+// snapping to cards. Draws nothing at all when its list is empty.
 Column {
     id: shelf
 
@@ -12,10 +12,12 @@ Column {
     required property SongListModel songs
     required property Player player
     property UIState ui: null
+    property bool wide: false
 
     signal menuRequested(SongListModel list, int row, Item item, real x, real y)
 
-    readonly property real cardWidth: Math.max(40, (shelf.width - 32 - 32) / 3)
+    readonly property real cardWidth: shelf.wide ? WideLayout.cardWidthFor(shelf.width - 32, 16)
+                                                 : Math.max(40, (shelf.width - 32 - 32) / 3)
 
     visible: shelf.songs.count > 0
     height: visible ? implicitHeight : 0

@@ -74,7 +74,11 @@ FocusScope {
     SongListView {
         id: list
         objectName: "trackList"
-        anchors.fill: parent
+        // Rows stay readable in a wide window: centred, no wider than a comfortable line.
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: page.ui.wide ? Math.min(page.width, WideLayout.readableWidth) : page.width
         visible: !tracks.missing
         focus: true
         clip: true
@@ -205,7 +209,7 @@ FocusScope {
             }
             Item {
                 width: 1
-                height: 110
+                height: page.ui.wide ? 24 : 110
             }
         }
     }

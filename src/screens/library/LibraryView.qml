@@ -62,7 +62,7 @@ Flickable {
             objectName: "libraryGrid"
             x: 16
             width: column.width - 32
-            columns: 3
+            columns: view.ui.wide ? WideLayout.columnsFor(width, 10) : 3
             columnSpacing: 10
             rowSpacing: 14
 
@@ -96,13 +96,14 @@ Flickable {
 
         BrowseTiles {
             width: column.width
+            wide: view.ui.wide
             onPicked: route => view.ui.push(route)
         }
 
         // Room to scroll the last tiles above the mini player and the tab bar.
         Item {
             width: 1
-            height: 120
+            height: view.ui.wide ? 24 : 120
         }
     }
 }

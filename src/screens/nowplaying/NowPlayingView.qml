@@ -25,6 +25,13 @@ FocusScope {
     readonly property var sliderView: NowPlaying.slider(screen.dragging, screen.dragValue,
                                                         screen.player.currentTime, screen.player.duration)
 
+    // A wide window has room for the artwork and the lyrics side by side: the player's column
+    // on the left, the lyrics beside it, and no switching between the two.
+    readonly property bool sideBySide: screen.ui.wide
+    readonly property real columnWidth: screen.sideBySide ? Math.min(560, screen.width * 0.42) : Math.min(screen.width, 640)
+    readonly property real sideGap: 56
+    readonly property real sideLyricsWidth: screen.sideBySide ? Math.min(760, screen.width - screen.columnWidth - 3 * screen.sideGap) : 0
+
     function close() { screen.ui.nowPlaying = false }
     function toggleLyrics() { screen.ui.lyricsMode = !screen.ui.lyricsMode }
 
@@ -54,15 +61,18 @@ FocusScope {
             if (shift) screen.player.next(false)
             else screen.player.seek(screen.player.currentTime + 5)
             break
-        case Qt.Key_L: screen.toggleLyrics(); break
+        case Qt.Key_L:
+            if (screen.sideBySide) return
+            screen.toggleLyrics()
+            break
         case Qt.Key_Q: screen.ui.queueSheet = true; break
         case Qt.Key_Down: screen.close(); break
         case Qt.Key_BracketLeft:
-            if (!screen.ui.lyricsMode) return
+            if (!screen.ui.lyricsMode && !screen.sideBySide) return
             lyrics.nudgeEarlier()
             break
         case Qt.Key_BracketRight:
-            if (!screen.ui.lyricsMode) return
+            if (!screen.ui.lyricsMode && !screen.sideBySide) return
             lyrics.nudgeLater()
             break
         default: return
@@ -103,10 +113,11 @@ FocusScope {
 
     Item {
         id: body
-        // Phone-wide at most: on a wide window the controls stay together in the middle.
-        width: Math.min(screen.width, 640)
+        // Phone-wide at most: on a wide window the controls stay together, in the middle or
+        // beside the lyrics.
+        width: screen.columnWidth
         height: screen.height
-        x: (screen.width - width) / 2
+        x: screen.sideBySide ? (screen.width - width - screen.sideGap - screen.sideLyricsWidth) / 2 : (screen.width - width) / 2
         y: screen.pull
 
         Item {
@@ -173,7 +184,7 @@ FocusScope {
                 objectName: "pagerSlot"
                 anchors.fill: parent
                 active: screen.loaded
-                opacity: screen.ui.lyricsMode ? 0 : 1
+                opacity: screen.ui.lyricsMode && !screen.sideBySide ? 0 : 1
                 visible: opacity > 0
                 Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
                 sourceComponent: TrackPager {
@@ -187,7 +198,7 @@ FocusScope {
                 objectName: "lyricsSlot"
                 anchors.fill: parent
                 anchors.topMargin: 6
-                active: screen.ui.lyricsMode
+                active: screen.ui.lyricsMode && !screen.sideBySide
                 sourceComponent: screen.lyricsPanel
                 onLoaded: fadeIn.restart()
                 NumberAnimation {
@@ -216,7 +227,7 @@ FocusScope {
 
             ArtworkView {
                 objectName: "npThumb"
-                visible: screen.ui.lyricsMode
+                visible: screen.ui.lyricsMode && !screen.sideBySide
                 Layout.preferredWidth: 46
                 Layout.preferredHeight: 46
                 Layout.alignment: Qt.AlignBottom
@@ -456,6 +467,7 @@ FocusScope {
 
             GlassCircleButton {
                 objectName: "npLyrics"
+                visible: !screen.sideBySide
                 size: 44
                 iconSize: 17
                 symbol: "quote.bubble"
@@ -474,6 +486,17 @@ FocusScope {
                 onClicked: screen.ui.queueSheet = true
             }
         }
+    }
+
+    Loader {
+        objectName: "sideLyricsSlot"
+        active: screen.sideBySide && screen.loaded
+        visible: active
+        x: body.x + body.width + screen.sideGap
+        y: body.y + 70
+        width: screen.sideLyricsWidth
+        height: screen.height - 70 - 40
+        sourceComponent: screen.lyricsPanel
     }
 
     // The playing song's lyrics, fetched while the screen lives, so leaving and entering

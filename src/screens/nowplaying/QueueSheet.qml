@@ -10,6 +10,8 @@ FocusScope {
     required property Player player
     required property UIState ui
 
+    // The docked pane names the queue in its own header.
+    property bool showsTitle: true
     readonly property QueueModel rows: queue
     readonly property ListView list: list
 
@@ -24,6 +26,7 @@ FocusScope {
     Text {
         id: heading
         objectName: "queueTitle"
+        visible: sheet.showsTitle
         anchors.horizontalCenter: parent.horizontalCenter
         y: 4
         text: "queue"
@@ -97,7 +100,7 @@ FocusScope {
 
         objectName: "queueList"
         anchors.fill: parent
-        anchors.topMargin: heading.height + 14
+        anchors.topMargin: sheet.showsTitle ? heading.height + 14 : 0
         clip: true
         focus: true
         reuseItems: true

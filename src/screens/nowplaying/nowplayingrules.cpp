@@ -27,6 +27,7 @@ SliderView slider(bool dragging, double dragValue, double currentTime, double du
     }
     view.elapsedText = clockText(view.elapsed);
     view.durationText = clockText(known);
+    view.remainingText = QStringLiteral("-") + clockText(std::max(0.0, known - view.elapsed));
     return view;
 }
 
@@ -105,7 +106,8 @@ QVariantMap NowPlaying::slider(bool dragging, double dragValue, double currentTi
     return {{QStringLiteral("value"), view.value},
             {QStringLiteral("elapsed"), view.elapsed},
             {QStringLiteral("elapsedText"), view.elapsedText},
-            {QStringLiteral("durationText"), view.durationText}};
+            {QStringLiteral("durationText"), view.durationText},
+            {QStringLiteral("remainingText"), view.remainingText}};
 }
 
 QString NowPlaying::playSymbol(int state, bool mini) const {

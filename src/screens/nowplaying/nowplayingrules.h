@@ -22,6 +22,7 @@ struct SliderView {
     double elapsed = 0; // seconds, as the left time shows it
     QString elapsedText;
     QString durationText;
+    QString remainingText; // "-m:ss", for the transport bar
 };
 SliderView slider(bool dragging, double dragValue, double currentTime, double duration);
 // Where releasing the slider seeks to.

@@ -60,6 +60,12 @@ FocusScope {
         }
     }
 
+    // The wide layout: sidebar, transport bar and the docked pane, over the same tabs.
+    readonly property bool wide: shell.ui.wide
+    readonly property bool paneShown: shell.wide && prefs.pane !== "" && WideLayout.paneFits(shell.width)
+    onWidthChanged: shell.ui.wide = WideLayout.isWide(shell.width, shell.ui.wide)
+    Component.onCompleted: shell.ui.wide = WideLayout.isWide(shell.width, shell.ui.wide)
+
     readonly property var stacks: [homeStack, searchStack, libraryStack, settingsStack]
     readonly property TabStack currentStack: shell.stacks[shell.ui.tab]
     readonly property bool catalogEmpty: shell.store.songCount === 0
@@ -77,6 +83,32 @@ FocusScope {
         if (ui.queueSheet) { ui.queueSheet = false; return true }
         if (ui.nowPlaying) { ui.nowPlaying = false; return true }
         return shell.currentStack.pop()
+    }
+
+    // A sidebar shortcut or playlist: its page alone over the library tab's root.
+    function openFromSidebar(route) {
+        shell.ui.tab = 2
+        libraryStack.showOnly(route)
+    }
+
+    // The transport bar's pane switches. Where the pane does not fit, the full screen shows
+    // the same: its queue sheet, or its lyrics beside the artwork.
+    function togglePane(which) {
+        if (WideLayout.paneFits(shell.width)) {
+            prefs.togglePane(which)
+            return
+        }
+        shell.ui.nowPlaying = true
+        if (which === "queue")
+            shell.ui.queueSheet = true
+        else
+            shell.ui.lyricsMode = true
+    }
+
+    WindowPrefs {
+        id: prefs
+        objectName: "windowPrefs"
+        store: shell.store
     }
 
     // Ctrl+F: the search tab, its field focused once its page offers one.
@@ -121,12 +153,30 @@ FocusScope {
         ui: shell.ui
     }
 
+    Loader {
+        id: sidebar
+        objectName: "sidebarSlot"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: transportSlot.top
+        active: shell.wide
+        visible: active
+        sourceComponent: Sidebar {
+            store: shell.store
+            ui: shell.ui
+            collapsed: prefs.sidebarCollapsed
+            shownRoute: libraryStack.currentPage && libraryStack.depth > 1 ? libraryStack.currentPage.route : null
+            onRoutePicked: route => shell.openFromSidebar(route)
+            onCollapseToggled: prefs.sidebarCollapsed = !prefs.sidebarCollapsed
+        }
+    }
+
     StackLayout {
         id: tabs
-        anchors.left: parent.left
-        anchors.right: parent.right
+        anchors.left: shell.wide ? sidebar.right : parent.left
+        anchors.right: shell.paneShown ? pane.left : parent.right
         anchors.top: parent.top
-        anchors.bottom: bottomBar.top
+        anchors.bottom: shell.wide ? transportSlot.top : bottomBar.top
         currentIndex: shell.ui.tab
 
         TabStack {
@@ -183,11 +233,50 @@ FocusScope {
         }
     }
 
+    Loader {
+        id: pane
+        objectName: "paneSlot"
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: transportSlot.top
+        active: shell.paneShown
+        visible: active
+        sourceComponent: DockedPane {
+            store: shell.store
+            player: shell.player
+            ui: shell.ui
+            showing: prefs.pane
+            keptWidth: prefs.paneWidth
+            onShowRequested: which => prefs.pane = which
+            onCloseRequested: prefs.pane = ""
+            onWidthChosen: width => prefs.paneWidth = width
+        }
+    }
+
+    Loader {
+        id: transportSlot
+        objectName: "transportSlot"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: active ? implicitHeight : 0
+        active: shell.wide
+        visible: active
+        sourceComponent: TransportBar {
+            store: shell.store
+            player: shell.player
+            ui: shell.ui
+            pane: shell.paneShown ? prefs.pane : ""
+            onPaneToggled: which => shell.togglePane(which)
+        }
+    }
+
     Column {
         id: bottomBar
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        visible: !shell.wide
 
         // The mini player, while a song is loaded.
         Loader {

@@ -29,6 +29,18 @@ Item {
         if (page)
             stack.push(page, { route: route })
     }
+    // The route's page directly over the root; nothing changes when it is already there alone.
+    function showOnly(route) {
+        root.ensureRoot()
+        if (stack.depth === 2 && stack.currentItem.route && Routes.equal(stack.currentItem.route, route))
+            return
+        const page = root.destinations.componentFor(route)
+        if (!page)
+            return
+        if (stack.depth > 1)
+            stack.pop(stack.get(0), StackView.Immediate)
+        stack.push(page, { route: route })
+    }
     // True when there was a pushed page to leave.
     function pop() {
         if (stack.depth < 2)

@@ -42,6 +42,10 @@ void UIState::setQueueSheet(bool on) {
     assign(this, m_queueSheet, on, &UIState::queueSheetChanged);
 }
 
+void UIState::setWide(bool on) {
+    assign(this, m_wide, on, &UIState::wideChanged);
+}
+
 void UIState::setTab(int tab) {
     if (tab < 0 || tab >= tabCount) return;
     assign(this, m_tab, tab, &UIState::tabChanged);

@@ -19,6 +19,9 @@ class UIState : public QObject {
     Q_PROPERTY(bool lyricsMode READ lyricsMode WRITE setLyricsMode NOTIFY lyricsModeChanged)
     Q_PROPERTY(bool queueSheet READ queueSheet WRITE setQueueSheet NOTIFY queueSheetChanged)
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
+    // The window lays out for a computer's screen: sidebar, transport bar, wider grids. Set by
+    // the shell from the window's width; pages read it to pick their measures.
+    Q_PROPERTY(bool wide READ wide WRITE setWide NOTIFY wideChanged)
     // A song map (as the player hands out), or null.
     Q_PROPERTY(QVariant detailsSong READ detailsSong WRITE setDetailsSong NOTIFY detailsSongChanged)
     // A list of song ids, or null.
@@ -44,6 +47,8 @@ public:
     int tab() const { return m_tab; }
     // Values outside 0-3 are ignored.
     void setTab(int tab);
+    bool wide() const { return m_wide; }
+    void setWide(bool on);
     QVariant detailsSong() const { return orNull(m_detailsSong); }
     void setDetailsSong(const QVariant &song);
     QVariant playlistPicker() const { return orNull(m_playlistPicker); }
@@ -72,6 +77,7 @@ Q_SIGNALS:
     void lyricsModeChanged();
     void queueSheetChanged();
     void tabChanged();
+    void wideChanged();
     void detailsSongChanged();
     void playlistPickerChanged();
     void newPlaylistForChanged();
@@ -89,6 +95,7 @@ private:
     bool m_lyricsMode = false;
     bool m_queueSheet = false;
     int m_tab = 0;
+    bool m_wide = false;
     QVariant m_detailsSong;
     QVariant m_playlistPicker;
     QVariant m_newPlaylistFor;

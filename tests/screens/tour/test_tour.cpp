@@ -18,7 +18,7 @@ private Q_SLOTS:
         tour.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         tour.start(QStringLiteral(AURELIN_TOUR), {QStringLiteral("--out"), out.path()});
         QVERIFY(tour.waitForStarted());
-        QVERIFY2(tour.waitForFinished(180000), "the tour took over three minutes");
+        QVERIFY2(tour.waitForFinished(270000), "the tour took over four and a half minutes");
         QCOMPARE(tour.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tour.exitCode(), 0);
 

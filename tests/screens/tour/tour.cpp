@@ -388,6 +388,76 @@ struct Tour {
         shoot("38-now-playing-wide");
         ui->setNowPlaying(false);
         co_await QCoro::sleepFor(500ms);
+
+        co_await wide();
+    }
+
+    QCoro::Task<> resizeToNextStop() {
+        topLevel->resize(tourStops().at(next).size);
+        co_await until([this] { return window->size() == tourStops().at(next).size; }, 3s);
+        co_await QCoro::sleepFor(900ms);
+    }
+
+    // The wide layout at two sizes: the destinations, a list, search, the docked pane with the
+    // queue and with lyrics, and the full screen with the lyrics beside the artwork.
+    QCoro::Task<> wide() {
+        QObject *prefs = window->findChild<QObject *>(QStringLiteral("windowPrefs"));
+        const auto timed = co_await songWithLyrics(true);
+        const QString era = store->eras().isEmpty() ? QStringLiteral("a") : store->eras().cbegin()->key;
+        const char *stops[2][8] = {{"39-wide-home", "40-wide-track-list", "41-wide-search-results",
+                                    "42-wide-library", "43-wide-settings", "44-wide-docked-queue",
+                                    "45-wide-docked-lyrics", "46-wide-now-playing-lyrics"},
+                                   {"47-full-hd-home", "48-full-hd-track-list", "49-full-hd-search-results",
+                                    "50-full-hd-library", "51-full-hd-settings", "52-full-hd-docked-queue",
+                                    "53-full-hd-docked-lyrics", "54-full-hd-now-playing-lyrics"}};
+        for (const auto &names : stops) {
+            player->play(store->songs().mid(0, 12), 2, QStringLiteral("tour"));
+            playAt(48, 200);
+            if (prefs) prefs->setProperty("pane", QString());
+            ui->setTab(0);
+            co_await resizeToNextStop();
+            shoot(names[0]);
+
+            ui->push(Route::cat(QStringLiteral("all")));
+            co_await QCoro::sleepFor(900ms);
+            shoot(names[1]);
+            ui->back();
+
+            ui->setTab(1);
+            if (QQuickItem *search = item(QStringLiteral("searchView")))
+                search->setProperty("query", era.section(QLatin1Char(' '), 0, 0));
+            co_await QCoro::sleepFor(900ms);
+            shoot(names[2]);
+            if (QQuickItem *search = item(QStringLiteral("searchView")))
+                search->setProperty("query", QString());
+
+            ui->setTab(2);
+            co_await QCoro::sleepFor(600ms);
+            shoot(names[3]);
+            ui->setTab(3);
+            co_await QCoro::sleepFor(600ms);
+            if (QQuickItem *settings = item(QStringLiteral("settingsView")))
+                settings->setProperty("contentY", 0);
+            shoot(names[4]);
+            ui->setTab(0);
+
+            if (prefs) prefs->setProperty("pane", QStringLiteral("queue"));
+            co_await QCoro::sleepFor(900ms);
+            shoot(names[5]);
+
+            if (timed) player->play({timed->first}, 0, QStringLiteral("tour"));
+            playAt(timed ? timed->second : 20, timed ? std::max(240.0, timed->second + 60) : 240);
+            if (prefs) prefs->setProperty("pane", QStringLiteral("lyrics"));
+            co_await QCoro::sleepFor(2500ms);
+            shoot(names[6]);
+
+            if (prefs) prefs->setProperty("pane", QString());
+            ui->setNowPlaying(true);
+            co_await QCoro::sleepFor(2500ms);
+            shoot(names[7]);
+            ui->setNowPlaying(false);
+            co_await QCoro::sleepFor(500ms);
+        }
     }
 };
 

@@ -57,6 +57,23 @@ inline const QList<TourStop> &tourStops() {
         {"36-lyrics-timed", std::nullopt},
         {"37-lyrics-untimed", std::nullopt},
         {"38-now-playing-wide", std::nullopt, QSize(1200, 800)},
+        // The wide layout on a laptop's window and on a full HD screen.
+        {"39-wide-home", std::nullopt, QSize(1280, 800)},
+        {"40-wide-track-list", std::nullopt, QSize(1280, 800)},
+        {"41-wide-search-results", std::nullopt, QSize(1280, 800)},
+        {"42-wide-library", std::nullopt, QSize(1280, 800)},
+        {"43-wide-settings", std::nullopt, QSize(1280, 800)},
+        {"44-wide-docked-queue", std::nullopt, QSize(1280, 800)},
+        {"45-wide-docked-lyrics", std::nullopt, QSize(1280, 800)},
+        {"46-wide-now-playing-lyrics", std::nullopt, QSize(1280, 800)},
+        {"47-full-hd-home", std::nullopt, QSize(1920, 1080)},
+        {"48-full-hd-track-list", std::nullopt, QSize(1920, 1080)},
+        {"49-full-hd-search-results", std::nullopt, QSize(1920, 1080)},
+        {"50-full-hd-library", std::nullopt, QSize(1920, 1080)},
+        {"51-full-hd-settings", std::nullopt, QSize(1920, 1080)},
+        {"52-full-hd-docked-queue", std::nullopt, QSize(1920, 1080)},
+        {"53-full-hd-docked-lyrics", std::nullopt, QSize(1920, 1080)},
+        {"54-full-hd-now-playing-lyrics", std::nullopt, QSize(1920, 1080)},
     };
     return stops;
 }

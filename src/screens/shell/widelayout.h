@@ -1,0 +1,75 @@
+#pragma once
+
+// The measures of the wide window: when it takes the wide layout, how many cards a row holds,
+// and whether the docked pane fits beside the content. Plain functions, so they are tested as
+// tables; the `WideLayout` singleton hands them to QML.
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace widelayout {
+
+// A window grows into the wide layout at enterWidth and goes back below leaveWidth. The gap
+// keeps a window resized about the edge from flipping between the two on every pixel.
+constexpr double enterWidth = 900;
+constexpr double leaveWidth = 860;
+bool isWide(double windowWidth, bool wasWide);
+
+constexpr double sidebarWidth = 232;
+constexpr double sidebarCollapsedWidth = 72;
+
+// The widths a grid's cells keep to: near the target, never wider than the most, and no
+// narrower than the least unless the width holds a single cell.
+struct CellRange {
+    double least;
+    double target;
+    double most;
+};
+// Song cards of shelves and the library's grid.
+constexpr CellRange cards{150, 180, 220};
+// Wide tiles with a picture and a name beside it: playlists, categories, recent songs.
+constexpr CellRange tiles{240, 300, 400};
+int columnsFor(double width, double spacing, CellRange range = cards);
+double cellWidthFor(double width, double spacing, CellRange range = cards);
+
+// Lists of songs stay readable: rows no wider than this, centred in wider content.
+constexpr double readableWidth = 960;
+
+// The queue or lyrics pane docks beside the content only in a window this wide.
+constexpr double paneWindowWidth = 1200;
+bool paneFits(double windowWidth);
+constexpr double paneLeast = 280;
+constexpr double paneMost = 480;
+constexpr double paneDefault = 340;
+// A splitter position, or a saved width, kept within the pane's range.
+double paneWidth(double requested);
+
+} // namespace widelayout
+
+class WideLayout : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(double sidebarWidth READ sidebarWidth CONSTANT)
+    Q_PROPERTY(double sidebarCollapsedWidth READ sidebarCollapsedWidth CONSTANT)
+    Q_PROPERTY(double readableWidth READ readableWidth CONSTANT)
+public:
+    using QObject::QObject;
+    double sidebarWidth() const { return widelayout::sidebarWidth; }
+    double sidebarCollapsedWidth() const { return widelayout::sidebarCollapsedWidth; }
+    double readableWidth() const { return widelayout::readableWidth; }
+    Q_INVOKABLE bool isWide(double windowWidth, bool wasWide) const {
+        return widelayout::isWide(windowWidth, wasWide);
+    }
+    Q_INVOKABLE int columnsFor(double width, double spacing) const {
+        return widelayout::columnsFor(width, spacing);
+    }
+    Q_INVOKABLE double cardWidthFor(double width, double spacing) const {
+        return widelayout::cellWidthFor(width, spacing);
+    }
+    Q_INVOKABLE int tileColumnsFor(double width, double spacing) const {
+        return widelayout::columnsFor(width, spacing, widelayout::tiles);
+    }
+    Q_INVOKABLE bool paneFits(double windowWidth) const { return widelayout::paneFits(windowWidth); }
+    Q_INVOKABLE double paneWidth(double requested) const { return widelayout::paneWidth(requested); }
+};
