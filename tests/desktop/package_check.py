@@ -108,7 +108,7 @@ class DebianPackage(unittest.TestCase):
             check=True).stdout.splitlines() if line.endswith(" yes")]
         roots = sorted(self.depends | set(essential))
         result = subprocess.run(
-            ["apt-cache", "depends", "--recurse", "--installed", "--no-recommends", "--no-suggests",
+            ["apt-cache", "depends", "--recurse", "--no-recommends", "--no-suggests",
              "--no-conflicts", "--no-breaks", "--no-replaces", "--no-enhances", *roots],
             capture_output=True, text=True, check=True)
         closure = set(roots)
