@@ -393,7 +393,7 @@ struct Tour {
     }
 
     QCoro::Task<> resizeToNextStop() {
-        topLevel->resize(tourStops().at(next).size);
+        window->resize(tourStops().at(next).size);
         co_await until([this] { return window->size() == tourStops().at(next).size; }, 3s);
         co_await QCoro::sleepFor(900ms);
     }
