@@ -55,8 +55,9 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments, const QString &ve
                         QStringLiteral("\"\nTry 'aurelin --help' for more information.\n");
         return options;
     }
+    QString name;
     if (parser.isSet(action)) {
-        const QString name = parser.value(action);
+        name = parser.value(action);
         if (!launchActions().contains(name)) {
             options.exitCode = 2;
             options.error = QStringLiteral("aurelin: unknown action \"") + name +
@@ -64,7 +65,6 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments, const QString &ve
                             QLatin1Char('\n');
             return options;
         }
-        options.action = name;
     }
     if (parser.isSet(profile)) {
         const QString folder = QFileInfo(parser.value(profile)).absoluteFilePath();
@@ -77,6 +77,8 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments, const QString &ve
             return options;
         }
     }
+    // Only a command line taken whole hands on its action: a refused one must not act.
+    options.action = name;
     options.run = true;
     return options;
 }

@@ -1,5 +1,7 @@
 #include "readersfuzz.h"
 
+#include "fuzzsupport.h"
+
 #include "catalog/catalogcache.h"
 #include "catalog/detail.h"
 #include "catalog/songjson.h"
@@ -36,7 +38,6 @@
 using namespace std::string_view_literals;
 
 namespace readersfuzz {
-namespace {
 
 // Every check that writes files does so below one folder per process, emptied per input.
 QString scratch(const QString &name) {
@@ -51,6 +52,19 @@ bool writeFile(const QString &path, QByteArrayView bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes.data(), bytes.size()) == bytes.size();
 }
+
+namespace {
+
+Path g_path = Path::None;
+
+} // namespace
+
+// Notes the reader's decision; the last one of a check stands.
+void reached(bool accepted) {
+    g_path = accepted ? Path::Accepted : Path::Rejected;
+}
+
+namespace {
 
 bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
@@ -73,13 +87,6 @@ bool finiteWords(const std::optional<QList<WordTiming>> &words) {
 
 QString fail(const char *what) {
     return QString::fromLatin1(what);
-}
-
-Path g_path = Path::None;
-
-// Notes the reader's decision; the last one of a check stands.
-void reached(bool accepted) {
-    g_path = accepted ? Path::Accepted : Path::Rejected;
 }
 
 // The document as the application's own strict files are read.
@@ -934,6 +941,9 @@ const QList<Target> &targets() {
         {"gzip_body", gzipBody},
         {"content_range", contentRange},
         {"lastfm_batch", lastfmBatch},
+        {"discord_ipc", discordIpc},
+        {"image_data", imageData},
+        {"launch_profile", launchProfile},
     };
     return all;
 }

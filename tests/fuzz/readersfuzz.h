@@ -51,6 +51,14 @@ QString gzipBody(QByteArrayView data);
 QString contentRange(QByteArrayView data);
 // The HTTP status on the first line, the reply body after it, to a batch of waiting scrobbles.
 QString lastfmBatch(QByteArrayView data);
+// The first byte sets the pieces (of that many bytes; 0 for one) in which the rest reaches the
+// player from the desktop app's local socket, after the handshake.
+QString discordIpc(QByteArrayView data);
+// Any body, as the image host's answer to the image loader.
+QString imageData(QByteArrayView data);
+// Arguments one a line, 0x1e, then the profile.json of the folder "@" stands for; without
+// 0x1e, only the profile.json, named by --profile.
+QString launchProfile(QByteArrayView data);
 
 // The properties of one song made from an archive row; empty when they hold.
 QString checkSong(const Song &song, const QSet<qint64> &lyricIds);

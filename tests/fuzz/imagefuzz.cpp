@@ -1,0 +1,100 @@
+// Image data as the archive's image host or its resizing proxy might send it, through the
+// image loader's own fetch, decode on the pool, reduction and cache, and through the accent
+// colours the player takes from a cover.
+
+#include "fuzzsupport.h"
+#include "playback/artwork/artworklook.h"
+#include "playback/artwork/imageloader.h"
+
+#include <QCoroTask>
+#include <QThreadPool>
+#include <cmath>
+
+namespace readersfuzz {
+namespace {
+
+QString fail(const char *what) {
+    return QString::fromLatin1(what);
+}
+
+// Answers every fetch with the same body, and counts them.
+class ImageHost : public net::HttpClient {
+public:
+    explicit ImageHost(QByteArray body) : m_body(std::move(body)) {}
+    int sent = 0;
+    QCoro::Task<net::Result> send(net::Request) override {
+        ++sent;
+        net::Response response;
+        response.status = 200;
+        response.body = m_body;
+        co_return response;
+    }
+
+private:
+    QByteArray m_body;
+};
+
+bool within(double value, double low, double high) {
+    return std::isfinite(value) && value >= low - 0.01 && value <= high + 0.01;
+}
+
+// Both accent colours stay in the range that reads on the dark surfaces.
+bool readable(const Accent &accent) {
+    return accent.a.isValid() && accent.b.isValid() && within(accent.a.valueF(), 0.5, 0.72) &&
+           within(accent.a.hsvSaturationF(), 0.18, 0.78) && within(accent.b.valueF(), 0.55, 0.8) &&
+           within(accent.b.hsvSaturationF(), 0.4, 0.67);
+}
+
+} // namespace
+
+QString imageData(QByteArrayView data) {
+    const QByteArray body = data.toByteArray();
+    ImageHost host(body);
+    ImageLoader loader(host, VaultAPI::Endpoints{});
+    const QUrl url(QStringLiteral("https://images.test/_next/image?url=cover.jpg&w=640"));
+
+    // Two views asking at once share one fetch.
+    auto first = loader.image(url);
+    auto second = loader.image(url);
+    const std::optional<QImage> image = QCoro::waitFor(std::move(first));
+    const std::optional<QImage> same = QCoro::waitFor(std::move(second));
+    QThreadPool::globalInstance()->waitForDone();
+    reached(image.has_value());
+    if (host.sent != 1) return fail("two callers at once fetched twice");
+    if (image.has_value() != same.has_value() || (image && *image != *same))
+        return fail("two callers of one fetch got different images");
+
+    // What the bytes are, read directly.
+    const QImage plain = QImage::fromData(body);
+    if (image.has_value() == plain.isNull()) return fail("the loader and the bytes disagree whether it is an image");
+    if (!image) {
+        // Nothing is kept of a body that is no image: the next view fetches again.
+        if (loader.cache().count() != 0) return fail("a body that is no image was cached");
+        auto retry = loader.image(url);
+        if (QCoro::waitFor(std::move(retry)) || host.sent != 2) return fail("a refused body was served again");
+        return {};
+    }
+
+    if (image->isNull() || image->width() <= 0 || image->height() <= 0) return fail("an empty image handed out");
+    if (plain.width() > ImageLoader::largeWidth) {
+        const double height = double(plain.height()) * ImageLoader::thumbnailWidth / plain.width();
+        if (image->width() != ImageLoader::thumbnailWidth || std::abs(image->height() - std::max(height, 1.0)) > 1)
+            return fail("a large image reduced to the wrong size");
+    } else if (image->size() != plain.size() || *image != plain) {
+        return fail("an image of a usual size changed on its way");
+    }
+
+    const qsizetype cost = qsizetype(image->width()) * image->height() * 4;
+    if (loader.cache().count() != (cost <= ImageLoader::cacheBytes ? 1 : 0))
+        return fail("the cache did not keep exactly what fits");
+    if (loader.cache().totalCost() > ImageLoader::cacheBytes) return fail("the cache grew past its bound");
+    auto again = loader.image(url);
+    const auto cached = QCoro::waitFor(std::move(again));
+    if (!cached || *cached != *image) return fail("the same address gave another image");
+    if (cost <= ImageLoader::cacheBytes && host.sent != 1) return fail("a cached image was fetched again");
+
+    if (!readable(accentOf(*image))) return fail("accent colours out of their range");
+    return {};
+}
+
+} // namespace readersfuzz
