@@ -67,6 +67,13 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments, const QString &ve
         }
     }
     if (parser.isSet(profile)) {
+        // An empty name is no folder: made absolute it would be nothing, and the profile would
+        // be looked for at the root of the file system.
+        if (parser.value(profile).isEmpty()) {
+            options.exitCode = 2;
+            options.error = QStringLiteral("aurelin: --profile needs a folder\nTry 'aurelin --help' for more information.\n");
+            return options;
+        }
         const QString folder = QFileInfo(parser.value(profile)).absoluteFilePath();
         QString why;
         options.profile = VaultProfile::load(folder, &why);

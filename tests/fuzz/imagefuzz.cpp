@@ -6,6 +6,7 @@
 #include "playback/artwork/artworklook.h"
 #include "playback/artwork/imageloader.h"
 
+#include <QCoro/QCoroTimer>
 #include <QCoroTask>
 #include <QThreadPool>
 #include <cmath>
@@ -24,6 +25,9 @@ public:
     int sent = 0;
     QCoro::Task<net::Result> send(net::Request) override {
         ++sent;
+        // On a later turn of the event loop, as a network answers: never inside the call, which
+        // would end a fetch before a second view could ask for the same image.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         net::Response response;
         response.status = 200;
         response.body = m_body;
