@@ -862,7 +862,9 @@ QString contentRange(QByteArrayView data) {
     QThreadPool::globalInstance()->waitForDone();
     reached(result.ok());
     if (http.mostInFlight > 1) return fail("two requests at once");
-    if (http.starts.size() > scripted + 1) return fail("asked again after the script ended");
+    // The script's end answers 416, which ends the read. Before it, one request asked on a
+    // header's word may have been dropped when the body did not match the header.
+    if (http.starts.size() > scripted + 2) return fail("asked again after the script ended");
     for (qsizetype i = 1; i < http.starts.size(); ++i)
         if (http.starts[i] < 0) return fail("a negative row asked for");
     if (result) {
