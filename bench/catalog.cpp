@@ -3,9 +3,11 @@
 // longest the main thread stalls during each, decoding "catalog.json" beside a plain parse of
 // the same bytes, installing the catalog, writing the file, and search latency.
 // Prints its figures; run through scripts/bench. --sync-only stops after the syncs; --rounds N
-// repeats them (5 by default) and prints the longest stall over all rounds.
+// repeats them (5 by default) and prints the longest stall over all rounds; --stall-stacks MS
+// samples the main thread through every stall over MS and prints where it was.
 
 #include "catalogfetch.h"
+#include "stallstacks.h"
 #include "fakes/countinghttpclient.h"
 #include "fakes/demovaultprocess.h"
 #include "store/appstore.h"
@@ -31,7 +33,9 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <simdjson.h>
 #include <sys/resource.h>
 
@@ -124,28 +128,50 @@ void BM_WriteCatalogFile(benchmark::State &state) {
 
 // Runs one task of the store to its end while a 1 ms timer on the main thread notes the
 // longest wait between two of its ticks: the longest a screen would stand still meanwhile.
+// Beside it, the processor time the main thread itself spent between two ticks: a stall with
+// little of it is the machine not running the process, not work done on the main thread.
 struct MainThreadRun {
     double seconds = 0;
     double longestStallMs = 0;
     double longestStallAt = 0;
+    double longestStallBusyMs = 0; // the main thread's own time within the longest stall
+    double longestBusyMs = 0;      // the most the main thread worked between two ticks
 };
+
+double mainThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// With --stall-stacks MS: samples the main thread's stack through every stall over MS.
+StallStacks *g_stallStacks = nullptr;
 
 MainThreadRun runWatchingTheMainThread(const std::function<QCoro::Task<>()> &start) {
     MainThreadRun run;
+    if (g_stallStacks) g_stallStacks->tick();
     QElapsedTimer sinceTick, total;
+    double cpuAtTick = mainThreadCpuMs();
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
+        const double cpu = mainThreadCpuMs();
+        const double busy = cpu - cpuAtTick;
+        if (g_stallStacks) g_stallStacks->tick();
         if (gap > run.longestStallMs) {
             run.longestStallMs = gap;
             run.longestStallAt = double(total.nsecsElapsed()) / 1e9;
+            run.longestStallBusyMs = busy;
         }
+        run.longestBusyMs = std::max(run.longestBusyMs, busy);
+        cpuAtTick = cpu;
         sinceTick.restart();
     });
     total.start();
     sinceTick.start();
+    cpuAtTick = mainThreadCpuMs();
     ticker.start();
     auto task = start();
     QCoro::waitFor(task);
@@ -155,6 +181,7 @@ MainThreadRun runWatchingTheMainThread(const std::function<QCoro::Task<>()> &sta
     QTimer::singleShot(20, &settle, &QEventLoop::quit);
     settle.exec();
     ticker.stop();
+    if (g_stallStacks) g_stallStacks->rest();
     return run;
 }
 
@@ -198,6 +225,7 @@ bool syncsFromTheVault(int tracks, int latencyMs, int rounds) {
     }
     net::QtHttpClient transport(net::ClientOptions{40, true, {}});
     MainThreadRun worstSync, worstRefresh;
+    double busiestSync = 0, busiestRefresh = 0;
     for (int round = 1; round <= rounds; ++round) {
         fakes::CountingHttpClient http(transport);
         VaultProfile profile = vault.profile();
@@ -215,10 +243,11 @@ bool syncsFromTheVault(int tracks, int latencyMs, int rounds) {
         }
         std::printf("round %d/%d: sync of %d songs from the demo vault (latency %d ms) through the store: "
                     "%.2f s (%s); "
-                    "longest main-thread stall %.1f ms, ending %.2f s in; %s\n",
+                    "longest main-thread stall %.1f ms (the main thread working %.1f ms of it), ending %.2f s "
+                    "in; longest the main thread worked between two ticks %.1f ms; %s\n",
                     round, rounds, store.songCount(), latencyMs, sync.seconds,
-                    qPrintable(goalText(latencyMs, 2.5, 7.5)), sync.longestStallMs, sync.longestStallAt,
-                    qPrintable(requestsText(http, 0)));
+                    qPrintable(goalText(latencyMs, 2.5, 7.5)), sync.longestStallMs, sync.longestStallBusyMs,
+                    sync.longestStallAt, sync.longestBusyMs, qPrintable(requestsText(http, 0)));
         QThreadPool::globalInstance()->waitForDone();
 
         const int answersBefore = int(http.answerHeaders().size());
@@ -230,18 +259,25 @@ bool syncsFromTheVault(int tracks, int latencyMs, int rounds) {
         }
         std::printf("round %d/%d: full lyrics refresh, %lld song files (latency %d ms) through the store: "
                     "%.2f s (%s); "
-                    "longest main-thread stall %.1f ms, ending %.2f s in; %s\n",
+                    "longest main-thread stall %.1f ms (the main thread working %.1f ms of it), ending %.2f s "
+                    "in; longest the main thread worked between two ticks %.1f ms; %s\n",
                     round, rounds, qlonglong(store.lyricsStatus().user), latencyMs, refresh.seconds,
-                    qPrintable(goalText(latencyMs, 5, 15)), refresh.longestStallMs, refresh.longestStallAt,
-                    qPrintable(requestsText(http, answersBefore)));
+                    qPrintable(goalText(latencyMs, 5, 15)), refresh.longestStallMs, refresh.longestStallBusyMs,
+                    refresh.longestStallAt, refresh.longestBusyMs, qPrintable(requestsText(http, answersBefore)));
         QThreadPool::globalInstance()->waitForDone();
         VaultProfile::setActive(VaultProfile::compiled());
         if (sync.longestStallMs > worstSync.longestStallMs) worstSync = sync;
         if (refresh.longestStallMs > worstRefresh.longestStallMs) worstRefresh = refresh;
+        busiestSync = std::max(busiestSync, sync.longestBusyMs);
+        busiestRefresh = std::max(busiestRefresh, refresh.longestBusyMs);
     }
     std::printf("longest main-thread stall over %d rounds (max): sync %.1f ms, lyrics refresh %.1f ms "
                 "(goal <= 16 ms)\n",
                 rounds, worstSync.longestStallMs, worstRefresh.longestStallMs);
+    std::printf("longest the main thread itself worked between two ticks over %d rounds (max): sync %.1f ms, "
+                "lyrics refresh %.1f ms\n",
+                rounds, busiestSync, busiestRefresh);
+    if (g_stallStacks) std::printf("%s\n", qPrintable(g_stallStacks->report(8, 10)));
     return true;
 }
 
@@ -317,6 +353,7 @@ int main(int argc, char **argv) {
     bool syncOnly = false;
     int latencyMs = 0;
     int rounds = 5;
+    double stallMs = 0;
     std::vector<char *> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--tracks") == 0 && i + 1 < argc)
@@ -333,11 +370,15 @@ int main(int argc, char **argv) {
             latencyMs = QByteArray(argv[++i]).toInt();
         else if (qstrcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
             rounds = std::max(1, QByteArray(argv[++i]).toInt());
+        else if (qstrcmp(argv[i], "--stall-stacks") == 0 && i + 1 < argc)
+            stallMs = std::max(1.0, QByteArray(argv[++i]).toDouble());
         else
             rest.push_back(argv[i]);
     }
     // In a child process, so the fetch's own memory does not count against the figures below.
     if (!fetchTo.isEmpty()) return fetchCatalogTo(tracks, fetchTo, 1'700'000'000.0);
+    std::optional<StallStacks> stallStacks;
+    if (stallMs > 0) g_stallStacks = &stallStacks.emplace(stallMs);
     if (syncOnly) return syncsFromTheVault(tracks, latencyMs, rounds) ? 0 : 1;
 
     QTemporaryDir dir;

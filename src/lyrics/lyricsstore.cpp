@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <QCoro/QCoroFuture>
 
@@ -355,9 +356,12 @@ QCoro::Task<SyncResult> sync(VaultAPI &api, Folders folders, Progress progress, 
     if (!result) co_return SyncResult{count, result.error().description};
 
     // Encoding tens of thousands of entries would hold the screens still: it runs with the write.
+    // The entries are freed there too, taken out of the shared list: freeing them where the
+    // last reference happens to go (on the main thread) measured up to 17 ms.
     QFuture<bool> indexing = QtConcurrent::run(
         [folder = folders.user, epoch, synced = qint64(std::floor(clock.now())), count, written] {
-            return writeIndex(folder, epoch, encodeIndex(synced, count, *written));
+            const QList<IndexEntry> entries = std::exchange(*written, {});
+            return writeIndex(folder, epoch, encodeIndex(synced, count, entries));
         });
     if (!co_await indexing) co_return SyncResult{count, clearedMessage};
     co_return SyncResult{count, std::nullopt};
