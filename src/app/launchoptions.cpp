@@ -1,6 +1,7 @@
 #include "app/launchoptions.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 
 const QStringList &launchActions() {
@@ -74,7 +75,12 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments, const QString &ve
             options.error = QStringLiteral("aurelin: --profile needs a folder\nTry 'aurelin --help' for more information.\n");
             return options;
         }
-        const QString folder = QFileInfo(parser.value(profile)).absoluteFilePath();
+        // A name starting with ':' would be taken for one of the program's own resources, not
+        // the folder of that name here.
+        const QString given = parser.value(profile);
+        const QString folder = given.startsWith(QLatin1Char(':'))
+                                   ? QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + given)
+                                   : QFileInfo(given).absoluteFilePath();
         QString why;
         options.profile = VaultProfile::load(folder, &why);
         if (!options.profile) {

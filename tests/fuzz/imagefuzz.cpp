@@ -52,6 +52,13 @@ bool readable(const Accent &accent) {
 } // namespace
 
 QString imageData(QByteArrayView data) {
+    // The decodes run on the pool. Its threads stay for the whole run: the leak check stops
+    // every thread to scan it, and crashed on threads that were ending meanwhile.
+    static const bool keptThreads = [] {
+        QThreadPool::globalInstance()->setExpiryTimeout(-1);
+        return true;
+    }();
+    Q_UNUSED(keptThreads);
     const QByteArray body = data.toByteArray();
     ImageHost host(body);
     ImageLoader loader(host, VaultAPI::Endpoints{});

@@ -77,8 +77,10 @@ QString launchProfile(QByteArrayView data) {
     if (cut < 0) {
         arguments << QStringLiteral("--profile") << folder;
     } else if (cut > 0) {
+        // An argument is a C string: it ends at its first NUL, as the system hands it over.
         for (const QByteArray &line : bytes.left(cut).split('\n'))
-            arguments.append(QString::fromUtf8(line).replace(QLatin1Char('@'), folder));
+            arguments.append(QString::fromUtf8(line.left(line.indexOf('\0') < 0 ? line.size() : line.indexOf('\0')))
+                                 .replace(QLatin1Char('@'), folder));
     }
     if (!writeFile(folder + QStringLiteral("/profile.json"), profileJson)) return fail("scratch write failed");
     QDir(folder).mkpath(QStringLiteral("covers"));
