@@ -1,7 +1,8 @@
 #pragma once
 
 // The desktop's now-playing display and remote commands (media keys, lock screen, panel
-// applets). The player publishes one record and its volume and listens to seven commands;
+// applets). The player publishes one record, its volume and its play modes, and listens to
+// the commands below;
 // the service behind it is MPRIS2 on the session bus, or nothing where there is no bus.
 
 #include <QObject>
@@ -34,6 +35,9 @@ public:
     // The level the listener hears, 0…1 (0 while muted), as the desktop shows it.
     virtual void setVolume(double level) = 0;
     virtual double volume() const = 0;
+    // The play modes as the desktop shows them: shuffle on or off, and the repeat mode in the
+    // player's own words ("off", "one" or "all").
+    virtual void setModes(bool shuffle, const QString &repeatMode) = 0;
 
 Q_SIGNALS:
     void playCommand();
@@ -44,4 +48,8 @@ Q_SIGNALS:
     void changePlaybackPositionCommand(double seconds);
     // The desktop set the level; not sent for changes made through setVolume.
     void changeVolumeCommand(double level);
+    // The desktop switched shuffle or picked a repeat mode ("off", "one", "all"); not sent
+    // for changes made through setModes.
+    void changeShuffleCommand(bool on);
+    void changeRepeatModeCommand(const QString &mode);
 };

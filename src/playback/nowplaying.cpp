@@ -1,5 +1,6 @@
 #include "platform/mediacontrols.h"
 #include "playback/player.h"
+#include "store/appstore.h"
 
 void Player::connectControls() {
     if (!m_controls) return;
@@ -12,6 +13,27 @@ void Player::connectControls() {
     connect(m_controls, &MediaControls::previousTrackCommand, this, &Player::previous);
     connect(m_controls, &MediaControls::changePlaybackPositionCommand, this, &Player::seek);
     connect(m_controls, &MediaControls::changeVolumeCommand, this, &Player::onVolumeCommand);
+    // Shuffle and repeat set from the desktop are the user's choice as much as the screens'
+    // switches: they are kept in the settings the same way.
+    const auto keepModes = [this] {
+        if (!m_store) return;
+        Settings settings = m_store->settings();
+        if (settings.shuffle == m_shuffle && settings.repeatMode == m_repeatMode) return;
+        settings.shuffle = m_shuffle;
+        settings.repeatMode = m_repeatMode;
+        m_store->setSettings(settings);
+        m_store->saveSettings();
+    };
+    connect(m_controls, &MediaControls::changeShuffleCommand, this, [this, keepModes](bool on) {
+        setShuffle(on);
+        keepModes();
+    });
+    connect(m_controls, &MediaControls::changeRepeatModeCommand, this, [this, keepModes](const QString &mode) {
+        if (mode != QLatin1String("off") && mode != QLatin1String("one") && mode != QLatin1String("all")) return;
+        setRepeatMode(mode);
+        keepModes();
+    });
+    m_controls->setModes(m_shuffle, m_repeatMode);
 }
 
 void Player::publishNowPlaying() {

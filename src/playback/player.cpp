@@ -64,6 +64,13 @@ void Player::setStore(AppStore *store) {
         connect(m_store, &AppStore::catalogVersionChanged, this, &Player::scheduleHandOver);
         connect(m_store, &AppStore::libChanged, this, &Player::scheduleHandOver);
         connect(m_store, &AppStore::settingsChanged, this, &Player::scheduleHandOver);
+        // The modes are the saved settings' own: after a reset they are the defaults again,
+        // and every screen showing them follows.
+        connect(m_store, &AppStore::appDataReset, this, [this] {
+            if (!m_store) return;
+            setShuffle(m_store->settings().shuffle);
+            setRepeatMode(m_store->settings().repeatMode);
+        });
     }
     Q_EMIT neighboursChanged();
 }
@@ -299,12 +306,14 @@ void Player::setCtxLabel(const QString &label) {
 void Player::setShuffleFlag(bool on) {
     if (m_shuffle == on) return;
     m_shuffle = on;
+    if (m_controls) m_controls->setModes(m_shuffle, m_repeatMode);
     Q_EMIT shuffleChanged();
 }
 
 void Player::setRepeatMode(const QString &mode) {
     if (m_repeatMode == mode) return;
     m_repeatMode = mode;
+    if (m_controls) m_controls->setModes(m_shuffle, m_repeatMode);
     Q_EMIT repeatModeChanged();
     Q_EMIT neighboursChanged();
 }

@@ -1,4 +1,5 @@
 #include "store/appstore.h"
+#include "playback/offlinerule.h"
 #include "playback/player.h"
 
 // Gapless transitions: the song that will follow is handed to the audio player while the
@@ -35,7 +36,9 @@ std::optional<Player::HandOver> Player::upcoming() const {
         ahead.index = t;
     }
     const Song *song = m_store->byId().find(id);
-    if (!song) return std::nullopt; // the end of the song takes the usual step, which skips it
+    // The end of the song takes the usual step, which skips it (offline: a song that would
+    // stream is passed over there too).
+    if (!song || playback::passedOver(m_store, id)) return std::nullopt;
     std::optional<QUrl> url = m_store->localFileURL(*song);
     if (!url) url = m_store->api().audioURL(*song);
     if (!url) return std::nullopt;

@@ -1,4 +1,5 @@
 #include "store/appstore.h"
+#include "playback/offlinerule.h"
 #include "playback/player.h"
 
 #include <algorithm>
@@ -78,6 +79,8 @@ void Player::next(bool trackEnded) {
     }
 
     int t = m_qIndex + 1;
+    while (t < m_queue.size() && playback::passedOver(m_store, m_queue.at(t)))
+        ++t;
     if (t >= m_queue.size()) {
         QList<Song> playable;
         if (m_repeatMode != QLatin1String("all") && m_autoplay && m_store)
@@ -85,6 +88,8 @@ void Player::next(bool trackEnded) {
 
         if (m_repeatMode == QLatin1String("all")) {
             t = 0;
+            while (t < m_qIndex && playback::passedOver(m_store, m_queue.at(t)))
+                ++t;
         } else if (!playable.isEmpty()) {
             const QList<qint64> picks = drawAutoplay(std::move(playable));
             if (picks.isEmpty()) {
@@ -102,15 +107,26 @@ void Player::next(bool trackEnded) {
             t = 0;
         }
     }
+    // Nothing on this computer follows: the end of the queue, as it is without autoplay.
+    if (t != m_qIndex && playback::passedOver(m_store, m_queue.at(t))) {
+        if (trackEnded) {
+            m_av.pause();
+            seek(0);
+        }
+        return;
+    }
     setQIndex(t);
     loadTrack(m_queue.at(t), true);
 }
 
 void Player::previous() {
+    int t = m_qIndex > 0 && m_qIndex - 1 < m_queue.size() ? m_qIndex - 1 : -1;
+    while (t >= 0 && playback::passedOver(m_store, m_queue.at(t)))
+        --t;
     if (m_currentTime > previousRestartsAfter) {
         seek(0);
-    } else if (m_qIndex > 0 && m_qIndex - 1 < m_queue.size()) {
-        setQIndex(m_qIndex - 1);
+    } else if (t >= 0) {
+        setQIndex(t);
         loadTrack(m_queue.at(m_qIndex), true);
     } else {
         // No wrap to the last entry, whatever the repeat mode.

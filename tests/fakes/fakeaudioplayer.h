@@ -89,12 +89,20 @@ public:
     std::optional<NowPlayingInfo> nowPlaying() const override { return m_info; }
     void setVolume(double level) override { m_volume = level; }
     double volume() const override { return m_volume; }
+    void setModes(bool shuffle, const QString &repeatMode) override {
+        m_shuffle = shuffle;
+        m_repeatMode = repeatMode;
+    }
+    bool shuffle() const { return m_shuffle; }
+    QString repeatMode() const { return m_repeatMode; }
     int writes() const { return m_writes; }
 
 private:
     std::optional<NowPlayingInfo> m_info;
     int m_writes = 0;
     double m_volume = 1.0;
+    bool m_shuffle = false;
+    QString m_repeatMode;
 };
 
 } // namespace fakes

@@ -509,6 +509,64 @@ private Q_SLOTS:
         QCOMPARE(volume(), 0.75);
     }
 
+    // playerctl reads and sets shuffle and the loop status, in step with the player's own
+    // switches: a change inside is announced on the bus, a change from the desktop reaches
+    // the player and the saved settings, and a loop status that is not one changes nothing.
+    void shuffleAndLoopThroughPlayerctl() {
+        ManualClock clock;
+        QTemporaryDir dir;
+        fakes::FakeHttpClient http;
+        VaultAPI api{http, fixture::endpoints};
+        fakes::FakeAudioPlayer av;
+        AppStore store(api, clock, dir.path());
+        store.applyCatalog(fixture::songs(1, 5), clock.now());
+        auto controls = makeControls(clock);
+        Player player(av, controls.get(), clock);
+        player.setStore(&store);
+        player.play(fixture::songs(1, 5), 0, QStringLiteral("list"));
+        BusListener listener(m_listener, m_service);
+        const auto shuffle = [&] { return playerctl({QStringLiteral("shuffle")}).out; };
+        const auto loop = [&] { return playerctl({QStringLiteral("loop")}).out; };
+        QCOMPARE(shuffle(), QStringLiteral("Off"));
+        QCOMPARE(loop(), QStringLiteral("None"));
+
+        // The screens' switches, seen from the desktop.
+        player.setShuffle(true);
+        QTRY_COMPARE(listener.changedKeys, (QList<QStringList>{{QStringLiteral("Shuffle")}}));
+        QCOMPARE(shuffle(), QStringLiteral("On"));
+        player.cycleRepeat();
+        QTRY_COMPARE(listener.changedKeys.size(), 2);
+        QCOMPARE(listener.changedKeys.last(), QStringList{QStringLiteral("LoopStatus")});
+        QCOMPARE(loop(), QStringLiteral("Playlist"));
+        player.cycleRepeat();
+        QCOMPARE(loop(), QStringLiteral("Track"));
+
+        // The desktop's switches, seen by the player and kept.
+        QCOMPARE(playerctl({QStringLiteral("shuffle"), QStringLiteral("off")}).exitCode, 0);
+        QCOMPARE(player.shuffle(), false);
+        QCOMPARE(store.settings().shuffle, false);
+        QCOMPARE(playerctl({QStringLiteral("loop"), QStringLiteral("playlist")}).exitCode, 0);
+        QCOMPARE(player.repeatMode(), QStringLiteral("all"));
+        QCOMPARE(store.settings().repeatMode, QStringLiteral("all"));
+        QCOMPARE(playerctl({QStringLiteral("shuffle"), QStringLiteral("toggle")}).exitCode, 0);
+        QCOMPARE(player.shuffle(), true);
+        QCOMPARE(store.settings().shuffle, true);
+        QCOMPARE(playerctl({QStringLiteral("loop"), QStringLiteral("none")}).exitCode, 0);
+        QCOMPARE(player.repeatMode(), QStringLiteral("off"));
+        QCOMPARE(busProperty(kPlayer, QStringLiteral("LoopStatus")), QVariant(QStringLiteral("None")));
+
+        // A bus client writing a text that is no loop status.
+        QDBusMessage set = QDBusMessage::createMethodCall(m_service, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Set"));
+        set << kPlayer << QStringLiteral("LoopStatus") << QVariant::fromValue(QDBusVariant(QStringLiteral("Sometimes")));
+        m_listener.call(set, QDBus::BlockWithGui, 5000);
+        QCOMPARE(player.repeatMode(), QStringLiteral("off"));
+        QCOMPARE(loop(), QStringLiteral("None"));
+
+        player.setStore(nullptr);
+        QThreadPool::globalInstance()->waitForDone(); // settings writes land before the folder goes
+    }
+
     // Without a session bus the default constructor still gives working, silent controls. Runs
     // in a child process, since this one's bus connection is already made.
     void worksWithoutBus() {

@@ -438,6 +438,48 @@ private Q_SLOTS:
         QCOMPARE(rig.player->current()->id, qint64(1)); // the previous song stays loaded
         QVERIFY(rig.av.calls().isEmpty());
     }
+
+    // A queue built before going offline: next and previous pass over what is not on this
+    // computer, the gapless hand-over does not stream it either, and with nothing on hand
+    // ahead, the end of a song ends the queue.
+    void offlineNextAndPreviousPassOverWhatWouldStream_data() {
+        QTest::addColumn<bool>("autoplay");
+        QTest::addColumn<qint64>("afterEnd");
+        QTest::newRow("autoplay off: the queue ends") << false << qint64(4);
+        // Autoplay draws from what is on hand, all of it queued already: the queue starts over.
+        QTest::newRow("autoplay on: starts over") << true << qint64(1);
+    }
+    void offlineNextAndPreviousPassOverWhatWouldStream() {
+        QFETCH(bool, autoplay);
+        QFETCH(qint64, afterEnd);
+        Rig rig(songs(1, 6));
+        rig.player->setAutoplay(autoplay);
+        rig.start(1, 6, 0);
+        Library lib;
+        for (qint64 id : {1, 4})
+            lib.downloads.insert(songKey(id), DownloadInfo{QStringLiteral("downloads/x.mp3"), double(id), 10});
+        rig.store->setLib(lib);
+        rig.store->setOfflineOnly(true);
+
+        rig.player->next(false);
+        QCOMPARE(rig.player->current()->id, qint64(4));
+        QCOMPARE(rig.player->qIndex(), 3);
+        QCOMPARE(rig.player->queueList().size(), 6); // the entries stay, passed over
+        rig.player->previous();
+        QCOMPARE(rig.player->current()->id, qint64(1));
+        rig.player->next(false);
+        QCOMPARE(rig.player->current()->id, qint64(4));
+
+        // 5 and 6 would stream.
+        rig.player->next(true);
+        QCOMPARE(rig.player->current()->id, afterEnd);
+        QVERIFY(rig.player->current()->id != 5 && rig.player->current()->id != 6);
+
+        // Online again, the same queue plays through.
+        rig.store->setOfflineOnly(false);
+        rig.player->next(false);
+        QCOMPARE(rig.player->current()->id, afterEnd + 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestQueue)

@@ -48,6 +48,10 @@ double MprisMediaControls::volume() const {
     return m_service->volume();
 }
 
+void MprisMediaControls::setModes(bool shuffle, const QString &repeatMode) {
+    m_service->publishModes(shuffle, repeatMode);
+}
+
 QString MprisMediaControls::trackId(qint64 songId) {
     return MprisService::trackPath(songId).path();
 }

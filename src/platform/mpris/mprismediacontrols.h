@@ -26,6 +26,7 @@ public:
     std::optional<NowPlayingInfo> nowPlaying() const override;
     void setVolume(double level) override;
     double volume() const override;
+    void setModes(bool shuffle, const QString &repeatMode) override;
 
     // The full bus name, e.g. "org.mpris.MediaPlayer2.aurelin".
     QString serviceName() const { return m_serviceName; }

@@ -105,6 +105,32 @@ void MprisService::setVolume(double level) {
     Q_EMIT m_controls->changeVolumeCommand(level);
 }
 
+void MprisService::publishModes(bool shuffle, const QString &repeatMode) {
+    QVariantMap changed;
+    if (shuffle != m_shuffle) changed.insert(QStringLiteral("Shuffle"), shuffle);
+    const QString loopWas = loopStatus();
+    m_shuffle = shuffle;
+    m_repeatMode = repeatMode;
+    if (const QString loop = loopStatus(); loop != loopWas) changed.insert(QStringLiteral("LoopStatus"), loop);
+    sendChanged(changed);
+}
+
+void MprisService::setShuffle(bool on) {
+    Q_EMIT m_controls->changeShuffleCommand(on);
+}
+
+QString MprisService::loopStatus() const {
+    if (m_repeatMode == QLatin1String("one")) return QStringLiteral("Track");
+    if (m_repeatMode == QLatin1String("all")) return QStringLiteral("Playlist");
+    return QStringLiteral("None");
+}
+
+void MprisService::setLoopStatus(const QString &status) {
+    if (status == QLatin1String("None")) Q_EMIT m_controls->changeRepeatModeCommand(QStringLiteral("off"));
+    else if (status == QLatin1String("Track")) Q_EMIT m_controls->changeRepeatModeCommand(QStringLiteral("one"));
+    else if (status == QLatin1String("Playlist")) Q_EMIT m_controls->changeRepeatModeCommand(QStringLiteral("all"));
+}
+
 void MprisService::sendChanged(const QVariantMap &changed) {
     if (changed.isEmpty() || !m_bus) return;
     QDBusMessage signal = QDBusMessage::createSignal(

@@ -30,6 +30,8 @@ class MprisService : public QObject {
     Q_PROPERTY(double Rate READ rate WRITE setRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
+    Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double MinimumRate READ rate CONSTANT)
     Q_PROPERTY(double MaximumRate READ rate CONSTANT)
@@ -51,6 +53,7 @@ public:
 
     void publish(const std::optional<NowPlayingInfo> &info);
     void publishVolume(double level);
+    void publishModes(bool shuffle, const QString &repeatMode);
     const std::optional<NowPlayingInfo> &record() const { return m_record; }
 
     static QDBusObjectPath trackPath(qint64 songId);
@@ -70,6 +73,13 @@ public:
     double volume() const { return m_volume; }
     // A write from the bus: asks the player, whose answer comes back through publishVolume.
     void setVolume(double level);
+    bool shuffle() const { return m_shuffle; }
+    // Writes from the bus ask the player; its answer comes back through publishModes.
+    void setShuffle(bool on);
+    // "None", "Track" or "Playlist" for the repeat modes "off", "one" and "all".
+    QString loopStatus() const;
+    // Another text is not a loop status and changes nothing.
+    void setLoopStatus(const QString &status);
     qlonglong position() const;
     bool canSeek() const { return m_record && m_record->duration > 0; }
     bool canControl() const { return true; }
@@ -103,4 +113,6 @@ private:
     std::optional<NowPlayingInfo> m_record;
     double m_recordSetAt = 0;
     double m_volume = 1.0;
+    bool m_shuffle = false;
+    QString m_repeatMode = QStringLiteral("off");
 };
