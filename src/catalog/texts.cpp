@@ -274,9 +274,12 @@ std::optional<QString> eraKeyFor(const std::optional<QString> &era) {
     if (!era) return std::nullopt;
     const QString trimmed = trimSpacesAndTabs(*era);
     if (trimmed.isEmpty()) return std::nullopt;
-    const auto &aliases = VaultProfile::active().eraAliases;
-    const auto it = aliases.constFind(trimmed.toLower());
-    if (it != aliases.cend()) return *it;
+    const VaultProfile &profile = VaultProfile::active();
+    const auto it = profile.eraAliases.constFind(trimmed.toLower());
+    if (it != profile.eraAliases.cend()) return *it;
+    // A known era's own name in another case ("LOOSE ENDS") is that era, not one of its own.
+    for (const QString &known : profile.eraOrder)
+        if (known.compare(trimmed, Qt::CaseInsensitive) == 0) return known;
     return trimmed;
 }
 

@@ -45,7 +45,8 @@ QString displayName(const QString &title);
 // Lower-case ASCII letters, digits, "&" and "'", every other run as one space.
 QString searchKey(const QString &text);
 
-// The canonical era for an era text; unknown texts keep their trimmed spelling.
+// The canonical era for an era text: an alias, or a known era's name in any case; unknown
+// texts keep their trimmed spelling.
 std::optional<QString> eraKeyFor(const std::optional<QString> &era);
 
 bool isBlocked(const Song &song);

@@ -146,6 +146,8 @@ private Q_SLOTS:
         QTest::newRow("qualified alias") << text(u"Alpha Beta (Deluxe)") << text(u"Alpha Beta");
         QTest::newRow("inner spaces matter") << text(u"alpha  beta") << text(u"alpha  beta");
         QTest::newRow("unknown keeps case") << text(u"  Lost Tapes ") << text(u"Lost Tapes");
+        QTest::newRow("known name, other case") << text(u"GAMMA rays ") << text(u"Gamma Rays");
+        QTest::newRow("known name without alias") << text(u"delta") << text(u"Delta");
     }
     void eraKeyFor() {
         QFETCH(OptText, era);
