@@ -5,23 +5,34 @@
 #include "playback/playerfixture.h"
 #include "platform/clock.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThreadPool>
 
 namespace {
 
-QByteArray row(qint64 id) {
+QByteArray row(qint64 id, const QString &era) {
+    QByteArray eraColumn;
+    if (!era.isEmpty())
+        eraColumn = QByteArrayLiteral(",\"era\":") +
+                    QJsonDocument(QJsonArray{era}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
     return QByteArrayLiteral("{\"id\":") + QByteArray::number(id) + QByteArrayLiteral(",\"title\":\"song ") +
            QByteArray::number(id) + QByteArrayLiteral("\",\"song_path\":\"") + QByteArray::number(id) +
-           QByteArrayLiteral(".mp3\",\"duration_seconds\":180}");
+           QByteArrayLiteral(".mp3\",\"duration_seconds\":180") + eraColumn + '}';
 }
 
 } // namespace
 
-ShellRig::ShellRig() : m_api(std::make_unique<VaultAPI>(m_http, fixture::endpoints)) {
+ShellRig::ShellRig()
+    : m_api(std::make_unique<VaultAPI>(m_http, fixture::endpoints)),
+      m_images(std::make_unique<ImageLoader>(m_http, fixture::endpoints)) {
     m_http.setHandler([this](const net::Request &request) { return answer(request); });
 }
 
@@ -31,7 +42,9 @@ ShellRig::~ShellRig() {
 
 void ShellRig::release() {
     m_ui.reset();
+    m_volumeKeeper.reset();
     m_player.reset();
+    m_controls.reset();
     m_store.reset();
     // Writes still on the pool land before their folder goes.
     if (QThreadPool *pool = QThreadPool::globalInstance()) pool->waitForDone();
@@ -48,7 +61,7 @@ net::Result ShellRig::answer(const net::Request &request) const {
     if (request.url.query().contains(QLatin1String("&id=eq."))) return fakes::FakeHttpClient::response(200, m_detailAnswer);
     fakes::PagedTable table;
     table.rows = m_archiveRows;
-    table.row = [](qint64 index) { return row(index + 1); };
+    table.row = [this](qint64 index) { return row(index + 1, m_eras.value(index + 1)); };
     return table.serve(request);
 }
 
@@ -58,6 +71,7 @@ void ShellRig::reset(int archiveRows, int savedRows, const QVariantList &lyricId
     m_audio.setStatus(AudioPlayer::TimeControlStatus::Paused);
     m_archiveRows = archiveRows;
     m_lyricIds.clear();
+    m_eras.clear();
     for (const QVariant &id : lyricIds) m_lyricIds.insert(id.toLongLong());
     m_vaultStatus = 0;
     m_detailAnswer = "[]";
@@ -73,11 +87,57 @@ void ShellRig::reset(int archiveRows, int savedRows, const QVariantList &lyricId
         writeCatalogCache(m_dir->filePath(QStringLiteral("catalog.json")),
                           CatalogCache{Clock::system().now(), songs});
     }
+    build();
+}
+
+void ShellRig::build() {
+    // A new engine starts at full level until the player gives it the saved one.
+    m_audio.setVolume(1.0);
     m_store = std::make_unique<AppStore>(*m_api, Clock::system(), m_dir->path());
-    m_player = std::make_unique<Player>(m_audio, nullptr, Clock::system());
+    // The rig's own name on the session bus, apart from a player the desktop may be running.
+    m_controls = std::make_unique<MprisMediaControls>(
+        QStringLiteral("aurelin.rig%1").arg(QCoreApplication::applicationPid()), QDBusConnection::sessionBus(),
+        Clock::system());
+    m_player = std::make_unique<Player>(m_audio, m_controls.get(), Clock::system());
     m_player->setStore(m_store.get());
+    // Songs of an era with a shipped cover get it as the player's artwork, off the network.
+    m_player->setImageLoader(m_images.get());
+    m_volumeKeeper = std::make_unique<VolumeKeeper>(*m_player, *m_store, Clock::system());
     m_ui = std::make_unique<UIState>();
     Q_EMIT changed();
+}
+
+void ShellRig::restart() {
+    if (!m_dir) return;
+    if (m_volumeKeeper) m_volumeKeeper->flush();
+    std::unique_ptr<QTemporaryDir> dir = std::move(m_dir);
+    release();
+    m_dir = std::move(dir);
+    build();
+    start();
+}
+
+bool ShellRig::startPlayerctl(const QStringList &args) {
+    if (!m_controls || !m_controls->isRegistered() || playerctlRunning() ||
+        QStandardPaths::findExecutable(QStringLiteral("playerctl")).isEmpty())
+        return false;
+    m_playerctl = std::make_unique<QProcess>();
+    const QString name = m_controls->serviceName().section(QLatin1Char('.'), 3, -1);
+    m_playerctl->start(QStringLiteral("playerctl"), QStringList{QStringLiteral("-p"), name} + args);
+    return true;
+}
+
+bool ShellRig::playerctlRunning() const {
+    return m_playerctl && m_playerctl->state() != QProcess::NotRunning;
+}
+
+int ShellRig::playerctlExitCode() const {
+    if (!m_playerctl || playerctlRunning() || m_playerctl->exitStatus() != QProcess::NormalExit) return -1;
+    return m_playerctl->exitCode();
+}
+
+QString ShellRig::playerctlOutput() {
+    return m_playerctl ? QString::fromUtf8(m_playerctl->readAllStandardOutput()).trimmed() : QString();
 }
 
 void ShellRig::start() {

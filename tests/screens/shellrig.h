@@ -6,12 +6,17 @@
 
 #include "fakes/fakeaudioplayer.h"
 #include "fakes/fakehttpclient.h"
+#include "playback/artwork/imageloader.h"
 #include "playback/player.h"
+#include "playback/volumekeeper.h"
+#include "platform/mpris/mprismediacontrols.h"
 #include "screens/shell/uistate.h"
 #include "store/appstore.h"
 
 #include <QColor>
+#include <QHash>
 #include <QObject>
+#include <QProcess>
 #include <QSet>
 #include <QVariantList>
 #include <QUrl>
@@ -35,8 +40,23 @@ public:
     // on disk, as a previous run would have; the archive holds archiveRows songs. The songs of
     // lyricIds are marked as having lyrics, saved or fetched.
     Q_INVOKABLE void reset(int archiveRows, int savedRows = 0, const QVariantList &lyricIds = {});
+    // The archive's era text for a song, before start() fetches the rows.
+    Q_INVOKABLE void setEra(qint64 id, const QString &era) { m_eras.insert(id, era); }
     // The start-up the application runs once its window shows.
     Q_INVOKABLE void start();
+    // The end of this run and the next one over the same data folder: what the run keeps at
+    // its end is written, then new objects (and a new audio engine) start over those files.
+    Q_INVOKABLE void restart();
+    // The level the audio engine plays at.
+    Q_INVOKABLE double engineVolume() const { return m_audio.volume(); }
+    // Starts playerctl against the rig's own media controls; false when it cannot run. The
+    // test waits for it with events turning, so the bus calls it makes reach this process.
+    Q_INVOKABLE bool startPlayerctl(const QStringList &args);
+    Q_INVOKABLE bool playerctlRunning() const;
+    // Its exit code once it has ended, -1 when it crashed.
+    Q_INVOKABLE int playerctlExitCode() const;
+    // What the last run printed, trimmed.
+    Q_INVOKABLE QString playerctlOutput();
     // 0 answers; any other status is what every request gets.
     Q_INVOKABLE void setVaultStatus(int status) { m_vaultStatus = status; }
     Q_INVOKABLE void setDelayMs(int ms) { m_http.setDelayMs(ms); }
@@ -69,16 +89,23 @@ Q_SIGNALS:
 private:
     net::Result answer(const net::Request &request) const;
     void release();
+    // The store and everything over it, on the data folder there is.
+    void build();
 
     int m_archiveRows = 0;
     int m_vaultStatus = 0;
     QSet<qint64> m_lyricIds;
+    QHash<qint64, QString> m_eras;
     QByteArray m_detailAnswer = "[]";
     fakes::FakeHttpClient m_http;
     std::unique_ptr<VaultAPI> m_api;
+    std::unique_ptr<ImageLoader> m_images;
     fakes::FakeAudioPlayer m_audio;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<AppStore> m_store;
+    std::unique_ptr<MprisMediaControls> m_controls;
+    std::unique_ptr<VolumeKeeper> m_volumeKeeper;
+    std::unique_ptr<QProcess> m_playerctl;
     std::unique_ptr<Player> m_player;
     std::unique_ptr<UIState> m_ui;
 };

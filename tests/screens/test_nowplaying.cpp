@@ -6,11 +6,13 @@
 #include "screens/nowplaying/nowplayingrules.h"
 #include "screens/nowplaying/nowplayingtext.h"
 #include "screens/nowplaying/trackpager.h"
+#include "screens/theme/icontable.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QTest>
+#include <cmath>
 
 using namespace browsefixture;
 using fixture::Rig;
@@ -99,6 +101,24 @@ void TestNowPlaying::symbolsFollowStateAndModes() {
     QCOMPARE(nowplaying::repeatSymbol(QStringLiteral("all")), QStringLiteral("repeat"));
     QVERIFY(!nowplaying::repeatLit(QStringLiteral("off")));
     QVERIFY(nowplaying::repeatLit(QStringLiteral("one")));
+
+    // The speaker shows what is heard: a muted level is silent whatever it is.
+    const struct {
+        double volume;
+        bool muted;
+        const char *symbol;
+        const char *text;
+    } levels[] = {
+        {0.0, false, "speaker.slash.fill", "volume 0%"},   {0.05, false, "speaker.wave.1.fill", "volume 5%"},
+        {0.5, false, "speaker.wave.1.fill", "volume 50%"}, {0.55, false, "speaker.wave.3.fill", "volume 55%"},
+        {1.0, false, "speaker.wave.3.fill", "volume 100%"}, {0.8, true, "speaker.slash.fill", "muted"},
+        {0.333, false, "speaker.wave.1.fill", "volume 33%"}, {std::nan(""), false, "speaker.slash.fill", "volume 0%"},
+    };
+    for (const auto &l : levels) {
+        QCOMPARE(nowplaying::volumeSymbol(l.volume, l.muted), QLatin1String(l.symbol));
+        QCOMPARE(nowplaying::volumeText(l.volume, l.muted), QLatin1String(l.text));
+        QVERIFY2(icons::find(QLatin1String(l.symbol)).has_value(), l.symbol);
+    }
 }
 
 void TestNowPlaying::subtitleJoinsWhatIsThere() {

@@ -477,6 +477,14 @@ FocusScope {
             }
             Item { Layout.fillWidth: true }
             GlassCircleButton {
+            VolumeControl {
+                objectName: "npVolume"
+                player: screen.player
+                accent: screen.accent
+                namePrefix: "npVolume"
+                sliderWidth: Math.min(160, Math.max(80, body.width - 2 * 22 - 2 * 44 - 2 * 24 - 36))
+            }
+            Item { Layout.fillWidth: true }
                 objectName: "npQueue"
                 size: 44
                 iconSize: 17

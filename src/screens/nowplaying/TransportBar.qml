@@ -300,7 +300,7 @@ FocusScope {
         }
     }
 
-    // The docked pane's switches, and the room the volume takes.
+    // The volume, and the docked pane's switches.
     RowLayout {
         id: side
         objectName: "transportSide"
@@ -309,6 +309,15 @@ FocusScope {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
 
+        VolumeControl {
+            objectName: "transportVolume"
+            player: bar.player
+            accent: bar.accent
+            namePrefix: "transportVolume"
+            // Narrow bars give the slider up first; the speaker still mutes and takes the wheel.
+            sliderWidth: bar.width >= 1100 ? 110 : 72
+            Layout.rightMargin: 6
+        }
         BarButton {
             objectName: "transportQueue"
             symbol: "list.bullet"

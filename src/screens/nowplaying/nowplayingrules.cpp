@@ -58,6 +58,17 @@ bool repeatLit(const QString &repeatMode) {
     return repeatMode != QLatin1String("off");
 }
 
+QString volumeSymbol(double volume, bool muted) {
+    if (muted || !(volume > 0)) return QStringLiteral("speaker.slash.fill");
+    return volume <= 0.5 ? QStringLiteral("speaker.wave.1.fill") : QStringLiteral("speaker.wave.3.fill");
+}
+
+QString volumeText(double volume, bool muted) {
+    if (muted) return QStringLiteral("muted");
+    const int percent = std::isnan(volume) ? 0 : int(std::lround(std::clamp(volume, 0.0, 1.0) * 100));
+    return QStringLiteral("volume %1%").arg(percent);
+}
+
 bool pullCloses(double translation, double predicted) {
     return translation > pullCloseDistance || predicted > pullClosePredicted;
 }

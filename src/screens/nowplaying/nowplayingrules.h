@@ -36,6 +36,11 @@ QString playSymbol(const QString &state, bool mini);
 bool showsSpinner(const QString &state);
 QString repeatSymbol(const QString &repeatMode);
 bool repeatLit(const QString &repeatMode);
+// The speaker beside the volume slider: struck through when nothing is heard (muted or at 0),
+// then one wave up to half and three above it.
+QString volumeSymbol(double volume, bool muted);
+// What the volume control's tooltip and screen reader say: "muted" or "volume 40%".
+QString volumeText(double volume, bool muted);
 
 // Pulling the screen down.
 constexpr double pullMinimum = 8;
@@ -73,6 +78,8 @@ public:
     Q_INVOKABLE bool showsSpinner(int state) const;
     Q_INVOKABLE QString repeatSymbol(const QString &mode) const { return nowplaying::repeatSymbol(mode); }
     Q_INVOKABLE bool repeatLit(const QString &mode) const { return nowplaying::repeatLit(mode); }
+    Q_INVOKABLE QString volumeSymbol(double volume, bool muted) const { return nowplaying::volumeSymbol(volume, muted); }
+    Q_INVOKABLE QString volumeText(double volume, bool muted) const { return nowplaying::volumeText(volume, muted); }
     Q_INVOKABLE double predictedEnd(double translation, double velocity) const {
         return nowplaying::predictedEnd(translation, velocity);
     }

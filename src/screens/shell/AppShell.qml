@@ -403,6 +403,30 @@ FocusScope {
     Shortcut { sequence: "Ctrl+4"; onActivated: shell.ui.tab = 3 }
     Shortcut {
         sequence: StandardKey.Back
+    // Volume keys, anywhere in the window but a text field: there M is a letter, and the arrows
+    // belong to the field too.
+    readonly property bool typing: {
+        const item = shell.Window.activeFocusItem
+        return item !== null && item.cursorPosition !== undefined
+    }
+    Shortcut {
+        objectName: "volumeUpKey"
+        sequence: "Ctrl+Up"
+        enabled: !shell.typing
+        onActivated: shell.player.stepVolume(1)
+    }
+    Shortcut {
+        objectName: "volumeDownKey"
+        sequence: "Ctrl+Down"
+        enabled: !shell.typing
+        onActivated: shell.player.stepVolume(-1)
+    }
+    Shortcut {
+        objectName: "muteKey"
+        sequence: "M"
+        enabled: !shell.typing
+        onActivated: shell.player.toggleMute()
+    }
         onActivated: shell.closeTopmost()
     }
 }

@@ -69,6 +69,9 @@ const QList<IconGlyph> &table() {
         {"opticaldisc", "album", 0xe019, "album"},
         {"lock", "lock", 0xe897, "locked"},
         {"sparkles", "auto_awesome", 0xe65f, "highlights"},
+        {"speaker.slash.fill", "volume_off", 0xe04f, "unmute"},
+        {"speaker.wave.1.fill", "volume_down", 0xe04d, "mute"},
+        {"speaker.wave.3.fill", "volume_up", 0xe050, "mute"},
     };
     return entries;
 }
