@@ -115,6 +115,10 @@ private:
 
 } // namespace
 
+QImage roundedCorners(const QImage &image, int cornerPermille) {
+    return rounded(image, cornerPermille);
+}
+
 ArtworkImageProvider::ArtworkImageProvider(AppStore &store, ImageLoader &loader)
     : m_store(&store), m_loader(&loader) {}
 

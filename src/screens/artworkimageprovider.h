@@ -5,12 +5,17 @@
 // A song without artwork (or an unknown id) gets one transparent pixel, so the artwork item's
 // placeholder note beneath the image shows through, as it does while the image loads.
 
+#include <QImage>
 #include <QPointer>
 #include <QQuickAsyncImageProvider>
 #include <optional>
 
 class AppStore;
 class ImageLoader;
+
+// The image with its corners faded to transparent, the radius in thousandths of its shorter
+// side; as it is for 0.
+QImage roundedCorners(const QImage &image, int cornerPermille);
 
 class ArtworkImageProvider : public QQuickAsyncImageProvider {
 public:

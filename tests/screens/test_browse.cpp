@@ -273,6 +273,44 @@ private Q_SLOTS:
         QCOMPARE(visible.all().constData(), page.all().constData());
     }
 
+    // The header over a filtered list counts what shows of the whole; the order alone and
+    // a text of punctuation filter nothing, so the header keeps the page's own words.
+    void shownSubtitle_data() {
+        QTest::addColumn<QString>("q");
+        QTest::addColumn<QString>("era");
+        QTest::addColumn<bool>("lyr");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("subtitle");
+        const QString all = QStringLiteral("10 tracks · every track in the vault");
+        QTest::newRow("nothing set") << "" << "" << false << "newest" << false << all;
+        QTest::newRow("order only") << "" << "" << false << "plays" << false << all;
+        QTest::newRow("punctuation only") << " ?! " << "" << false << "newest" << false << all;
+        QTest::newRow("text") << "night" << "" << false << "newest" << true
+                              << "1 of 10 tracks · every track in the vault";
+        QTest::newRow("era") << "" << "Alpha Beta" << false << "newest" << true
+                             << "3 of 10 tracks · every track in the vault";
+        QTest::newRow("text and lyrics") << "kessler" << "" << true << "newest" << true
+                                         << "1 of 10 tracks · every track in the vault";
+        QTest::newRow("nothing left") << "zzz" << "" << false << "newest" << true
+                                      << "0 of 10 tracks · every track in the vault";
+    }
+    void shownSubtitle() {
+        QFETCH(QString, q);
+        QFETCH(QString, era);
+        QFETCH(bool, lyr);
+        QFETCH(QString, sort);
+        QFETCH(bool, on);
+        QFETCH(QString, subtitle);
+        Rig rig(vault());
+        const browse::ListPage page = browse::listPage(*rig.store, Route::cat(QStringLiteral("all")), VaultProfile::active());
+        const browse::ListFilter filter{q, era.isEmpty() ? std::nullopt : std::optional<QString>(era), lyr,
+                                        Sort::fromRaw(sort, Sort::Newest)};
+        QCOMPARE(browse::filtersOn(filter), on);
+        const qsizetype shown = browse::visibleSongs(page.songs, filter).size();
+        QCOMPARE(browse::shownSubtitle(page, shown, browse::filtersOn(filter)), subtitle);
+    }
+
     void eraMenuOrderAndCounts() {
         Rig rig(vault());
         const QList<Song> &catalog = rig.store->songs();
@@ -284,6 +322,20 @@ private Q_SLOTS:
                               QStringLiteral("Gamma Rays|Gamma Rays · 1"), QStringLiteral("Delta|Delta · 1"),
                               QStringLiteral("Radio Rips|Radio Rips · 1"),
                               QStringLiteral("Outtakes|Outtakes · 2")}));
+
+        // A known era's name in other cases is that era: one entry, one count, and its page
+        // lists no spelling that differs by case or punctuation alone.
+        {
+            Rig spelled({Tune(1).era(QStringLiteral("Delta")), Tune(2).era(QStringLiteral("DELTA")),
+                         Tune(3).era(QStringLiteral("Delta demos"))});
+            QCOMPARE(describe(browse::eraMenu(sliceOf(spelled.store->songs(), {0, 1, 2}), spelled.store->eras(), order)),
+                     (QStringList{QStringLiteral("|all eras"), QStringLiteral("Delta|Delta · 2"),
+                                  QStringLiteral("Delta demos|Delta demos · 1")}));
+            const browse::ListPage delta =
+                browse::listPage(*spelled.store, Route::era(QStringLiteral("Delta")), VaultProfile::active());
+            QCOMPARE(delta.songs.size(), 2);
+            QVERIFY(!delta.subtitle.contains(QStringLiteral("also tagged")));
+        }
 
         // An era the index does not know gets no entry.
         QHash<QString, EraInfo> eras = rig.store->eras();
@@ -318,7 +370,7 @@ private Q_SLOTS:
                                        << "newest" << Ids{} << "" << nothing << tryOther;
         QTest::newRow("era with years and other spellings")
             << Route::era(QStringLiteral("Alpha Beta")) << "Alpha Beta"
-            << "4 tracks · 2011 · also tagged AB, Alpha Beta (Deluxe), alpha beta" << Ids{5, 1, 3, 2}
+            << "4 tracks · 2011 · also tagged AB, Alpha Beta (Deluxe)" << Ids{5, 1, 3, 2}
             << "era:Alpha Beta"
             << "plays" << Ids{5, 1, 3, 2} << "" << nothing << tryOther;
         QTest::newRow("era with neither") << Route::era(QStringLiteral("Radio Rips")) << "Radio Rips"
@@ -344,7 +396,7 @@ private Q_SLOTS:
                                                      << "2 tracks · 12.5 MB" << Ids{5, 3} << "downloads"
                                                      << "default" << Ids{5, 3} << ""
                                                      << "no downloads yet"
-                                                     << "hold any track → download to keep it on your phone.";
+                                                     << "hold any track → download to keep it on this computer.";
     }
     void pages() {
         QFETCH(Route, route);
@@ -505,8 +557,12 @@ private Q_SLOTS:
     }
 
     void rowTexts() {
+        // Rows name the era as the app does; a text no known era claims shows as it is.
         const Song tagged = Tune(1).era(QStringLiteral("Alpha Beta (Deluxe)"));
-        QCOMPARE(browse::subLine(tagged), QStringLiteral("someone · Alpha Beta (Deluxe)"));
+        QCOMPARE(browse::subLine(tagged), QStringLiteral("someone · Alpha Beta"));
+        QCOMPARE(browse::subLine(Tune(4).era(QStringLiteral("AB"))), QStringLiteral("someone · Alpha Beta"));
+        QCOMPARE(browse::subLine(Tune(5).era(QStringLiteral("GAMMA RAYS"))), QStringLiteral("someone · Gamma Rays"));
+        QCOMPARE(browse::subLine(Tune(6).era(QStringLiteral(" Radio Rips "))), QStringLiteral("someone · Radio Rips"));
         QCOMPARE(browse::subLine(Tune(2)), QStringLiteral("someone"));
         QCOMPARE(browse::subLine(Tune(3).era(QString())), QStringLiteral("someone"));
         QCOMPARE(browse::playsLine(12, QStringLiteral("someone")), QStringLiteral("12 plays · someone"));
@@ -1009,12 +1065,19 @@ private Q_SLOTS:
         for (SongListModel *shelf : shelves(home))
             QCOMPARE(shelf->rowCount(), 0);
 
+        // Played before going offline: the history and the ranking offer only what is here.
         Library lib;
+        for (qint64 id : {1, 2, 3, 4}) {
+            lib.history.append(HistoryEntry{id, double(id)});
+            lib.playCounts.insert(songKey(id), 10 - id);
+        }
         for (qint64 id : {2, 4})
             lib.downloads.insert(songKey(id),
                                  DownloadInfo{QStringLiteral("downloads/x.mp3"), double(id), 10});
         rig.store->setLib(lib);
         QVERIFY(!home.empty());
+        QCOMPARE(rowIds(*home.recent()), (Ids{4, 2}));
+        QCOMPARE(rowIds(*home.top()), (Ids{2, 4}));
         QCOMPARE(rowIds(*home.uploads()), Ids{4}); // 2 is an instrumental version
         QCOMPARE(rowIds(*home.popular()), (Ids{2, 4}));
         Ids random = rowIds(*home.random());
@@ -1067,8 +1130,14 @@ private Q_SLOTS:
         menu.refresh();
         rig.start(1, 2, 0);
 
-        for (const char *key : {"playNext", "addToQueue", "like", "addToPlaylist", "details", "goToEra",
-                                "viewQueue", "removeDownload", "removeFromPlaylist"})
+        // "go to era" shows its page on the tabs: what is presented over them closes first.
+        ui.setNowPlaying(true);
+        ui.setDetailsSong(QVariantMap{{QStringLiteral("id"), 9}});
+        menu.trigger(QStringLiteral("goToEra"));
+        QVERIFY(!ui.nowPlaying());
+        QVERIFY(ui.detailsSong().isNull());
+        for (const char *key : {"playNext", "addToQueue", "like", "addToPlaylist", "details", "viewQueue",
+                                "removeDownload", "removeFromPlaylist"})
             menu.trigger(QString::fromLatin1(key));
         QCOMPARE(rig.player->queue(), (Ids{1, 3, 2, 3}));
         QCOMPARE(rig.store->lib().likes, (Ids{99, 1, 5})); // 3 was liked

@@ -182,6 +182,33 @@ private Q_SLOTS:
         QCOMPARE(rig.player->currentMap().value(QStringLiteral("id")).toLongLong(), qint64(7));
     }
 
+    // The playing song after a sync dropped it from the catalog: the sheet shows the player's
+    // record, not a blank sheet. A song the map alone describes still shows its title.
+    void detailsSheetShowsASongTheCatalogNoLongerHolds() {
+        Rig rig(QList<Song>{detailed(), Tune(8), Tune(9)});
+        rig.player->play(QList<Song>{detailed(), Tune(8)}, 0, QStringLiteral("list"));
+        const QVariantMap playing = rig.player->currentMap();
+        rig.store->applyCatalog(QList<Song>{Tune(8), Tune(9)}, rig.clock.now());
+        QVERIFY(!rig.store->byId().find(7));
+
+        DetailsModel model;
+        model.setStore(rig.store.get());
+        model.setSong(playing);
+        model.setProperty("player", QVariant::fromValue(rig.player.get()));
+        QCOMPARE(model.songId(), qint64(7));
+        QCOMPARE(model.title(), QStringLiteral("Harbor Lights"));
+        // Fields only the whole record holds, not the map the screens pass around.
+        QVERIFY(model.alsoKnownAs().contains(QStringLiteral("Harbour")));
+        QVERIFY(!model.panels().isEmpty());
+
+        DetailsModel alone;
+        alone.setStore(rig.store.get());
+        alone.setSong(QVariantMap{{QStringLiteral("id"), 42}, {QStringLiteral("title"), QStringLiteral("gone")},
+                                  {QStringLiteral("nm"), QStringLiteral("gone")}});
+        QCOMPARE(alone.songId(), qint64(42));
+        QCOMPARE(alone.title(), QStringLiteral("gone"));
+    }
+
     void detailsPlaylistActionHandsTheSongToThePicker() {
         Rig rig(QList<Song>{detailed()});
         UIState ui;
@@ -202,6 +229,7 @@ private Q_SLOTS:
         QTest::newRow("synced 90 min ago") << qint64(1234) << double(now - 90 * 60)
                                            << QStringLiteral("1,234 tracks, synced ") + agoText(now - 90 * 60, now);
         QTest::newRow("never synced") << qint64(0) << 0.0 << "0 tracks, not synced";
+        QTest::newRow("one track") << qint64(1) << 0.0 << "1 track, not synced";
     }
     void catalogLine() {
         QFETCH(qint64, count);

@@ -122,7 +122,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("retry");
         const QString down = QStringLiteral("could not reach the vault. check your connection\u2026");
         QTest::newRow("opening") << "" << 0 << 0 << true << "opening the vault\u2026" << false;
-        QTest::newRow("first rows") << "" << 0 << 1 << true << "loading the vault\u2026 1 tracks" << false;
+        QTest::newRow("first rows") << "" << 0 << 1 << true << "loading the vault\u2026 1 track" << false;
         QTest::newRow("grouped count") << "" << 0 << 12345 << true << "loading the vault\u2026 12,345 tracks" << false;
         QTest::newRow("failed, still loading") << "vault replied 503" << 0 << 0 << true << down << false;
         QTest::newRow("failed, stopped") << "vault replied 503" << 0 << 0 << false << down << true;
@@ -186,12 +186,21 @@ private Q_SLOTS:
         QCOMPARE(store.lib().playlists.first().name, QStringLiteral("second"));
         QVERIFY(ui.renamePlaylist().isNull());
 
+        // The name the toast gives is the playlist's own, not the one the confirmation was
+        // opened with; a playlist that is already gone is not reported deleted.
         QSignalSpy toasts(&store, &AppStore::toastChanged);
         ui.setConfirmDeletePlaylist(asShown);
         shell::deletePlaylistFromConfirmation(store, ui);
         QVERIFY(store.lib().playlists.isEmpty());
         QVERIFY(ui.confirmDeletePlaylist().isNull());
-        QCOMPARE(toasts.count(), 0);
+        QCOMPARE(toasts.count(), 1);
+        QCOMPARE(store.toastText(), QStringLiteral("deleted second"));
+        QCOMPARE(store.toastKind(), QStringLiteral("ok"));
+
+        ui.setConfirmDeletePlaylist(asShown);
+        shell::deletePlaylistFromConfirmation(store, ui);
+        QVERIFY(ui.confirmDeletePlaylist().isNull());
+        QCOMPARE(toasts.count(), 1);
     }
 
     void routes_data() {

@@ -14,6 +14,11 @@ AbstractButton {
     implicitWidth: row.implicitWidth + 24
     focusPolicy: Qt.StrongFocus
     Accessible.onPressAction: root.clicked()
+    // The capsule's icon (and the value it shows) does not say what it sets.
+    hoverEnabled: true
+    ToolTip.visible: root.hovered && ToolTip.text !== ""
+    ToolTip.text: root.Accessible.name
+    ToolTip.delay: 700
 
     background: Rectangle {
         radius: height / 2

@@ -58,6 +58,9 @@ Popup {
     dim: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // A press outside that closes the menu does nothing else: the rows beneath ask.
+    onAboutToShow: MenuGuard.menuOpening()
+    onAboutToHide: MenuGuard.menuClosed()
 
     background: Rectangle {
         radius: 14

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Aurelin
 
@@ -141,8 +142,12 @@ SwipeRow {
                         }
                     }
                 }
+                // The text gives way first: it elides, so the lyrics mark stays right after
+                // it and the menu button keeps its place at the row's end.
                 Text {
-                    Layout.fillWidth: !row.lyricsMark
+                    objectName: "rowSub"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
                     text: row.sub
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -150,12 +155,15 @@ SwipeRow {
                     font.pixelSize: 12
                 }
                 Text {
+                    objectName: "rowLyricsMark"
                     visible: row.lyricsMark
-                    Layout.fillWidth: true
                     text: "· lyrics"
                     color: Theme.good
                     opacity: 0.85
                     font.pixelSize: 12
+                }
+                Item {
+                    Layout.fillWidth: true
                 }
             }
         }
@@ -167,6 +175,9 @@ SwipeRow {
             Accessible.role: Accessible.Button
             Accessible.name: "more"
             Accessible.onPressAction: row.menuRequested(row.index, row, row.width - 46, row.height / 2)
+            ToolTip.visible: menuArea.containsMouse
+            ToolTip.text: "more"
+            ToolTip.delay: 700
 
             Icon {
                 anchors.centerIn: parent
@@ -177,7 +188,9 @@ SwipeRow {
             }
             // A mouse area, not a handler: it takes the press, so the row under it does not play.
             MouseArea {
+                id: menuArea
                 anchors.fill: parent
+                hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 onClicked: row.menuRequested(row.index, row, row.width - 46, row.height / 2)
             }

@@ -48,6 +48,7 @@ FocusScope {
     }
     MenuPanel {
         id: playlistMenu
+        objectName: "playlistMenu"
         entries: [
             { key: "rename", label: "rename", icon: "pencil" },
             { key: "downloadAll", label: "download all", icon: "arrow.down.circle" },
@@ -141,6 +142,26 @@ FocusScope {
                 }
             }
 
+            // The whole list at once, in order or shuffled: what the rows show, filters applied.
+            Row {
+                x: 16
+                spacing: 10
+                enabled: tracks.rows.count > 0
+                GlassButton {
+                    objectName: "playAllButton"
+                    text: "play"
+                    symbol: "play.fill"
+                    prominent: true
+                    onClicked: tracks.rows.playAll(false)
+                }
+                GlassButton {
+                    objectName: "shuffleAllButton"
+                    text: "shuffle"
+                    symbol: "shuffle"
+                    onClicked: tracks.rows.playAll(true)
+                }
+            }
+
             FilterField {
                 id: filter
                 objectName: "filterField"
@@ -186,6 +207,16 @@ FocusScope {
                         sortMenu.entries = tracks.sortMenu
                         sortMenu.openAt(this, 0, height + 4)
                     }
+                }
+                // Filters are on: the header counts what they leave, and one click lifts them.
+                ListControlButton {
+                    objectName: "clearFilters"
+                    visible: tracks.filtered
+                    symbol: "xmark"
+                    text: "clear"
+                    active: true
+                    Accessible.name: "clear filters"
+                    onClicked: tracks.clearFilters()
                 }
             }
         }

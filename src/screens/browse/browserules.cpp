@@ -6,6 +6,7 @@
 #include "catalog/vaultapi.h"
 #include "catalog/vaultprofile.h"
 #include "playback/player.h"
+#include "screens/theme/trackcount.h"
 #include "store/appstore.h"
 
 #include <QLocale>
@@ -40,7 +41,7 @@ QList<Song> resolved(const SongIndex &byId, const QList<qint64> &ids) {
 }
 
 QString tracksText(qsizetype n) {
-    return formatCount(qint64(n)) + QStringLiteral(" tracks");
+    return screens::trackCount(qint64(n));
 }
 
 // The subtitle a page shows when it has none of its own: the count and the total length.
@@ -84,7 +85,26 @@ void playFromMenu(Player &player, const Song &song, const SongSlice &items, int 
     playFrom(player, items, index, label);
 }
 
+void playAll(Player &player, AppStore &store, const SongSlice &items, bool shuffled, int start,
+             const QString &label) {
+    if (items.isEmpty()) return;
+    if (player.shuffle() != shuffled) {
+        player.setShuffle(shuffled);
+        Settings settings = store.settings();
+        settings.shuffle = shuffled;
+        store.setSettings(settings);
+        store.saveSettings();
+    }
+    QList<qint64> ids;
+    ids.reserve(items.size());
+    for (const Song &song : items)
+        ids.append(song.id);
+    player.play(ids, shuffled ? int(std::clamp<qsizetype>(start, 0, ids.size() - 1)) : 0, label);
+}
+
 QString subLine(const Song &song) {
+    // The era as the app names it ("Go" is Glass Orchard); the raw text stays in the details.
+    if (song.eraKey && !song.eraKey->isEmpty()) return song.author + middleDot + *song.eraKey;
     if (song.era && !song.era->isEmpty()) return song.author + middleDot + *song.era;
     return song.author;
 }
@@ -155,9 +175,17 @@ ListPage listPage(const AppStore &store, const Route &route, const VaultProfile 
         page.title = era->key;
         QStringList parts{tracksText(page.songs.size())};
         if (const QString years = profile.eraYears.value(era->key); !years.isEmpty()) parts.append(years);
+        // Spellings that differ from the name (or from each other) by case and punctuation
+        // alone are the same tag.
         QStringList others;
-        for (const QString &raw : era->raw)
-            if (raw != era->key) others.append(raw);
+        QSet<QString> seen{searchKey(era->key)};
+        QStringList raws(era->raw.cbegin(), era->raw.cend());
+        std::sort(raws.begin(), raws.end());
+        for (const QString &raw : raws)
+            if (const QString folded = searchKey(raw); !seen.contains(folded)) {
+                seen.insert(folded);
+                others.append(raw);
+            }
         if (!others.isEmpty()) {
             std::sort(others.begin(), others.end());
             parts.append(QStringLiteral("also tagged ") + others.join(QStringLiteral(", ")));
@@ -218,11 +246,22 @@ ListPage listPage(const AppStore &store, const Route &route, const VaultProfile 
         page.ctxKey = QStringLiteral("downloads");
         page.mosaic = firstFour(page.songs);
         page.followsLibrary = true;
-        setEmptyTexts(page, "no downloads yet", "hold any track → download to keep it on your phone.");
+        setEmptyTexts(page, "no downloads yet", "hold any track → download to keep it on this computer.");
         break;
     }
     }
     return page;
+}
+
+bool filtersOn(const ListFilter &filter) {
+    return !searchKey(filter.q).isEmpty() || filter.era.has_value() || filter.lyr;
+}
+
+QString shownSubtitle(const ListPage &page, qsizetype shown, bool filtered) {
+    if (!filtered) return page.subtitle;
+    const QString whole = tracksText(page.songs.size());
+    const QString rest = page.subtitle.startsWith(whole) ? page.subtitle.mid(whole.size()) : QString();
+    return formatCount(qint64(shown)) + QStringLiteral(" of ") + whole + rest;
 }
 
 SongSlice visibleSongs(const SongSlice &songs, const ListFilter &filter) {
@@ -305,8 +344,13 @@ QList<const Playlist *> searchPlaylists(const QList<Playlist> &playlists, const 
 HomeSelections homeSelections(const AppStore &store) {
     HomeSelections home;
     home.playable = store.playableSongs();
-    home.recent = store.recentSongs();
-    if (home.recent.size() > 6) home.recent.resize(6);
+    // Offline, only what is on this computer is offered, the history and the ranking too.
+    const bool offline = store.settings().offlineOnly;
+    const auto onHand = [&store](const Song &song) { return store.lib().downloads.contains(songKey(song.id)); };
+    for (const Song &song : store.recentSongs()) {
+        if (home.recent.size() == 6) break;
+        if (!offline || onHand(song)) home.recent.append(song);
+    }
 
     // The twelve most played in one pass: ties keep catalog order.
     QList<qsizetype> order(home.playable.size());
@@ -324,8 +368,10 @@ HomeSelections homeSelections(const AppStore &store) {
         if (home.sessions.size() == shelfLimit) break;
         if (song.cat == QLatin1String("sessions")) home.sessions.append(song);
     }
-    home.top = store.mostPlayed();
-    if (home.top.size() > 5) home.top.resize(5);
+    for (const auto &entry : store.mostPlayed()) {
+        if (home.top.size() == 5) break;
+        if (!offline || onHand(entry.first)) home.top.append(entry);
+    }
     for (const Song &song : std::as_const(home.playable)) {
         if (home.uploads.size() == shelfLimit) break;
         if (!isInstrumentalVariant(song)) home.uploads.append(song);

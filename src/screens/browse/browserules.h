@@ -30,6 +30,10 @@ void playFromMenu(Player &player, const Song &song, const SongSlice &items, int 
 
 // A row's sub line when the list gives none: the artist credit and the era text.
 QString subLine(const Song &song);
+// A list's "play" (in order, from its first song) or "shuffle" (shuffle on, from the song at
+// start); shuffle is kept in the settings as the player's switch keeps it.
+void playAll(Player &player, AppStore &store, const SongSlice &items, bool shuffled, int start,
+             const QString &label);
 // "12 plays · artist", the ranked list's sub line.
 QString playsLine(qint64 plays, const QString &author);
 // The sort menu's label of an order.
@@ -73,6 +77,12 @@ struct ListFilter {
 // The visible list: the era, then lyrics, then the text (title key, era, producers), then the
 // order. It points into the same list as songs.
 SongSlice visibleSongs(const SongSlice &songs, const ListFilter &filter);
+// Whether the filter hides anything by itself: text to match, an era, or lyrics only. The
+// order is not a filter.
+bool filtersOn(const ListFilter &filter);
+// The header over the visible rows: the page's own subtitle, or with filters on, "8 of 139
+// tracks" in place of its count.
+QString shownSubtitle(const ListPage &page, qsizetype shown, bool filtered);
 
 struct EraEntry {
     QString key;   // empty for "all eras"

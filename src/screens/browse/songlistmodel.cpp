@@ -4,6 +4,8 @@
 #include "screens/browse/browserules.h"
 #include "store/appstore.h"
 
+#include <QRandomGenerator>
+
 namespace {
 
 // The ids in one set and not the other.
@@ -74,6 +76,12 @@ void SongListModel::setSongs(const QList<Song> &songs, const Description &descri
 void SongListModel::play(int row) {
     if (!m_player || row < 0 || row >= m_songs.size()) return;
     browse::playFrom(*m_player, m_songs, row, m_description.label);
+}
+
+void SongListModel::playAll(bool shuffled) {
+    if (!m_player || !m_store || m_songs.isEmpty()) return;
+    const int start = shuffled ? int(QRandomGenerator::global()->bounded(qint64(m_songs.size()))) : 0;
+    browse::playAll(*m_player, *m_store, m_songs, shuffled, start, m_description.label);
 }
 
 qint64 SongListModel::songIdAt(int row) const {

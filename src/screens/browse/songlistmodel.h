@@ -70,6 +70,9 @@ public:
 
     // Tapping a row: the playing song pauses or resumes; another plays this list from it.
     Q_INVOKABLE void play(int row);
+    // The list's "play" and "shuffle" buttons: the whole list from its first song in order,
+    // or shuffled from a song picked at random. Shuffle is switched to match and kept.
+    Q_INVOKABLE void playAll(bool shuffled);
     Q_INVOKABLE qint64 songIdAt(int row) const;
     // The song fields the details sheet and the menu read; empty for a row outside the list.
     Q_INVOKABLE QVariantMap songAt(int row) const;

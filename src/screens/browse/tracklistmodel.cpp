@@ -73,7 +73,27 @@ void TrackListModel::rebuildPage() {
 
 void TrackListModel::refilter() {
     if (!m_complete || !m_store) return;
-    m_rows->setSongs(browse::visibleSongs(m_page.songs, m_filter), {m_page.title, m_page.ctxKey, m_page.removable});
+    const SongSlice visible = browse::visibleSongs(m_page.songs, m_filter);
+    m_shown = visible.size();
+    m_rows->setSongs(visible, {m_page.title, m_page.ctxKey, m_page.removable});
+    Q_EMIT shownChanged();
+}
+
+QString TrackListModel::emptyTitle() const {
+    return filtered() && !m_page.songs.isEmpty() ? QStringLiteral("no matches") : m_page.emptyTitle;
+}
+
+QString TrackListModel::emptyText() const {
+    return filtered() && !m_page.songs.isEmpty() ? QStringLiteral("nothing in this list matches the filters.")
+                                                 : m_page.emptyText;
+}
+
+void TrackListModel::clearFilters() {
+    if (!filtered()) return;
+    m_filter.q.clear();
+    m_filter.era.reset();
+    m_filter.lyr = false;
+    filterEdited();
 }
 
 void TrackListModel::filterEdited() {

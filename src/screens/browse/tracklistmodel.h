@@ -34,10 +34,13 @@ class TrackListModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString missingIcon READ missingIcon NOTIFY pageChanged)
     Q_PROPERTY(QString missingTitle READ missingTitle NOTIFY pageChanged)
     Q_PROPERTY(QString title READ title NOTIFY pageChanged)
-    Q_PROPERTY(QString subtitle READ subtitle NOTIFY pageChanged)
+    // With filters on, the count says how many of the page's songs show.
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY shownChanged)
+    Q_PROPERTY(bool filtered READ filtered NOTIFY filterChanged)
     Q_PROPERTY(QString ctxKey READ ctxKey NOTIFY pageChanged)
-    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY pageChanged)
-    Q_PROPERTY(QString emptyText READ emptyText NOTIFY pageChanged)
+    // "no matches" when the filters hide every song of a page that has some.
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY shownChanged)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY shownChanged)
     Q_PROPERTY(QVariantList mosaic READ mosaic NOTIFY pageChanged)
     Q_PROPERTY(bool hasPlaylistMenu READ hasPlaylistMenu NOTIFY pageChanged)
 
@@ -69,10 +72,11 @@ public:
     QString missingIcon() const { return m_page.missing ? m_page.missing->icon : QString(); }
     QString missingTitle() const { return m_page.missing ? m_page.missing->title : QString(); }
     QString title() const { return m_page.title; }
-    QString subtitle() const { return m_page.subtitle; }
+    QString subtitle() const { return browse::shownSubtitle(m_page, m_shown, filtered()); }
+    bool filtered() const { return browse::filtersOn(m_filter); }
     QString ctxKey() const { return m_page.ctxKey; }
-    QString emptyTitle() const { return m_page.emptyTitle; }
-    QString emptyText() const { return m_page.emptyText; }
+    QString emptyTitle() const;
+    QString emptyText() const;
     QVariantList mosaic() const;
     bool hasPlaylistMenu() const { return m_page.hasPlaylistMenu; }
     const browse::ListPage &page() const { return m_page; }
@@ -94,6 +98,8 @@ public:
     Q_INVOKABLE void downloadAll();
     Q_INVOKABLE void renamePlaylist(UIState *ui) const;
     Q_INVOKABLE void deletePlaylist(UIState *ui) const;
+    // Text, era and lyrics filters off at once; the order stays.
+    Q_INVOKABLE void clearFilters();
 
     void classBegin() override {}
     // Builds the page once every input is set; later input changes rebuild it at once.
@@ -104,6 +110,7 @@ Q_SIGNALS:
     void pageChanged();
     void filterChanged();
     void eraMenuChanged();
+    void shownChanged();
 
 private:
     void rebuildPage();
@@ -121,6 +128,7 @@ private:
     bool m_offline = false;
     browse::ListPage m_page;
     browse::ListFilter m_filter;
+    qsizetype m_shown = 0;
     QList<browse::EraEntry> m_eraMenu;
     SongListModel *m_rows = nullptr;
     QList<QMetaObject::Connection> m_storeConnections;

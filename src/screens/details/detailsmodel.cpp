@@ -1,5 +1,6 @@
 #include "screens/details/detailsmodel.h"
 
+#include "catalog/texts.h"
 #include "library/library.h"
 #include "playback/player.h"
 #include "screens/details/detailrules.h"
@@ -17,6 +18,13 @@ void DetailsModel::setStore(AppStore *store) {
     resolve();
 }
 
+void DetailsModel::setPlayer(Player *player) {
+    if (m_player == player) return;
+    m_player = player;
+    Q_EMIT inputsChanged();
+    resolve();
+}
+
 void DetailsModel::setSong(const QVariant &song) {
     if (m_songValue == song) return;
     m_songValue = song;
@@ -24,14 +32,35 @@ void DetailsModel::setSong(const QVariant &song) {
     resolve();
 }
 
-// The catalog's record of the id in the map; the sheet shows nothing for a song it does not hold.
+// The catalog's record of the id in the map. A song the catalog no longer holds (the playing
+// one, after a sync dropped it) is still shown: the player's own record when it is that song,
+// otherwise what the map itself carries.
 void DetailsModel::resolve() {
     ++m_generation;
     m_song.reset();
     m_detail.reset();
-    const qint64 id = m_songValue.toMap().value(QStringLiteral("id")).toLongLong();
+    const QVariantMap map = m_songValue.toMap();
+    const qint64 id = map.value(QStringLiteral("id")).toLongLong();
     if (m_store && id != 0)
         if (const Song *song = m_store->byId().find(id)) m_song = *song;
+    if (!m_song && id != 0 && m_player && m_player->current() && m_player->current()->id == id)
+        m_song = *m_player->current();
+    if (!m_song && id != 0 && map.contains(QStringLiteral("title"))) {
+        Song song;
+        song.id = id;
+        song.title = map.value(QStringLiteral("title")).toString();
+        song.nm = map.value(QStringLiteral("nm")).toString();
+        song.author = map.value(QStringLiteral("author")).toString();
+        song.cat = map.value(QStringLiteral("cat")).toString();
+        song.dur = map.value(QStringLiteral("dur")).toLongLong();
+        song.lyr = map.value(QStringLiteral("lyr")).toBool();
+        song.wt = map.value(QStringLiteral("wt")).toBool();
+        if (const QString era = map.value(QStringLiteral("era")).toString(); !era.isEmpty()) {
+            song.era = era;
+            song.eraKey = eraKeyFor(song.era);
+        }
+        m_song = song;
+    }
     Q_EMIT changed();
     Q_EMIT likedChanged();
     if (m_song) fetch(m_song->id, m_generation);

@@ -26,7 +26,7 @@ class DetailsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(AppStore *store READ store WRITE setStore NOTIFY inputsChanged)
-    Q_PROPERTY(Player *player MEMBER m_player NOTIFY inputsChanged)
+    Q_PROPERTY(Player *player READ player WRITE setPlayer NOTIFY inputsChanged)
     Q_PROPERTY(UIState *ui MEMBER m_ui NOTIFY inputsChanged)
     // The song map the sheet was opened with (as the player hands them out).
     Q_PROPERTY(QVariant song READ songValue WRITE setSong NOTIFY inputsChanged)
@@ -45,6 +45,8 @@ public:
 
     AppStore *store() const { return m_store; }
     void setStore(AppStore *store);
+    Player *player() const { return m_player; }
+    void setPlayer(Player *player);
     QVariant songValue() const { return m_songValue; }
     void setSong(const QVariant &song);
 

@@ -3,6 +3,7 @@
 #include "catalog/formatting.h"
 #include "catalog/songindex.h"
 #include "library/library.h"
+#include "screens/theme/trackcount.h"
 #include "store/appstore.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ QVariantMap playlistMap(const Playlist &playlist) {
 }
 
 QString tracksText(qint64 count) {
-    return formatCount(count) + QStringLiteral(" tracks");
+    return screens::trackCount(count);
 }
 
 QList<Tile> tiles(const AppStore &store) {
@@ -61,7 +62,7 @@ QList<Tile> tiles(const AppStore &store) {
 QList<PickerRow> pickerRows(const AppStore &store) {
     QList<PickerRow> rows;
     for (const Playlist &playlist : store.lib().playlists)
-        rows.append({playlist.id, playlist.name, QString::number(playlist.songs.size()) + QStringLiteral(" tracks"),
+        rows.append({playlist.id, playlist.name, screens::trackCount(playlist.songs.size()),
                      playlistMosaic(store.byId(), playlist)});
     return rows;
 }

@@ -98,6 +98,14 @@ Item {
             scroller.stop()
             karaoke.dragBegan()
         }
+        // A mouse wheel or a touchpad moves the list without a drag: that is browsing too.
+        // Only the person moves the list this way; the follow scroll sets contentY itself.
+        onMovementStarted: {
+            if (dragging)
+                return
+            scroller.stop()
+            karaoke.dragBegan()
+        }
         // Whether a fling follows is known only later; the end of all movement schedules
         // the return either way.
         onDragEnded: karaoke.dragEnded(contentY, true)

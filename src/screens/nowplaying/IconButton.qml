@@ -19,6 +19,11 @@ Button {
     Accessible.name: root.text !== "" ? root.text : Icons.spokenName(root.symbol)
     // The bridge does not click a button by itself; a screen reader's press is a click.
     Accessible.onPressAction: root.clicked()
+    // An icon alone does not say what it does: the pointer resting on it does.
+    hoverEnabled: true
+    ToolTip.visible: root.hovered && ToolTip.text !== ""
+    ToolTip.text: root.Accessible.name
+    ToolTip.delay: 700
     opacity: root.down ? 0.6 : 1
 
     contentItem: Item {

@@ -15,6 +15,11 @@ Item {
 
     implicitHeight: 56 + 8
 
+    PlayerPictures {
+        id: pictures
+        player: mini.player
+    }
+
     GlassCapsule {
         id: bar
         // As wide as the tab bar beneath it.
@@ -40,12 +45,15 @@ Item {
             anchors.rightMargin: 10
             spacing: 10
 
-            // The archive's cover of the song, rounded by the image loader: the same picture
-            // the player shows, without a mask the software renderer cannot draw.
+            // The player's own picture of the song once it holds one, the archive's cover
+            // until then; both rounded by their image providers, without a mask the software
+            // renderer cannot draw.
             ArtworkView {
+                objectName: "miniArtwork"
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
                 songId: mini.song.id ?? 0
+                picture: pictures.artwork
                 size: 128
                 cornerRatio: 8 / 40
             }

@@ -232,6 +232,7 @@ FocusScope {
                 Layout.preferredHeight: 46
                 Layout.alignment: Qt.AlignBottom
                 songId: screen.song.id ?? 0
+                picture: pictures.artwork
                 size: 128
                 cornerRatio: 9 / 46
             }

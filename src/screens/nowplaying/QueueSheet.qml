@@ -2,7 +2,8 @@ import QtQuick
 import Aurelin
 
 // What plays now and what follows: a tap plays a row, a swipe from the left removes it, the
-// handle on its right drags it elsewhere among the songs still to come.
+// handle on its right drags it elsewhere among the songs still to come. With a mouse, a right
+// click opens the row's menu and a remove button shows while the pointer is over a row.
 FocusScope {
     id: sheet
 
@@ -21,6 +22,27 @@ FocusScope {
         id: queue
         player: sheet.player
         store: sheet.store
+    }
+
+    // A row's menu, for the row it was opened on.
+    MenuPanel {
+        id: rowMenu
+        objectName: "queueMenu"
+        property int row: -1
+        onChosen: entry => {
+            if (entry.key === "play")
+                queue.jump(rowMenu.row)
+            else if (entry.key === "remove" && queue.isNextUp(rowMenu.row))
+                queue.remove(rowMenu.row)
+        }
+        function openFor(row, item, at) {
+            rowMenu.row = row
+            rowMenu.entries = queue.isNextUp(row)
+                ? [{ key: "play", label: "play", icon: "play.fill" },
+                   { key: "remove", label: "remove", icon: "minus.circle", destructive: true }]
+                : [{ key: "play", label: "play", icon: "play.fill" }]
+            rowMenu.openAt(item, at.x, at.y)
+        }
     }
 
     Text {
@@ -197,6 +219,8 @@ FocusScope {
             required property string sub
             required property bool isCurrent
             required property int queueIndex
+            // Offline, an entry that is not on this computer is passed over: it shows so.
+            required property bool available
 
             readonly property bool nextUp: !row.isCurrent
             readonly property bool lifted: list.dragFrom === row.index
@@ -215,6 +239,7 @@ FocusScope {
             leadingText: "remove"
             onLeadingTriggered: queue.remove(row.index)
             onTapped: queue.jump(row.index)
+            onMenuAsked: at => rowMenu.openFor(row.index, row, at)
 
             transform: Translate {
                 y: row.lifted ? list.dragShift : list.displacement(row.index)
@@ -236,6 +261,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 width: row.width - x - handle.width
                 spacing: 12
+                opacity: row.available ? 1 : 0.4
 
                 ArtworkView {
                     width: 40
@@ -263,13 +289,29 @@ FocusScope {
                     Text {
                         objectName: "queueRowSub"
                         width: parent.width
-                        text: row.sub
+                        text: row.available ? row.sub : "not on this computer · skipped"
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         color: Theme.ink3
                         font.pixelSize: 12
                     }
                 }
+            }
+
+            HoverHandler {
+                id: rowHover
+            }
+            IconButton {
+                objectName: "queueRemove"
+                anchors.right: handle.left
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.nextUp && list.dragFrom < 0 && (rowHover.hovered || hovered)
+                symbol: "minus.circle"
+                text: "remove"
+                tint: Theme.ink3
+                side: 36
+                iconSize: 18
+                onClicked: queue.remove(row.index)
             }
 
             Item {

@@ -21,6 +21,11 @@ Item {
 
     clip: true
 
+    PlayerPictures {
+        id: pictures
+        player: pager.player
+    }
+
     TrackPagerModel {
         id: model
         player: pager.player
@@ -64,8 +69,11 @@ Item {
                 }
             }
             ArtworkView {
+                objectName: "pageArtwork"
                 anchors.fill: parent
                 songId: page.songId
+                // The playing song's page shows the picture the player holds.
+                picture: page.isCurrent ? pictures.artwork : ""
                 size: 640
                 cornerRatio: 18 / 340
             }

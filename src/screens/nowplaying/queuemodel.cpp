@@ -1,6 +1,7 @@
 #include "queuemodel.h"
 
 #include "nowplayingtext.h"
+#include "playback/offlinerule.h"
 #include "playback/player.h"
 #include "store/appstore.h"
 
@@ -67,6 +68,11 @@ void QueueModel::rebind() {
             if (rowCount() > 0)
                 Q_EMIT dataChanged(index(0), index(rowCount() - 1), {SongIdRole, NameRole, SubRole});
         });
+        // Going offline, or a download landing, changes which entries would play.
+        for (auto signal : {&AppStore::settingsChanged, &AppStore::libChanged})
+            m_connections << connect(store, signal, this, [this] {
+                if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), {AvailableRole});
+            });
     }
     resetTo(read());
 }
@@ -273,6 +279,10 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
         return queueIndexAt(row);
     case SectionRole:
         return now ? nowPlayingKey : nextUpKey;
+    case AvailableRole: {
+        const AppStore *store = m_store ? m_store.get() : m_player ? m_player->store() : nullptr;
+        return now || !playback::passedOver(store, id);
+    }
     case NameRole:
     case SubRole: {
         // An id the catalog no longer knows keeps its place (it is skipped when reached) but
@@ -289,5 +299,5 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
 QHash<int, QByteArray> QueueModel::roleNames() const {
     return {
         {SongIdRole, "songId"},         {NameRole, "nm"},        {SubRole, "sub"}, {CurrentRole, "isCurrent"},
-        {QueueIndexRole, "queueIndex"}, {SectionRole, "section"}};
+        {QueueIndexRole, "queueIndex"}, {SectionRole, "section"}, {AvailableRole, "available"}};
 }

@@ -43,6 +43,7 @@ public:
         CurrentRole,    // the now-playing row
         QueueIndexRole, // the entry's index in the player's queue
         SectionRole,    // "now playing" or "next up": the section's key, not its heading
+        AvailableRole,  // false for an entry offline mode passes over (not on this computer)
     };
     Q_ENUM(Role)
 

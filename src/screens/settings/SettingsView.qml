@@ -12,8 +12,8 @@ Flickable {
     required property UIState ui
     property var route
     readonly property bool scrolledDown: view.contentY > 24
-    // How an address is opened; the tests stand in for the browser here.
-    property var openURL: url => Qt.openUrlExternally(url)
+    // How an address is opened; an address no browser took is reported.
+    property var openURL: url => opener.open(url)
 
     objectName: "settingsView"
     contentHeight: column.implicitHeight
@@ -25,6 +25,12 @@ Flickable {
         store: view.store
         player: view.player
         onOpenRequested: url => view.openURL(url)
+    }
+
+    LinkOpener {
+        id: opener
+        objectName: "linkOpener"
+        onFailed: view.store.showToast("no browser could open the link", "err")
     }
 
     Component.onCompleted: page.fill()
@@ -101,7 +107,7 @@ Flickable {
             }
             SettingsRow {
                 title: "reset app data"
-                subtitle: "clears likes, playlists, history, downloads and settings on this phone"
+                subtitle: "clears likes, playlists, history, downloads and settings on this computer"
                 GlassButton {
                     objectName: "resetButton"
                     symbol: "trash"

@@ -1,6 +1,7 @@
 #include "screens/settings/settingsrules.h"
 
 #include "catalog/formatting.h"
+#include "screens/theme/trackcount.h"
 
 #include <QStringList>
 
@@ -9,7 +10,7 @@ namespace settings {
 QString catalogLine(qint64 songCount, double fetchedAt, qint64 now) {
     const QString synced = fetchedAt > 0 ? QStringLiteral("synced ") + agoText(qint64(fetchedAt), now)
                                          : QStringLiteral("not synced");
-    return formatCount(songCount) + QStringLiteral(" tracks, ") + synced;
+    return screens::trackCount(songCount) + QStringLiteral(", ") + synced;
 }
 
 QString lyricsLine(bool busy, qint64 done, qint64 total, const LyricsStore::Status &status,

@@ -124,6 +124,7 @@ FocusScope {
         target: shell.ui
         function onRouteRequested(route) { shell.currentStack.pushRoute(route) }
         function onBackRequested() { shell.closeTopmost() }
+        function onTabRootRequested(tab) { shell.stacks[tab].popToRoot() }
         // The closed screen held the keyboard; the tabs take it back.
         function onNowPlayingChanged() {
             if (!shell.ui.nowPlaying)
@@ -344,7 +345,7 @@ FocusScope {
         active: shell.ui.confirmReset
         sourceComponent: ConfirmDialog {
             title: "reset app data?"
-            message: "likes, playlists, history, downloads and settings on this phone will be cleared."
+            message: "likes, playlists, history, downloads and settings on this computer will be cleared."
             actionText: "reset"
             onConfirmed: {
                 shell.store.resetAppData()
@@ -360,7 +361,12 @@ FocusScope {
         sourceComponent: ConfirmDialog {
             title: "delete playlist?"
             actionText: "delete"
-            onConfirmed: Shell.deletePlaylist(shell.store, shell.ui)
+            onConfirmed: {
+                const route = Routes.playlist(String(shell.ui.confirmDeletePlaylist.id))
+                Shell.deletePlaylist(shell.store, shell.ui)
+                for (const stack of shell.stacks)
+                    stack.closeRoute(route)
+            }
             onDismissed: shell.ui.confirmDeletePlaylist = null
         }
     }

@@ -17,14 +17,24 @@ Item {
     readonly property real sheetHeight: host.large ? host.height - 44 : Math.max(320, host.height * 0.5)
     // Closed and slid away: nothing of it shows or takes input.
     readonly property bool settled: !host.open && card.y >= host.height - 0.5
+    // False until the host has been made and placed: a sheet asked for together with the
+    // screen that holds it ("view queue" from a list) still rises from the bottom edge.
+    property bool risen: false
+    readonly property bool raised: host.open && host.risen
 
     visible: !host.settled
     onOpenChanged: if (host.open) host.large = !host.offersMedium
+    Component.onCompleted: if (host.open) host.large = !host.offersMedium
+    Timer {
+        running: true
+        interval: 0
+        onTriggered: host.risen = true
+    }
 
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.4)
-        opacity: host.open ? 1 : 0
+        opacity: host.raised ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 260 } }
         MouseArea {
             anchors.fill: parent
@@ -42,7 +52,7 @@ Item {
         width: Math.min(host.width, 640)
         height: host.sheetHeight + 24
         x: (host.width - width) / 2
-        y: host.open ? host.height - host.sheetHeight + Math.max(-40, card.dragOffset) : host.height
+        y: host.raised ? host.height - host.sheetHeight + Math.max(-40, card.dragOffset) : host.height
         radius: 24
         color: Qt.rgba(20 / 255, 20 / 255, 28 / 255, 0.98)
         border.color: Theme.hairline

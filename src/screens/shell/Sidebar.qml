@@ -98,7 +98,7 @@ FocusScope {
                     collapsed: sidebar.collapsed
                     selected: sidebar.ui.tab === index && !(index === 2 && sidebar.shownRoute)
                     Accessible.role: Accessible.PageTab
-                    onClicked: sidebar.ui.tab = index
+                    onClicked: sidebar.ui.pickTab(index)
                 }
             }
 

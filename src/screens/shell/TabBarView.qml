@@ -50,7 +50,7 @@ Item {
                     Accessible.name: tabItem.modelData.label
                     Accessible.selectable: true
                     Accessible.selected: tabItem.selected
-                    Accessible.onPressAction: root.ui.tab = tabItem.index
+                    Accessible.onPressAction: root.ui.pickTab(tabItem.index)
 
                     Rectangle {
                         anchors.fill: parent
@@ -83,7 +83,7 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: root.ui.tab = tabItem.index
+                        onClicked: root.ui.pickTab(tabItem.index)
                     }
                 }
             }

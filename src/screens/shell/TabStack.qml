@@ -41,6 +41,21 @@ Item {
             stack.pop(stack.get(0), StackView.Immediate)
         stack.push(page, { route: route })
     }
+    // A page that shows what is gone (a deleted playlist) closes, with the pages above it.
+    function closeRoute(route) {
+        for (let i = 1; i < stack.depth; ++i) {
+            const page = stack.get(i, StackView.DontLoad)
+            if (page && page.route && Routes.equal(page.route, route)) {
+                stack.pop(stack.get(i - 1, StackView.ForceLoad))
+                return
+            }
+        }
+    }
+    // Back to the root page, as a click on the tab that is already shown asks.
+    function popToRoot() {
+        if (stack.depth > 1)
+            stack.pop(stack.get(0, StackView.ForceLoad))
+    }
     // True when there was a pushed page to leave.
     function pop() {
         if (stack.depth < 2)

@@ -3,6 +3,7 @@
 #include "catalog/formatting.h"
 #include "catalog/texts.h"
 #include "screens/shell/uistate.h"
+#include "screens/theme/trackcount.h"
 #include "store/appstore.h"
 
 namespace shell {
@@ -23,8 +24,7 @@ QString splashStatus(const QString &loadError, int songCount, int loadProgress) 
     if (!loadError.isEmpty() && songCount == 0)
         return QStringLiteral("could not reach the vault. check your connection\u2026");
     if (loadProgress < 1) return QStringLiteral("opening the vault\u2026");
-    return QStringLiteral("loading the vault\u2026 ") + formatCount(qint64(loadProgress)) +
-           QStringLiteral(" tracks");
+    return QStringLiteral("loading the vault\u2026 ") + screens::trackCount(loadProgress);
 }
 
 bool splashOffersRetry(const QString &loadError, bool loading) {
@@ -48,7 +48,19 @@ void renamePlaylistFromPrompt(AppStore &store, UIState &ui, const QString &text)
 
 void deletePlaylistFromConfirmation(AppStore &store, UIState &ui) {
     const QString id = UIState::playlistIdOf(ui.confirmDeletePlaylist());
-    if (!id.isEmpty()) store.deletePlaylist(id);
+    QString name;
+    bool found = false;
+    for (const Playlist &playlist : store.lib().playlists)
+        if (playlist.id == id) {
+            name = playlist.name;
+            found = true;
+            break;
+        }
+    if (found) {
+        store.deletePlaylist(id);
+        // Deleted from its own page, the page closes: the toast says where it went.
+        store.showToast(QStringLiteral("deleted ") + name, QStringLiteral("ok"));
+    }
     ui.setConfirmDeletePlaylist({});
 }
 

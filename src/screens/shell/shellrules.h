@@ -28,7 +28,8 @@ bool splashOffersRetry(const QString &loadError, bool loading);
 void createPlaylistFromPrompt(AppStore &store, UIState &ui, const QString &text);
 // "rename": renames unless the text is blank, closes the prompt either way.
 void renamePlaylistFromPrompt(AppStore &store, UIState &ui, const QString &text);
-// "delete" in the confirmation: removes the playlist, closes the confirmation; no toast.
+// "delete" in the confirmation: removes the playlist, says so in a toast, closes the
+// confirmation.
 void deletePlaylistFromConfirmation(AppStore &store, UIState &ui);
 
 } // namespace shell

@@ -86,6 +86,19 @@ QString UIState::playlistIdOf(const QVariant &value) {
     return value.toMap().value(QStringLiteral("id")).toString();
 }
 
+void UIState::pickTab(int tab) {
+    if (tab < 0 || tab >= tabCount) return;
+    if (tab == m_tab) Q_EMIT tabRootRequested(tab);
+    else setTab(tab);
+}
+
 void UIState::push(const Route &route) {
-    if (route.isValid()) Q_EMIT routeRequested(route);
+    if (!route.isValid()) return;
+    // The page opens on the tabs, beneath the full-screen player and the sheets: whatever
+    // asked for it closes first, or the page would open out of sight.
+    setDetailsSong({});
+    setPlaylistPicker({});
+    setQueueSheet(false);
+    setNowPlaying(false);
+    Q_EMIT routeRequested(route);
 }

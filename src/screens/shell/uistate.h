@@ -67,8 +67,11 @@ public:
     // The playlist id of a playlist-valued field; empty when the field is empty.
     static QString playlistIdOf(const QVariant &value);
 
-    // Asks the shell to open a page on the selected tab's stack.
+    // Asks the shell to open a page on the selected tab's stack; the player and any sheet
+    // close first.
     Q_INVOKABLE void push(const Route &route);
+    // A click on a tab: selects it, or when it is already selected, asks for its root page.
+    Q_INVOKABLE void pickTab(int tab);
     // Asks the shell to close the topmost sheet, prompt or pushed page.
     Q_INVOKABLE void back() { Q_EMIT backRequested(); }
 
@@ -86,6 +89,7 @@ Q_SIGNALS:
     void confirmDeletePlaylistChanged();
     void routeRequested(const Route &route);
     void backRequested();
+    void tabRootRequested(int tab);
 
 private:
     // None reads as null in QML (an invalid value would read as undefined).

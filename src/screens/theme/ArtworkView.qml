@@ -13,6 +13,10 @@ Item {
     property int size: 96
     // Corner radius as a share of the side, so the request does not change with the item's size.
     property real cornerRatio: 0
+    // The picture the player already holds for the playing song ("image://player/…"): shown
+    // as it is, at once, instead of asking the archive for the cover again.
+    property url picture
+    readonly property bool showsPicture: root.picture.toString() !== ""
 
     Rectangle {
         anchors.fill: parent
@@ -34,11 +38,13 @@ Item {
         id: image
         objectName: "artworkImage"
         anchors.fill: parent
-        asynchronous: true
+        // The player's picture is in memory already: read at once, so no placeholder shows.
+        asynchronous: !root.showsPicture
         cache: true
         fillMode: Image.PreserveAspectCrop
         sourceSize: Qt.size(root.size, root.size)
-        source: root.songId > 0
+        source: root.showsPicture ? root.picture + "/" + Math.round(root.cornerRatio * 1000)
+              : root.songId > 0
                 ? "image://artwork/" + root.songId + "/" + root.size + "/" + Math.round(root.cornerRatio * 1000)
                 : ""
     }

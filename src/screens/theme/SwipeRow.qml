@@ -104,16 +104,25 @@ Item {
     }
 
     // On the row, not on the sliding face, so a swipe measures from a still point.
+    // A press that closed an open menu is not a tap on the row beneath it.
     TapHandler {
         id: tap
+        property int press: 0
         acceptedButtons: Qt.LeftButton
         longPressThreshold: 0.45
-        onTapped: root.tapped()
-        onLongPressed: root.menuAsked(tap.point.position)
+        onPressedChanged: if (pressed) tap.press = MenuGuard.press
+        onTapped: if (!MenuGuard.closedMenu(tap.press)) root.tapped()
+        onLongPressed: if (!MenuGuard.closedMenu(tap.press)) root.menuAsked(tap.point.position)
     }
     TapHandler {
+        id: rightTap
+        property int press: 0
         acceptedButtons: Qt.RightButton
-        onTapped: eventPoint => root.menuAsked(eventPoint.position)
+        onPressedChanged: if (pressed) rightTap.press = MenuGuard.press
+        onTapped: eventPoint => {
+            if (!MenuGuard.closedMenu(rightTap.press))
+                root.menuAsked(eventPoint.position)
+        }
     }
 
     NumberAnimation {

@@ -1,11 +1,13 @@
 #include "screens/theme/playerpictures.h"
 
 #include "playback/player.h"
+#include "screens/artworkimageprovider.h"
 
 #include <QAtomicInteger>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <algorithm>
 
 namespace {
 
@@ -31,15 +33,30 @@ QImage transparentPixel() {
 PlayerImageProvider::PlayerImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
 QImage PlayerImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize) {
+    // "<kind>/<n>", or "<kind>/<n>/<corner>" for a square cut rounded as the artwork views
+    // round the archive's covers (the corner in thousandths of the side).
+    const QStringList parts = id.split(QLatin1Char('/'));
+    bool cornered = false;
+    const int corner = parts.size() == 3 ? parts.at(2).toInt(&cornered) : 0;
+    const QString key = parts.size() == 3 ? parts.at(0) + QLatin1Char('/') + parts.at(1) : id;
     QImage image;
     {
         QMutexLocker locker(&shelf().lock);
-        image = shelf().images.value(id);
+        image = shelf().images.value(key);
     }
     // A picture replaced meanwhile answers a see-through pixel, not an error the engine logs.
-    if (image.isNull()) image = transparentPixel();
-    else if (requestedSize.isValid() && !requestedSize.isEmpty())
+    if (image.isNull()) {
+        image = transparentPixel();
+    } else if (cornered) {
+        const int side = requestedSize.isValid() && !requestedSize.isEmpty()
+                             ? std::max(requestedSize.width(), requestedSize.height())
+                             : std::min(image.width(), image.height());
+        image = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        image = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
+        image = roundedCorners(image, std::clamp(corner, 0, 500));
+    } else if (requestedSize.isValid() && !requestedSize.isEmpty()) {
         image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     if (size) *size = image.size();
     return image;
 }

@@ -33,6 +33,7 @@ Item {
 
         function init() {
             failOnWarning(/.?/)
+            root.width = 430
         }
 
         // A shell over an archive of twelve songs ("song 1" ... "song 12"), synced, splash gone.
@@ -144,6 +145,76 @@ Item {
             keyClick(Qt.Key_Escape)
         }
 
+        // A click outside an open menu closes it and does nothing else: the row under the
+        // pointer does not play, the tab under it does not switch. The next click acts.
+        function test_aClickOutsideAnOpenMenuOnlyClosesIt_data() {
+            return [
+                { tag: "menu button, then a row", rightClick: false, target: "row" },
+                { tag: "right click, then a row", rightClick: true, target: "row" },
+                { tag: "menu button, then a tab", rightClick: false, target: "tab" },
+            ]
+        }
+        function test_aClickOutsideAnOpenMenuOnlyClosesIt(data) {
+            openShell()
+            const page = openList(Routes.cat("misc"))
+            if (data.rightClick)
+                mouseClick(rowOf(page, 0), 100, 20, Qt.RightButton)
+            else
+                mouseClick(findChild(rowOf(page, 0), "menuButton"))
+            const menu = findChild(page, "songMenu")
+            tryCompare(menu, "opened", true)
+
+            // Left of where the menu opens, well outside it.
+            const target = data.target === "row" ? rowOf(page, 6) : find("tab-library")
+            const at = data.target === "row" ? Qt.point(20, target.height / 2) : Qt.point(target.width / 2, target.height / 2)
+            verify(!menu.contentItem.contains(menu.contentItem.mapFromItem(target, at.x, at.y)), "the click is outside the menu")
+            mouseClick(target, at.x, at.y)
+            tryCompare(menu, "visible", false)
+            // Whatever the click could have started has had its chance.
+            waitForRendering(test.shell)
+            wait(200)
+            compare(Rig.player.hasCurrent, false, "the row under the click did not play")
+            compare(Rig.ui.tab, 0, "the tab under the click did not switch")
+
+            mouseClick(target, at.x, at.y)
+            if (data.target === "row") {
+                tryCompare(Rig.player, "hasCurrent", true)
+                compare(Number(Rig.player.current.id), page.rows.songIdAt(6))
+            } else {
+                tryCompare(Rig.ui, "tab", 2)
+            }
+        }
+
+        // A narrow window and a long sub line with the lyrics mark: the sub text elides, the
+        // mark and the menu button stay inside the row, and the button opens the menu.
+        function test_aLongSubLineElidesAndTheMenuButtonStays() {
+            root.width = 360
+            Rig.reset(12, 0, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12])
+            for (let id = 1; id <= 12; ++id)
+                Rig.setEra(id, "an era whose name runs on far longer than any row is wide")
+            test.shell = createTemporaryObject(shellComponent, root, { store: Rig.store, player: Rig.player, ui: Rig.ui })
+            test.shell.forceActiveFocus()
+            Rig.start()
+            tryCompare(find("splash"), "visible", false, 3000)
+            const page = openList(Routes.cat("misc"))
+            const row = rowOf(page, 2)
+            waitForItemPolished(row)
+            const button = findChild(row, "menuButton")
+            const sub = findChild(row, "rowSub")
+            const mark = findChild(row, "rowLyricsMark")
+            verify(mark.visible)
+            verify(sub.truncated, "the sub line elides")
+            const buttonAt = button.mapToItem(row, 0, 0)
+            verify(buttonAt.x + button.width <= row.width, "the menu button ends inside the row")
+            const markAt = mark.mapToItem(row, 0, 0)
+            verify(markAt.x + mark.width <= buttonAt.x, "the lyrics mark ends before the button")
+
+            mouseClick(button)
+            tryCompare(findChild(page, "songMenu"), "opened", true)
+            compare(Rig.player.hasCurrent, false)
+            keyClick(Qt.Key_Escape)
+        }
+
         function test_theMenuButtonOpensTheSameMenuAndItsEntriesAct() {
             openShell()
             const page = openList(Routes.cat("misc"))
@@ -164,6 +235,14 @@ Item {
             compare(Rig.ui.nowPlaying, true)
             compare(Rig.ui.queueSheet, true)
             compare(Number(Rig.player.current.id), id)
+            // The queue opens as its own button opens it: rising from the bottom edge to the
+            // medium detent.
+            const host = find("queueHost")
+            compare(host.large, false)
+            const card = findChild(host, "sheetCard")
+            const rest = host.height - host.sheetHeight
+            tryVerify(() => card.y > rest + 1, 1000, "the sheet is on its way up")
+            tryCompare(card, "y", rest, 2000)
         }
 
         function test_swipesQueueAndLike() {
@@ -212,6 +291,39 @@ Item {
             page = openList(Routes.cat("all"))
             compare(findChild(page, "filterField").text, "")
             compare(page.rows.count, 12)
+        }
+
+        // Filters on: the header counts what they leave of the list, a filter that leaves
+        // nothing says so, and one click lifts them all.
+        function test_aFilteredListCountsWhatItShowsAndClearsInOneClick() {
+            openShell()
+            const page = openList(Routes.cat("misc"))
+            const subtitle = findChild(page, "pageSubtitle")
+            verify(subtitle.text.startsWith("12 tracks"))
+            const clear = findChild(page, "clearFilters")
+            verify(!clear.visible)
+
+            mouseClick(findChild(page, "filterField"))
+            typeText("song 1")
+            tryCompare(page.rows, "count", 4)
+            verify(subtitle.text.startsWith("4 of 12 tracks"), subtitle.text)
+            verify(clear.visible)
+
+            typeText("9")
+            tryCompare(page.rows, "count", 0)
+            const empty = findChild(page, "listEmpty")
+            tryCompare(empty, "visible", true)
+            compare(empty.title, "no matches")
+            verify(subtitle.text.startsWith("0 of 12 tracks"), subtitle.text)
+
+            mouseClick(findChild(page, "lyricsButton"))
+            verify(page.rows.count === 0)
+            mouseClick(clear)
+            tryCompare(page.rows, "count", 12)
+            compare(findChild(page, "filterField").text, "")
+            compare(findChild(page, "lyricsButton").active, false)
+            verify(subtitle.text.startsWith("12 tracks"), subtitle.text)
+            verify(!clear.visible)
         }
 
         function test_searchKeepsItsPathAndClearingReturnsToTheGrid() {
@@ -303,6 +415,126 @@ Item {
             compare(Number(Rig.player.current.id), list.model.songIdAt(1))
             keyClick(Qt.Key_F10, Qt.ShiftModifier)
             verify(menuEntry("play"))
+        }
+
+        // A click on the tab that is already shown goes back to its root page; a click on
+        // another tab keeps that tab's pages.
+        // "play" plays what the list shows from its first row, in order; "shuffle" plays it
+        // shuffled and leaves shuffle on, kept in the settings.
+        function test_playAndShuffleAtTheTopOfAList() {
+            openShell()
+            const page = openList(Routes.cat("misc"))
+            mouseClick(findChild(page, "filterField"))
+            typeText("song 1")
+            tryCompare(page.rows, "count", 4)
+            const shown = [0, 1, 2, 3].map(i => page.rows.songIdAt(i))
+
+            mouseClick(findChild(page, "playAllButton"))
+            tryCompare(Rig.player, "hasCurrent", true)
+            compare(Number(Rig.player.current.id), shown[0])
+            compare(queueIds(), shown)
+            compare(Rig.player.shuffle, false)
+
+            mouseClick(findChild(page, "shuffleAllButton"))
+            tryCompare(Rig.player, "shuffle", true)
+            compare(queueIds().slice().sort(), shown.slice().sort(), "the same songs, shuffled")
+            verify(shown.indexOf(Number(Rig.player.current.id)) >= 0)
+            compare(Rig.savedSettings().shuffle, true)
+
+            mouseClick(findChild(page, "playAllButton"))
+            tryCompare(Rig.player, "shuffle", false)
+            compare(queueIds(), shown)
+            compare(Rig.savedSettings().shuffle, false)
+        }
+
+        function test_clickingTheShownTabReturnsToItsRoot() {
+            openShell()
+            openList(Routes.cat("misc"))
+            const home = find("homeStack")
+            compare(home.depth, 2)
+            mouseClick(find("tab-search"))
+            compare(Rig.ui.tab, 1)
+            mouseClick(find("tab-home"))
+            compare(Rig.ui.tab, 0)
+            compare(home.depth, 2, "coming back to a tab keeps its page")
+            mouseClick(find("tab-home"))
+            tryCompare(home, "depth", 1)
+            compare(Rig.ui.tab, 0)
+        }
+
+        // The menu stays inside the window wherever it is asked for, and the keyboard walks it:
+        // Down and Up skip the dividers, Enter chooses, Escape closes without choosing.
+        function test_theMenuKeepsInsideTheWindowAndTakesTheKeyboard() {
+            openShell()
+            const page = openList(Routes.cat("misc"))
+            const row = rowOf(page, 6)
+            const menu = findChild(page, "songMenu")
+            const overlay = menu.parent
+            mouseClick(row, row.width - 3, row.height - 3, Qt.RightButton)
+            tryCompare(menu, "opened", true)
+            verify(menu.x + menu.width <= overlay.width - 8, "inside the right edge")
+            verify(menu.x >= 8)
+            verify(menu.y + menu.height <= overlay.height - 8, "inside the bottom edge")
+            keyClick(Qt.Key_Escape)
+            tryCompare(menu, "visible", false)
+            compare(Rig.player.hasCurrent, false)
+
+            // The keyboard: the first entry is "play"; two steps down pass "play next" and land on
+            // "add to queue"; one more would cross the divider to the next entry.
+            mouseClick(row, 30, 30, Qt.RightButton)
+            tryCompare(menu, "opened", true)
+            compare(menu.entries[menu.currentIndex].key, "play")
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            compare(menu.entries[menu.currentIndex].key, "addToQueue")
+            keyClick(Qt.Key_Down)
+            compare(menu.entries[menu.currentIndex].key, "like")
+            keyClick(Qt.Key_Up)
+            compare(menu.entries[menu.currentIndex].key, "addToQueue")
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Up)
+            compare(menu.entries[menu.currentIndex].key, "play", "the first entry stops Up")
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryCompare(menu, "visible", false)
+            tryCompare(row, "liked", true)
+        }
+
+        // Search: eras and playlists matching the query share one row of chips, each with its
+        // count, and a chip opens its page.
+        function test_searchChipsMergeErasAndPlaylists() {
+            Rig.reset(12)
+            for (let id = 1; id <= 3; ++id)
+                Rig.setEra(id, "Glass Orchard")
+            Rig.setEra(4, "GO")
+            test.shell = createTemporaryObject(shellComponent, root, { store: Rig.store, player: Rig.player, ui: Rig.ui })
+            test.shell.forceActiveFocus()
+            Rig.start()
+            tryCompare(find("splash"), "visible", false, 3000)
+            Rig.ui.newPlaylistFor = [5, 6]
+            tryVerify(() => find("newPlaylistPrompt").item !== null)
+            const prompt = find("newPlaylistPrompt").item
+            mouseClick(findChild(prompt, "promptField"))
+            typeText("glass jams")
+            keyClick(Qt.Key_Return)
+            compare(Rig.playlistNames(), ["glass jams"])
+
+            mouseClick(find("tab-search"))
+            const view = find("searchView")
+            mouseClick(findChild(view, "searchField"))
+            typeText("glass")
+            let era = null, playlist = null
+            tryVerify(() => (era = findChild(view, "chip:Glass Orchard")) !== null && era.visible)
+            tryVerify(() => (playlist = findChild(view, "chip:glass jams")) !== null && playlist.visible)
+            compare(era.modelData.count, 4, "both spellings of the era in one chip")
+            compare(playlist.modelData.count, 2)
+            verify(era.parent === playlist.parent, "one row of chips")
+            mouseClick(era)
+            tryCompare(find("searchStack"), "depth", 2)
+            compare(find("searchStack").currentPage.route.name, "era")
         }
 
         function test_theBrowseGridOpensACategory() {

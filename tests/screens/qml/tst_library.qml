@@ -19,6 +19,11 @@ Item {
         }
     }
 
+    SignalSpy {
+        id: failedSpy
+        signalName: "failed"
+    }
+
     TestCase {
         id: test
         name: "Library"
@@ -71,7 +76,7 @@ Item {
             openShell()
             Rig.store.toggleLike(3)
             const library = openTab(2, "libraryView")
-            compare(findChild(tile(library, "liked"), "tileSubtitle").text, "1 tracks")
+            compare(findChild(tile(library, "liked"), "tileSubtitle").text, "1 track")
             compare(findChild(tile(library, "recent"), "tileSubtitle").text, "nothing yet")
             mouseClick(tile(library, "liked"))
             const stack = test.shell.stacks[2]
@@ -119,6 +124,38 @@ Item {
             tryVerify(() => findChild(library, "libraryTile:" + id) === null)
         }
 
+        // Deleting a playlist from its own page: after the confirmation the page closes and
+        // a toast says the playlist was deleted.
+        function test_deletingAPlaylistFromItsPageClosesThePage() {
+            openShell()
+            Rig.ui.newPlaylistFor = [1, 2]
+            tryVerify(() => find("newPlaylistPrompt").item !== null)
+            mouseClick(findChild(find("newPlaylistPrompt").item, "promptAccept"))
+            const id = Rig.playlistAt(0).id
+            openTab(2, "libraryView")
+            const stack = test.shell.stacks[2]
+            Rig.ui.push(Routes.playlist(id))
+            tryCompare(stack, "depth", 2)
+            const page = stack.currentPage
+            tryVerify(() => !stack.currentPage.StackView.view.busy)
+            waitForRendering(page)
+
+            mouseClick(findChild(page, "playlistMenuButton"))
+            const menu = findChild(page, "playlistMenu")
+            tryCompare(menu, "opened", true)
+            mouseClick(menu.entryItem("delete"))
+            const confirmation = find("deletePlaylistConfirmation")
+            tryVerify(() => confirmation.item !== null)
+            mouseClick(findChild(confirmation.item, "confirmAction"))
+
+            compare(Rig.playlistNames(), [])
+            tryCompare(stack, "depth", 1)
+            compare(Rig.store.toastText, "deleted my playlist #1")
+            const toast = find("toast")
+            tryCompare(toast, "text", "deleted my playlist #1")
+            verify(toast.visible)
+        }
+
         function test_settingsSwitchesAndButtons() {
             openShell()
             const settings = openTab(3, "settingsView")
@@ -142,6 +179,12 @@ Item {
             mouseClick(findChild(confirmation.item, "confirmAction"))
             tryCompare(findChild(settings, "offlineSwitch"), "checked", false)
             compare(Rig.savedSettings().offlineOnly, false)
+            // Everything on screen follows the reset, the player's modes too.
+            compare(Rig.savedSettings().repeatMode, "off")
+            compare(Rig.player.repeatMode, "off")
+            compare(findChild(settings, "repeatPicker").value, "off")
+            compare(findChild(settings, "shuffleSwitch").checked, false)
+            compare(Rig.player.shuffle, false)
 
             // Sync asks the archive again; the lyrics refresh runs and reports.
             const requests = Rig.requestCount()
@@ -153,6 +196,36 @@ Item {
             mouseClick(lyrics)
             tryCompare(Rig.store, "lyricsBusy", false)
             verify(Rig.store.lyricsStatus.synced > 0, "the refresh finished")
+        }
+
+        // An outside link that no browser opened says so; one that opened says nothing.
+        function test_aLinkThatCannotOpenSaysSo() {
+            openShell()
+            const settings = openTab(3, "settingsView")
+            const opener = findChild(settings, "linkOpener")
+            const button = findChild(settings, "sourceButton")
+            settings.contentY = Math.max(0, button.mapToItem(settings.contentItem, 0, 0).y - 200)
+            waitForRendering(settings)
+
+            failedSpy.target = opener
+            failedSpy.clear()
+
+            opener.program = "true"
+            mouseClick(button)
+            wait(500) // the opener has answered
+            compare(failedSpy.count, 0)
+            verify(Rig.store.toastText !== "no browser could open the link")
+
+            opener.program = "false"
+            mouseClick(button)
+            tryCompare(Rig.store, "toastText", "no browser could open the link", 3000)
+            compare(Rig.store.toastKind, "err")
+            compare(failedSpy.count, 1)
+
+            opener.program = "/nonexistent/opener"
+            mouseClick(button)
+            tryCompare(failedSpy, "count", 2, 3000)
+            compare(Rig.store.toastText, "no browser could open the link")
         }
 
         function test_detailsFillInWhenTheArchiveAnswers() {
@@ -170,6 +243,54 @@ Item {
             mouseClick(findChild(sheet, "detailsPlaylist"))
             compare(Rig.ui.detailsSong, null)
             compare(Rig.ui.playlistPicker, [3])
+        }
+
+        // Archive text in "also known as" stays text: its markup characters are escaped.
+        function test_alsoKnownAsTitlesAreEscaped() {
+            openShell()
+            Rig.setDetailAnswer('[{"id":3,"source_metadata":{"alternateTitles":["<b>loud</b> & co"]}}]')
+            Rig.ui.detailsSong = { id: 3 }
+            let sheet = null
+            tryVerify(() => (sheet = findChild(find("detailsHost"), "detailsSheet")) !== null)
+            const aka = findChild(sheet, "alsoKnownAs")
+            tryCompare(aka, "visible", true, 3000)
+            verify(aka.text.endsWith("&lt;b&gt;loud&lt;/b&gt; &amp; co"), aka.text)
+            verify(aka.text.startsWith("<b>also known as</b> "))
+        }
+
+        // The picker's sheet: it rises to the medium detent, a drag up on its grabber raises it
+        // to large, a drag down drops it back to medium, and a drag down from there dismisses.
+        function test_sheetDetentsAndDragToDismiss() {
+            openShell()
+            Rig.ui.playlistPicker = [4]
+            const host = find("pickerHost")
+            const card = findChild(host, "sheetCard")
+            compare(host.large, false)
+            tryCompare(card, "y", host.height - host.sheetHeight, 2000)
+            const medium = card.y
+
+            // Held at the grabber; the points are the window's, as the card moves under them.
+            const drag = dy => {
+                const at = card.mapToItem(root, card.width / 2, 12)
+                mousePress(root, at.x, at.y)
+                for (let step = 1; step <= 12; ++step)
+                    mouseMove(root, at.x, at.y + dy * step / 12, 16)
+                mouseRelease(root, at.x, at.y + dy)
+            }
+            drag(-100)
+            tryCompare(host, "large", true)
+            tryVerify(() => card.y < medium - 100, 2000)
+            drag(160)
+            tryCompare(host, "large", false)
+            compare(Rig.ui.playlistPicker, [4], "still open, at medium")
+            tryCompare(card, "y", medium, 2000)
+            // A short drag springs back.
+            drag(60)
+            compare(Rig.ui.playlistPicker, [4])
+            tryCompare(card, "y", medium, 2000)
+            drag(160)
+            compare(Rig.ui.playlistPicker, null)
+            tryVerify(() => !host.visible, 2000)
         }
 
         function test_thePickerAddsOrStartsANewPlaylist() {

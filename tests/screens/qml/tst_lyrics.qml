@@ -139,5 +139,26 @@ Item {
             compare(panel.source.nudgeText, "lyrics -0.1 s")
             tryVerify(() => notice.visible)
         }
+
+        // A wheel turn (or a touchpad's scroll) browses exactly as a drag does: the lines
+        // light up, the next line change leaves the list where the person put it, and the
+        // list returns to the active line once the browsing time has run out.
+        function test_wheelScrollBrowses() {
+            const panel = openPlaying()
+            const model = panel.model
+            const flick = panel.flickable
+            tryVerify(() => model.active >= 0 && model.active <= 1, 2000)
+            verify(model.lineOpacity(3) < 0.6)
+            mouseWheel(flick, flick.width / 2, flick.height / 2, 0, -240)
+            tryCompare(model, "browsing", true, 1000)
+            verify(model.lineOpacity(3) > 0.9, "every line is lit while browsing")
+            tryVerify(() => !flick.moving, 2000)
+            const browsedTo = flick.contentY
+            // The song moves on a line: the list stays where the person put it.
+            const before = model.active
+            tryVerify(() => model.active > before, 3000)
+            compare(flick.contentY, browsedTo, "a line change does not pull the list back")
+            tryCompare(model, "browsing", false, 5000)
+        }
     }
 }

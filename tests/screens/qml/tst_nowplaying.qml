@@ -235,6 +235,102 @@ Item {
             compare(Rig.requestCount(), asked)
         }
 
+        // "go to era" from the player's own menu, and a page asked for while a sheet is up
+        // over the player: the player and the sheet close, and the page shows on the tab.
+        function test_navigationFromThePlayerClosesItAndShowsThePage() {
+            Rig.reset(12)
+            for (let id = 1; id <= 12; ++id)
+                Rig.setEra(id, "Glass Orchard")
+            test.shell = createTemporaryObject(shellComponent, root, { store: Rig.store, player: Rig.player, ui: Rig.ui })
+            test.shell.forceActiveFocus()
+            Rig.start()
+            tryCompare(find("splash"), "visible", false, 3000)
+            Rig.playFirstSongs(2)
+            Rig.ui.nowPlaying = true
+            let view = screen()
+            mouseClick(findChild(view, "npMenu"))
+            const menu = findChild(view, "songMenu")
+            tryCompare(menu, "opened", true)
+            const entry = menu.entryItem("goToEra")
+            verify(entry, "the song's era is known")
+            compare(entry.modelData.label, "go to era · Glass Orchard")
+            mouseClick(entry)
+
+            const stack = find("homeStack")
+            tryCompare(stack, "depth", 2)
+            compare(stack.currentPage.route.name, "era")
+            verify(!Rig.ui.nowPlaying)
+            tryVerify(() => !find("coverCard").parent.visible, 2000, "the player has slid away")
+
+            // The same with the queue sheet and the details sheet up over the player.
+            Rig.ui.tab = 2
+            Rig.ui.nowPlaying = true
+            view = screen()
+            Rig.ui.queueSheet = true
+            Rig.ui.detailsSong = Rig.player.current
+            Rig.ui.push(Routes.era("Glass Orchard"))
+            verify(!Rig.ui.nowPlaying && !Rig.ui.queueSheet)
+            compare(Rig.ui.detailsSong, null)
+            tryCompare(find("libraryStack"), "depth", 2)
+            tryVerify(() => !find("detailsHost").visible, 2000, "the details sheet has slid away")
+        }
+
+        // Icon-only buttons say what they do once the pointer rests on them, not at once.
+        function test_iconButtonsShowATooltipAfterTheHoverDelay_data() {
+            return [
+                { tag: "shuffle", name: "npShuffle", text: "shuffle" },
+                { tag: "repeat, saying its mode", name: "npRepeat", text: "repeat off" },
+                { tag: "like", name: "npLike", text: "like" },
+                { tag: "queue", name: "npQueue", text: "queue" },
+                { tag: "more", name: "npMenu", text: "more" },
+            ]
+        }
+        function test_iconButtonsShowATooltipAfterTheHoverDelay(data) {
+            openNowPlaying(2)
+            Rig.ui.nowPlaying = true
+            const view = screen()
+            const button = findChild(view, data.name)
+            mouseMove(button, button.width / 2, button.height / 2)
+            tryVerify(() => button.hovered, 1000)
+            verify(!button.ToolTip.toolTip.visible, "not at once")
+            tryVerify(() => button.ToolTip.toolTip.visible, 3000)
+            compare(button.ToolTip.toolTip.text, data.text)
+            mouseMove(view, 10, view.height / 2)
+            tryVerify(() => !button.ToolTip.toolTip.visible, 3000)
+        }
+
+        // The mini player, the artwork pager and the lyrics thumbnail show the picture the
+        // player already holds for the playing song, ready at once, instead of asking the
+        // archive for the cover again.
+        function test_thePlayersOwnPictureIsShown() {
+            Rig.reset(3)
+            for (let id = 1; id <= 3; ++id)
+                Rig.setEra(id, "Glass Orchard")
+            test.shell = createTemporaryObject(shellComponent, root, { store: Rig.store, player: Rig.player, ui: Rig.ui })
+            test.shell.forceActiveFocus()
+            Rig.start()
+            tryCompare(find("splash"), "visible", false, 3000)
+            Rig.playFirstSongs(2)
+            const fromPlayer = art => {
+                const image = findChild(art, "artworkImage")
+                return String(image.source).startsWith("image://player/artwork/") && image.status === Image.Ready
+                    && image.implicitWidth > 1 && !findChild(art, "artworkPlaceholder").visible
+            }
+            const mini = find("miniArtwork")
+            tryVerify(() => fromPlayer(mini), 5000, "the mini player")
+
+            Rig.ui.nowPlaying = true
+            const view = screen()
+            const page = findChild(findChild(view, "pageCurrent"), "pageArtwork")
+            verify(fromPlayer(page), "the pager's page of the playing song")
+            const next = findChild(findChild(view, "pageNext"), "pageArtwork")
+            verify(String(findChild(next, "artworkImage").source).startsWith("image://artwork/"), "a neighbour's cover comes from the archive")
+            keyClick(Qt.Key_L)
+            const thumb = findChild(view, "npThumb")
+            tryCompare(thumb, "visible", true)
+            verify(fromPlayer(thumb), "the lyrics thumbnail")
+        }
+
         function test_titleOpensDetailsAndLikeToggles() {
             openNowPlaying(2)
             Rig.ui.nowPlaying = true

@@ -90,6 +90,22 @@ Item {
             return item
         }
 
+        // A sheet made already open, as when "view queue" opens the player and its queue at
+        // once: it still rises from the bottom edge, to the medium detent.
+        function test_aSheetMadeOpenRisesToItsMediumDetent() {
+            Rig.reset(0, 12)
+            Rig.start()
+            tryCompare(Rig.store, "songCount", 12)
+            Rig.playFirstSongs(3)
+            test.host = createTemporaryObject(hostComponent, root, { open: true })
+            const card = findChild(test.host, "sheetCard")
+            compare(test.host.large, false)
+            const rest = test.host.height - test.host.sheetHeight
+            verify(card.y > rest + 100, "it starts below its detent")
+            tryVerify(() => card.y > rest + 1 && card.y < test.host.height - 1, 1000, "and moves up")
+            tryCompare(card, "y", rest, 2000)
+        }
+
         function test_rowsAndHeadings() {
             const sheet = openSheet(10)
             Rig.player.jumpTo(6)
@@ -206,6 +222,57 @@ Item {
             // The playing song's row has nothing to uncover.
             swipeAcross(sheet, row(sheet, 0))
             compare(queue(), [1, 2, 4, 5])
+        }
+
+        // With a mouse: a right click opens the row's menu with "remove" (the playing song's
+        // menu has none); a remove button shows on the row under the pointer and takes its
+        // click without playing the row.
+        function test_theMouseRemovesThroughTheMenuAndTheHoverButton() {
+            const sheet = openSheet(5)
+            Rig.takeAudioCalls()
+            mouseClick(row(sheet, 2), 80, 20, Qt.RightButton)
+            const menu = findChild(sheet, "queueMenu")
+            tryCompare(menu, "opened", true)
+            verify(menu.entryItem("remove"))
+            mouseClick(menu.entryItem("remove"))
+            tryCompare(sheet.rows, "count", 4)
+            compare(queue(), [1, 2, 4, 5])
+
+            mouseClick(row(sheet, 0), 80, 20, Qt.RightButton)
+            tryCompare(menu, "opened", true)
+            compare(menu.entryItem("remove"), null)
+            keyClick(Qt.Key_Escape)
+            tryCompare(menu, "visible", false)
+
+            const target = row(sheet, 1)
+            const button = findChild(target, "queueRemove")
+            verify(!button.visible)
+            mouseMove(target, 80, target.height / 2)
+            tryCompare(button, "visible", true)
+            verify(!findChild(row(sheet, 2), "queueRemove").visible, "only the row under the pointer")
+            verify(!findChild(row(sheet, 0), "queueRemove").visible)
+            mouseClick(button)
+            tryCompare(sheet.rows, "count", 3)
+            compare(queue(), [1, 4, 5])
+            compare(Rig.player.current.id, 1)
+            compare(Rig.takeAudioCalls(), [], "the button is not a tap on the row")
+        }
+
+        // Offline, the entries that are not on this computer show that they will be skipped;
+        // a download landing brings its entry back.
+        function test_offlineMarksWhatWillBeSkipped() {
+            const sheet = openSheet(4)
+            Rig.markDownloaded(3)
+            Rig.store.setOfflineOnly(true)
+            tryCompare(findChild(row(sheet, 1), "queueRowSub"), "text", "not on this computer · skipped")
+            verify(findChild(row(sheet, 2), "queueRowSub").text !== "not on this computer · skipped")
+            verify(row(sheet, 2).available)
+            verify(!row(sheet, 1).available)
+            verify(row(sheet, 0).available, "the playing song is never marked")
+            Rig.markDownloaded(2)
+            tryCompare(row(sheet, 1), "available", true)
+            Rig.store.setOfflineOnly(false)
+            tryCompare(row(sheet, 3), "available", true)
         }
 
         function test_aTapJumps() {

@@ -239,7 +239,7 @@ Item {
             const reset = find("resetConfirmation")
             Rig.ui.confirmReset = true
             tryVerify(() => reset.item !== null)
-            compare(reset.item.message, "likes, playlists, history, downloads and settings on this phone will be cleared.")
+            compare(reset.item.message, "likes, playlists, history, downloads and settings on this computer will be cleared.")
             mouseClick(findChild(reset.item, "confirmAction"))
             compare(Rig.playlistNames(), [])
             compare(Rig.ui.confirmReset, false)
