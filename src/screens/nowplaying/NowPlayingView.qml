@@ -477,7 +477,6 @@ FocusScope {
                 onClicked: screen.toggleLyrics()
             }
             Item { Layout.fillWidth: true }
-            GlassCircleButton {
             VolumeControl {
                 objectName: "npVolume"
                 player: screen.player
@@ -486,6 +485,7 @@ FocusScope {
                 sliderWidth: Math.min(160, Math.max(80, body.width - 2 * 22 - 2 * 44 - 2 * 24 - 36))
             }
             Item { Layout.fillWidth: true }
+            GlassCircleButton {
                 objectName: "npQueue"
                 size: 44
                 iconSize: 17

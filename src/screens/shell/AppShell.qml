@@ -403,12 +403,6 @@ FocusScope {
         sequence: StandardKey.Find
         onActivated: shell.openSearch()
     }
-    Shortcut { sequence: "Ctrl+1"; onActivated: shell.ui.tab = 0 }
-    Shortcut { sequence: "Ctrl+2"; onActivated: shell.ui.tab = 1 }
-    Shortcut { sequence: "Ctrl+3"; onActivated: shell.ui.tab = 2 }
-    Shortcut { sequence: "Ctrl+4"; onActivated: shell.ui.tab = 3 }
-    Shortcut {
-        sequence: StandardKey.Back
     // Volume keys, anywhere in the window but a text field: there M is a letter, and the arrows
     // belong to the field too.
     readonly property bool typing: {
@@ -433,6 +427,12 @@ FocusScope {
         enabled: !shell.typing
         onActivated: shell.player.toggleMute()
     }
+    Shortcut { sequence: "Ctrl+1"; onActivated: shell.ui.tab = 0 }
+    Shortcut { sequence: "Ctrl+2"; onActivated: shell.ui.tab = 1 }
+    Shortcut { sequence: "Ctrl+3"; onActivated: shell.ui.tab = 2 }
+    Shortcut { sequence: "Ctrl+4"; onActivated: shell.ui.tab = 3 }
+    Shortcut {
+        sequence: StandardKey.Back
         onActivated: shell.closeTopmost()
     }
 }
