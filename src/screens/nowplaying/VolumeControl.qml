@@ -39,15 +39,13 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         side: 32
         iconSize: 18
-        hoverEnabled: true
         symbol: NowPlaying.volumeSymbol(control.player.volume, control.player.muted)
         tint: control.player.muted ? Theme.ink3 : Theme.ink2
         text: control.player.muted ? "unmute" : "mute"
         Accessible.checkable: true
         Accessible.checked: control.player.muted
-        ToolTip.visible: hovered
+        // The button's own tooltip, saying the level rather than the action.
         ToolTip.text: control.spoken
-        ToolTip.delay: 400
         onClicked: control.player.toggleMute()
     }
 
@@ -61,7 +59,7 @@ Item {
         implicitHeight: 20
         from: 0
         to: 1
-        stepSize: 0.05
+        stepSize: NowPlaying.volumeStep
         value: control.player.volume
         live: true
         hoverEnabled: true

@@ -5,6 +5,8 @@
 // pages. Plain functions, so they are tested as tables; the `NowPlaying` singleton hands them
 // to QML.
 
+#include "playback/volume.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -78,6 +80,9 @@ public:
     Q_INVOKABLE bool showsSpinner(int state) const;
     Q_INVOKABLE QString repeatSymbol(const QString &mode) const { return nowplaying::repeatSymbol(mode); }
     Q_INVOKABLE bool repeatLit(const QString &mode) const { return nowplaying::repeatLit(mode); }
+    // The volume slider's grid, the player's own step.
+    Q_PROPERTY(double volumeStep READ volumeStep CONSTANT)
+    double volumeStep() const { return volume::stepSize; }
     Q_INVOKABLE QString volumeSymbol(double volume, bool muted) const { return nowplaying::volumeSymbol(volume, muted); }
     Q_INVOKABLE QString volumeText(double volume, bool muted) const { return nowplaying::volumeText(volume, muted); }
     Q_INVOKABLE double predictedEnd(double translation, double velocity) const {
