@@ -32,6 +32,11 @@ FocusScope {
 
     implicitHeight: 84
 
+    PlayerPictures {
+        id: pictures
+        player: bar.player
+    }
+
     component BarButton: IconButton {
         hoverEnabled: true
         Accessible.name: text
@@ -82,9 +87,11 @@ FocusScope {
             }
             ArtworkView {
                 id: cover
+                objectName: "transportArtwork"
                 width: 56
                 height: 56
                 songId: bar.song.id ?? 0
+                picture: pictures.artwork
                 size: 128
                 cornerRatio: 8 / 56
             }

@@ -256,6 +256,25 @@ Item {
             verify(Rig.ui.nowPlaying)
         }
 
+        // The bar's cover is the picture the player already holds, ready at once; the
+        // archive is not asked for it again.
+        function test_transportCoverIsThePlayersOwnPicture() {
+            Rig.reset(3)
+            for (let id = 1; id <= 3; ++id)
+                Rig.setEra(id, "Glass Orchard")
+            test.shell = createTemporaryObject(shellComponent, root, { store: Rig.store, player: Rig.player, ui: Rig.ui })
+            test.shell.forceActiveFocus()
+            Rig.start()
+            tryCompare(find("splash"), "visible", false, 3000)
+            Rig.playFirstSongs(2)
+            const cover = find("transportArtwork")
+            tryVerify(() => {
+                const image = findChild(cover, "artworkImage")
+                return String(image.source).startsWith("image://player/artwork/") && image.status === Image.Ready
+                    && image.implicitWidth > 1 && !findChild(cover, "artworkPlaceholder").visible
+            }, 5000, "the transport bar's cover")
+        }
+
         function test_dockedPaneShowsQueueOrLyricsAndKeepsItsWidth() {
             openShell()
             Rig.playFirstSongs(4)
