@@ -64,6 +64,12 @@ void Player::setStore(AppStore *store) {
         connect(m_store, &AppStore::catalogVersionChanged, this, &Player::scheduleHandOver);
         connect(m_store, &AppStore::libChanged, this, &Player::scheduleHandOver);
         connect(m_store, &AppStore::settingsChanged, this, &Player::scheduleHandOver);
+        // Offline, the neighbours shown are the entries on this computer, which the switch and
+        // the downloads change.
+        connect(m_store, &AppStore::settingsChanged, this, &Player::neighboursChanged);
+        connect(m_store, &AppStore::libChanged, this, [this] {
+            if (m_store && m_store->settings().offlineOnly) Q_EMIT neighboursChanged();
+        });
         // The modes are the saved settings' own: after a reset they are the defaults again,
         // and every screen showing them follows.
         connect(m_store, &AppStore::appDataReset, this, [this] {

@@ -136,12 +136,20 @@ void Player::previous() {
 
 void Player::stepBack() {
     if (m_qIndex <= 0 || m_qIndex - 1 >= m_queue.size()) return;
-    setQIndex(m_qIndex - 1);
+    int t = m_qIndex - 1;
+    while (t >= 0 && playback::passedOver(m_store, m_queue.at(t)))
+        --t;
+    if (t < 0) return;
+    setQIndex(t);
     loadTrack(m_queue.at(m_qIndex), true);
 }
 
 void Player::jumpTo(int index) {
     if (!validIndex(index, m_queue.size())) return;
+    if (index != m_qIndex && playback::passedOver(m_store, m_queue.at(index))) {
+        m_store->showToast(QStringLiteral("not on this computer"), QStringLiteral("err"));
+        return;
+    }
     setQIndex(index);
     loadTrack(m_queue.at(index), true);
 }
@@ -230,22 +238,32 @@ void Player::cycleRepeat() {
         setRepeatMode(QStringLiteral("off"));
 }
 
+// The neighbours are where previous and next go: offline, past what is not on this computer.
 std::optional<Song> Player::prevSong() const {
     if (m_qIndex <= 0 || m_qIndex - 1 >= m_queue.size() || !m_store) return std::nullopt;
-    const Song *song = m_store->byId().find(m_queue.at(m_qIndex - 1));
+    int t = m_qIndex - 1;
+    while (t >= 0 && playback::passedOver(m_store, m_queue.at(t)))
+        --t;
+    if (t < 0) return std::nullopt;
+    const Song *song = m_store->byId().find(m_queue.at(t));
     return song ? std::optional<Song>(*song) : std::nullopt;
 }
 
 std::optional<Song> Player::nextSong() const {
     if (!m_store) return std::nullopt;
-    qint64 id;
-    if (m_qIndex >= 0 && m_qIndex + 1 < m_queue.size())
-        id = m_queue.at(m_qIndex + 1);
-    else if (m_repeatMode == QLatin1String("all") && m_queue.size() >= 2)
-        id = m_queue.first();
-    else
-        return std::nullopt;
-    const Song *song = m_store->byId().find(id);
+    const auto onHand = [this](int t) { return !playback::passedOver(m_store, m_queue.at(t)); };
+    int t = m_qIndex >= 0 ? m_qIndex + 1 : int(m_queue.size());
+    while (t < m_queue.size() && !onHand(t))
+        ++t;
+    if (t >= m_queue.size()) {
+        if (m_repeatMode != QLatin1String("all") || m_queue.size() < 2) return std::nullopt;
+        const int end = m_qIndex >= 0 ? m_qIndex : int(m_queue.size());
+        t = 0;
+        while (t < end && !onHand(t))
+            ++t;
+        if (t >= end) return std::nullopt;
+    }
+    const Song *song = m_store->byId().find(m_queue.at(t));
     return song ? std::optional<Song>(*song) : std::nullopt;
 }
 

@@ -457,7 +457,8 @@ private Q_SLOTS:
         rig.start(1, 6, 0);
         Library lib;
         for (qint64 id : {1, 4})
-            lib.downloads.insert(songKey(id), DownloadInfo{QStringLiteral("downloads/x.mp3"), double(id), 10});
+            lib.downloads.insert(songKey(id),
+                                 DownloadInfo{QStringLiteral("downloads/x.mp3"), double(id), 10});
         rig.store->setLib(lib);
         rig.store->setOfflineOnly(true);
 
@@ -479,6 +480,54 @@ private Q_SLOTS:
         rig.store->setOfflineOnly(false);
         rig.player->next(false);
         QCOMPARE(rig.player->current()->id, afterEnd + 1);
+    }
+
+    // The other ways along the queue, offline, with 1, 4 and 6 of 1..6 downloaded: the pages
+    // beside the artwork name where a swipe goes, the swipe back passes over what would
+    // stream, and a tap on such an entry says so instead of streaming it.
+    void offlineNeighboursSwipeBackAndTapsStayOnThisComputer_data() {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("repeat");
+        QTest::addColumn<qint64>("prev"); // 0: none
+        QTest::addColumn<qint64>("next");
+        QTest::addColumn<qint64>("afterSwipeBack");
+        QTest::newRow("between two on hand") << 3 << "off" << qint64(1) << qint64(6) << qint64(1);
+        QTest::newRow("first on hand") << 0 << "off" << qint64(0) << qint64(4) << qint64(1);
+        QTest::newRow("last, repeat off") << 5 << "off" << qint64(4) << qint64(0) << qint64(4);
+        QTest::newRow("last, repeat all: the first on hand")
+            << 5 << "all" << qint64(4) << qint64(1) << qint64(4);
+    }
+    void offlineNeighboursSwipeBackAndTapsStayOnThisComputer() {
+        QFETCH(int, at);
+        QFETCH(QString, repeat);
+        QFETCH(qint64, prev);
+        QFETCH(qint64, next);
+        QFETCH(qint64, afterSwipeBack);
+        Rig rig(songs(1, 6));
+        rig.player->setRepeatMode(repeat);
+        rig.start(1, 6, at);
+        Library lib;
+        for (qint64 id : {1, 4, 6})
+            lib.downloads.insert(songKey(id),
+                                 DownloadInfo{QStringLiteral("downloads/x.mp3"), double(id), 10});
+        rig.store->setLib(lib);
+        QSignalSpy neighbours(rig.player.get(), &Player::neighboursChanged);
+        rig.store->setOfflineOnly(true);
+        QVERIFY(neighbours.count() >= 1);
+
+        const auto idOf = [](const std::optional<Song> &song) { return song ? song->id : qint64(0); };
+        QCOMPARE(idOf(rig.player->prevSong()), prev);
+        QCOMPARE(idOf(rig.player->nextSong()), next);
+
+        rig.player->jumpTo(1);
+        QCOMPARE(rig.player->qIndex(), at);
+        QCOMPARE(rig.store->toastText(), QStringLiteral("not on this computer"));
+        QVERIFY(rig.av.calls().filter(QStringLiteral("replace")).isEmpty());
+
+        rig.player->stepBack();
+        QCOMPARE(rig.player->current()->id, afterSwipeBack);
+        for (const QString &call : rig.av.calls().filter(QStringLiteral("replace")))
+            QVERIFY2(call != replaceOf(2) && call != replaceOf(3) && call != replaceOf(5), qPrintable(call));
     }
 };
 

@@ -1,6 +1,7 @@
 // The browsing screens' rules and view models: which songs each list shows and in what order,
 // the texts of pages and menus, what a tap plays, and which rows a list tells about changes.
 #include "browsefixture.h"
+#include "catalog/formatting.h"
 #include "library/library.h"
 #include "screens/browse/browserules.h"
 #include "screens/browse/homemodel.h"
@@ -127,6 +128,11 @@ QList<Song> homeCatalog() {
                          .plays((id % 4) * 10));
     }
     return songs;
+}
+
+Ids sorted(Ids ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 Ids rowIds(const SongListModel &list) {
@@ -434,7 +440,8 @@ private Q_SLOTS:
         QTest::newRow("every song gone from the catalog")
             << Route::playlist(QStringLiteral("gone")) << "0 tracks · created Nov 14, 2023";
         QTest::newRow("offline without downloads")
-            << Route::cat(QStringLiteral("all")) << "0 tracks · every track in the vault";
+            << Route::cat(QStringLiteral("all"))
+            << "0 tracks · every track in the vault";
     }
     void pagesWithNothingToShow() {
         QFETCH(Route, route);
@@ -450,6 +457,69 @@ private Q_SLOTS:
         QCOMPARE(page.subtitle, subtitle);
         QVERIFY(page.songs.isEmpty());
         QVERIFY(page.mosaic.isEmpty());
+    }
+
+    // Offline, with 3 and 5 (and 777, gone from the catalog) downloaded: every page lists and
+    // counts only those, as the category pages, the search and the home screen do.
+    void offlinePagesListOnlyWhatIsOnThisComputer_data() {
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<Ids>("songs");
+        QTest::newRow("category") << Route::cat(QStringLiteral("all"))
+                                  << "2 tracks · every track in the vault"
+                                  << Ids{3, 5};
+        QTest::newRow("era, its spellings among them")
+            << Route::era(QStringLiteral("Alpha Beta"))
+            << "2 tracks · 2011 · also tagged AB, Alpha Beta (Deluxe)" << Ids{5, 3};
+        QTest::newRow("era with nothing here")
+            << Route::era(QStringLiteral("Radio Rips")) << "0 tracks" << Ids{};
+        QTest::newRow("era whose other spelling is not here")
+            << Route::era(QStringLiteral("Gamma Rays")) << "0 tracks" << Ids{};
+        QTest::newRow("playlist") << Route::playlist(QStringLiteral("p1"))
+                                  << "2 tracks · created Nov 14, 2023" << Ids{3, 5};
+        QTest::newRow("liked") << Route::liked() << QStringLiteral("2 tracks · ") + durationText(240 + 150)
+                               << Ids{5, 3};
+        QTest::newRow("recent: none of it here") << Route::recent() << "0 tracks" << Ids{};
+        QTest::newRow("downloads") << Route::downloads() << "2 tracks · 12.5 MB" << Ids{5, 3};
+    }
+    void offlinePagesListOnlyWhatIsOnThisComputer() {
+        QFETCH(Route, route);
+        QFETCH(QString, subtitle);
+        QFETCH(Ids, songs);
+        Rig rig(vault());
+        rig.store->setLib(pagesLibrary());
+        rig.store->setOfflineOnly(true);
+        const browse::ListPage page = browse::listPage(*rig.store, route, VaultProfile::active());
+        QVERIFY(!page.missing);
+        QCOMPARE(page.subtitle, subtitle);
+        QCOMPARE(idsOf(page.songs), songs);
+        if (route.kind != Route::Kind::Cat) QCOMPARE(page.mosaic, songs.mid(0, 4));
+        QVERIFY2(page.followsLibrary, "a download added or removed changes the page");
+
+        // What a row, "play" and "shuffle" start is the page's own list.
+        const auto model = openPage(rig, route);
+        QCOMPARE(sorted(rowIds(*model->rows())), sorted(songs)); // in the page's own order
+        model->rows()->playAll(true);
+        QCOMPARE(sorted(rig.player->queue()), sorted(songs));
+    }
+
+    void offlineEraPageFollowsTheDownloads() {
+        Rig rig(vault());
+        rig.store->setLib(pagesLibrary());
+        const auto page = openPage(rig, Route::era(QStringLiteral("Alpha Beta")));
+        QCOMPARE(rowIds(*page->rows()), (Ids{5, 1, 3, 2}));
+        rig.store->setOfflineOnly(true);
+        QCOMPARE(rowIds(*page->rows()), (Ids{5, 3}));
+        // The era filter of a list holding all of the era's songs here counts as its page does.
+        const auto all = openPage(rig, Route::cat(QStringLiteral("all")));
+        QVERIFY(
+            describe(all->eraMenu(), {QStringLiteral("label")}).contains(QStringLiteral("Alpha Beta · 2")));
+        QVERIFY(page->subtitle().startsWith(QStringLiteral("2 tracks")));
+        rig.store->removeDownload(5);
+        QCOMPARE(rowIds(*page->rows()), Ids{3});
+        QCOMPARE(page->subtitle(), QStringLiteral("1 track · 2011 · also tagged AB"));
+        rig.store->setOfflineOnly(false);
+        QCOMPARE(rowIds(*page->rows()), (Ids{5, 1, 3, 2}));
     }
 
     void pagesThatLeadNowhere_data() {
@@ -839,9 +909,10 @@ private Q_SLOTS:
             << "tape" << false << false << tapes << QStringList{};
         QTest::newRow("another spelling of an era")
             << "lost" << false << false << QStringList{QStringLiteral("Vault Era|10")} << QStringList{};
+        // A playlist counts what its page lists: 999 is gone from the catalog.
         QTest::newRow("seven playlists: the first six, no track")
             << "road mix" << false << true << QStringList{}
-            << QStringList{QStringLiteral("r1|2"), QStringLiteral("r2|0"), QStringLiteral("r3|0"),
+            << QStringList{QStringLiteral("r1|1"), QStringLiteral("r2|0"), QStringLiteral("r3|0"),
                            QStringLiteral("r4|0"), QStringLiteral("r5|0"), QStringLiteral("r6|0")};
         QTest::newRow("nothing at all") << "zzz" << false << true << QStringList{} << QStringList{};
     }
@@ -924,6 +995,22 @@ private Q_SLOTS:
         QCOMPARE(search.results()->rowCount(), 2);
         rig.store->removeDownload(2);
         QCOMPARE(rowIds(*search.results()), Ids{1});
+
+        // The chips count what their pages list; an era with nothing here is not offered.
+        rig.store->createPlaylist(QStringLiteral("alphas"), {1, 3, 5});
+        search.setQ(QStringLiteral("alpha"));
+        QCOMPARE(describe(search.eras(), {QStringLiteral("key"), QStringLiteral("count")}),
+                 QStringList{QStringLiteral("Alpha Beta|1")});
+        QCOMPARE(describe(search.playlists(), {QStringLiteral("name"), QStringLiteral("count")}),
+                 QStringList{QStringLiteral("alphas|1")});
+        search.setQ(QStringLiteral("radio"));
+        QVERIFY(search.eras().isEmpty());
+        rig.store->setOfflineOnly(false);
+        search.setQ(QStringLiteral("alpha"));
+        QCOMPARE(describe(search.eras(), {QStringLiteral("key"), QStringLiteral("count")}),
+                 QStringList{QStringLiteral("Alpha Beta|4")});
+        QCOMPARE(describe(search.playlists(), {QStringLiteral("name"), QStringLiteral("count")}),
+                 QStringList{QStringLiteral("alphas|3")});
     }
 
     // ---- home ----

@@ -364,7 +364,8 @@ private Q_SLOTS:
         QCOMPARE(opened.at(1).at(0).toUrl(), QUrl(VaultProfile::active().links.lastfmApiAccount));
     }
 
-    // Library tiles count what the catalog still holds; playlists count their stored ids.
+    // Library tiles count what their pages list: the songs the catalog still holds, and
+    // offline only those on this computer.
     void libraryTiles() {
         Rig rig(QList<Song>{Tune(1), Tune(2), Tune(3), Tune(4), Tune(5)});
         Library lib;
@@ -374,8 +375,9 @@ private Q_SLOTS:
         rig.store->setLib(lib);
 
         QCOMPARE(describe(library::tiles(*rig.store)),
-                 (QStringList{QStringLiteral("liked songs|2 tracks|"), QStringLiteral("recently played|nothing yet|"),
-                              QStringLiteral("downloads|0 tracks|"), QStringLiteral("late set|3 tracks|1,2"),
+                 (QStringList{QStringLiteral("liked songs|2 tracks|"),
+                              QStringLiteral("recently played|nothing yet|"),
+                              QStringLiteral("downloads|0 tracks|"), QStringLiteral("late set|2 tracks|1,2"),
                               QStringLiteral("empty|0 tracks|"), QStringLiteral("new playlist| |")}));
         const auto tiles = library::tiles(*rig.store);
         QCOMPARE(tiles.at(3).route, std::optional(Route::playlist(QStringLiteral("p1"))));
@@ -388,8 +390,19 @@ private Q_SLOTS:
 
         const auto rows = library::pickerRows(*rig.store);
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows.at(0).count, QStringLiteral("3 tracks"));
+        QCOMPARE(rows.at(0).count, QStringLiteral("2 tracks"));
         QCOMPARE(rows.at(0).mosaic, (QList<qint64>{1, 2}));
+
+        Library offline = rig.store->lib();
+        offline.downloads.insert(songKey(2), DownloadInfo{QStringLiteral("downloads/2.mp3"), 1, 10});
+        rig.store->setLib(offline);
+        rig.store->setOfflineOnly(true);
+        QCOMPARE(
+            describe(library::tiles(*rig.store)),
+            (QStringList{QStringLiteral("liked songs|0 tracks|"), QStringLiteral("recently played|1 track|"),
+                         QStringLiteral("downloads|1 track|"), QStringLiteral("late set|1 track|2"),
+                         QStringLiteral("empty|0 tracks|"), QStringLiteral("new playlist| |")}));
+        QCOMPARE(library::pickerRows(*rig.store).at(0).count, QStringLiteral("1 track"));
     }
 
     void libraryModelOpensThePromptsAndAdds() {

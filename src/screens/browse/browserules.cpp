@@ -5,6 +5,7 @@
 #include "catalog/texts.h"
 #include "catalog/vaultapi.h"
 #include "catalog/vaultprofile.h"
+#include "playback/offlinerule.h"
 #include "playback/player.h"
 #include "screens/theme/trackcount.h"
 #include "store/appstore.h"
@@ -59,7 +60,46 @@ void setEmptyTexts(ListPage &page, const char *title, const char *text) {
     page.emptyText = QString::fromUtf8(text);
 }
 
+// The era's songs and spellings with only what is offered.
+EraInfo offeredEra(const AppStore &store, const EraInfo &era) {
+    QList<qsizetype> positions;
+    QSet<QString> raw;
+    const QList<qsizetype> &all = era.songs.positions();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const Song &song = era.songs.at(i);
+        if (!offered(store, song.id)) continue;
+        positions.append(all.at(i));
+        if (song.era) raw.insert(*song.era);
+    }
+    const int count = int(positions.size());
+    return EraInfo{era.key, count, SongSlice(era.songs.all(), std::move(positions)), std::move(raw)};
+}
+
 } // namespace
+
+bool offered(const AppStore &store, qint64 id) {
+    return !playback::passedOver(&store, id);
+}
+
+QList<Song> offeredSongs(const AppStore &store, const QList<Song> &songs) {
+    if (!store.settings().offlineOnly) return songs;
+    QList<Song> kept;
+    for (const Song &song : songs)
+        if (offered(store, song.id)) kept.append(song);
+    return kept;
+}
+
+QList<Song> listedSongs(const AppStore &store, const QList<qint64> &ids) {
+    return offeredSongs(store, resolved(store.byId(), ids));
+}
+
+QHash<QString, EraInfo> offeredEras(const AppStore &store) {
+    if (!store.settings().offlineOnly) return store.eras();
+    QHash<QString, EraInfo> eras;
+    for (const EraInfo &era : store.eras())
+        if (EraInfo kept = offeredEra(store, era); kept.count > 0) eras.insert(era.key, std::move(kept));
+    return eras;
+}
 
 void playFrom(Player &player, const SongSlice &items, int index, const QString &label) {
     if (index < 0 || index >= items.size()) return;
@@ -166,12 +206,17 @@ ListPage listPage(const AppStore &store, const Route &route, const VaultProfile 
         break;
     }
     case Route::Kind::Era: {
-        const auto era = store.eras().constFind(route.payload);
-        if (era == store.eras().cend()) {
+        const auto found = store.eras().constFind(route.payload);
+        if (found == store.eras().cend()) {
             page.missing = ListPage::Missing{QStringLiteral("square.3.layers.3d"), QStringLiteral("unknown era")};
             break;
         }
+        const bool offline = store.settings().offlineOnly;
+        const std::optional<EraInfo> kept = offline ? std::optional(offeredEra(store, *found)) : std::nullopt;
+        const EraInfo *era = kept ? &*kept : &*found;
         page.songs = era->songs;
+        // Offline, a download added or removed changes the page.
+        page.followsLibrary = offline;
         page.title = era->key;
         QStringList parts{tracksText(page.songs.size())};
         if (const QString years = profile.eraYears.value(era->key); !years.isEmpty()) parts.append(years);
@@ -206,7 +251,7 @@ ListPage listPage(const AppStore &store, const Route &route, const VaultProfile 
             page.missing = ListPage::Missing{QStringLiteral("music.note"), QStringLiteral("playlist not found")};
             break;
         }
-        page.songs = sliceOf(resolved(store.byId(), found->songs));
+        page.songs = sliceOf(listedSongs(store, found->songs));
         page.title = found->name;
         page.subtitle = tracksText(page.songs.size()) + QStringLiteral(" · created ") +
                         dayText(qint64(found->created));
@@ -218,7 +263,7 @@ ListPage listPage(const AppStore &store, const Route &route, const VaultProfile 
         break;
     }
     case Route::Kind::Liked:
-        page.songs = sliceOf(store.likedOrder(resolved(store.byId(), store.lib().likes)));
+        page.songs = sliceOf(store.likedOrder(listedSongs(store, store.lib().likes)));
         page.title = QStringLiteral("liked songs");
         page.subtitle = defaultSubtitle(page.songs);
         page.ctxKey = QStringLiteral("liked");
@@ -227,7 +272,7 @@ ListPage listPage(const AppStore &store, const Route &route, const VaultProfile 
         setEmptyTexts(page, "songs you like will appear here", "tap the heart in now playing, or hold a track.");
         break;
     case Route::Kind::Recent:
-        page.songs = sliceOf(store.recentSongs());
+        page.songs = sliceOf(offeredSongs(store, store.recentSongs()));
         page.title = QStringLiteral("recently played");
         page.subtitle = defaultSubtitle(page.songs);
         page.ctxKey = QStringLiteral("recent");
@@ -345,11 +390,9 @@ HomeSelections homeSelections(const AppStore &store) {
     HomeSelections home;
     home.playable = store.playableSongs();
     // Offline, only what is on this computer is offered, the history and the ranking too.
-    const bool offline = store.settings().offlineOnly;
-    const auto onHand = [&store](const Song &song) { return store.lib().downloads.contains(songKey(song.id)); };
     for (const Song &song : store.recentSongs()) {
         if (home.recent.size() == 6) break;
-        if (!offline || onHand(song)) home.recent.append(song);
+        if (offered(store, song.id)) home.recent.append(song);
     }
 
     // The twelve most played in one pass: ties keep catalog order.
@@ -370,7 +413,7 @@ HomeSelections homeSelections(const AppStore &store) {
     }
     for (const auto &entry : store.mostPlayed()) {
         if (home.top.size() == 5) break;
-        if (!offline || onHand(entry.first)) home.top.append(entry);
+        if (offered(store, entry.first.id)) home.top.append(entry);
     }
     for (const Song &song : std::as_const(home.playable)) {
         if (home.uploads.size() == shelfLimit) break;

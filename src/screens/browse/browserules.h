@@ -22,6 +22,17 @@ struct Playlist;
 
 namespace browse {
 
+// Offline, only what is on this computer is offered: every list, its counts and what it plays
+// draw from it. Online every song is.
+bool offered(const AppStore &store, qint64 id);
+QList<Song> offeredSongs(const AppStore &store, const QList<Song> &songs);
+// Stored ids (a playlist's, the likes) as their page lists them: those the catalog holds (and
+// offline, those on this computer), in stored order. Tiles, picker rows and chips count the same.
+QList<Song> listedSongs(const AppStore &store, const QList<qint64> &ids);
+// The era index as the lists count it: offline, each era holds only what is on this computer,
+// and an era with nothing there is left out.
+QHash<QString, EraInfo> offeredEras(const AppStore &store);
+
 // The play rule of rows, cards and tiles: the playing song pauses or resumes and the queue
 // stays; another song plays the list it is shown in, from that song.
 void playFrom(Player &player, const SongSlice &items, int index, const QString &label);

@@ -80,7 +80,7 @@ void HomeModel::rebuild() {
     for (const Playlist &playlist : m_store->lib().playlists) {
         if (playlists.size() == 6) break;
         QVariantList mosaic;
-        for (qint64 id : library::playlistMosaic(m_store->byId(), playlist))
+        for (qint64 id : library::playlistMosaic(*m_store, playlist))
             mosaic.append(id);
         playlists.append(QVariantMap{{QStringLiteral("id"), playlist.id},
                                      {QStringLiteral("name"), playlist.name},

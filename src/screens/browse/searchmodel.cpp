@@ -51,7 +51,9 @@ void SearchModel::research() {
     m_browsing = searchKey(m_q).isEmpty();
     m_noResults = found.isEmpty();
     m_eras.clear();
-    for (const EraInfo *era : browse::searchEras(m_store->eras(), m_q))
+    // Offline, the chips count (and offer) only what is on this computer, as their pages do.
+    const QHash<QString, EraInfo> eras = browse::offeredEras(*m_store);
+    for (const EraInfo *era : browse::searchEras(eras, m_q))
         m_eras.append(QVariantMap{{QStringLiteral("key"), era->key}, {QStringLiteral("count"), era->count}});
     rematchPlaylists();
     Q_EMIT resultsChanged();
@@ -69,9 +71,10 @@ void SearchModel::rematchPlaylists() {
     if (!m_complete || !m_store) return;
     QVariantList playlists;
     for (const Playlist *playlist : browse::searchPlaylists(m_store->lib().playlists, m_q))
-        playlists.append(QVariantMap{{QStringLiteral("id"), playlist->id},
-                                     {QStringLiteral("name"), playlist->name},
-                                     {QStringLiteral("count"), playlist->songs.size()}});
+        playlists.append(
+            QVariantMap{{QStringLiteral("id"), playlist->id},
+                        {QStringLiteral("name"), playlist->name},
+                        {QStringLiteral("count"), browse::listedSongs(*m_store, playlist->songs).size()}});
     if (playlists == m_playlists) return;
     m_playlists = playlists;
     Q_EMIT resultsChanged();

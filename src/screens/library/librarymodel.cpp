@@ -30,7 +30,8 @@ void LibraryModel::setStore(AppStore *store) {
     if (m_store) disconnect(m_store, nullptr, this, nullptr);
     m_store = store;
     if (m_store)
-        for (auto signal : {&AppStore::catalogVersionChanged, &AppStore::libChanged})
+        for (auto signal :
+             {&AppStore::catalogVersionChanged, &AppStore::libChanged, &AppStore::settingsChanged})
             connect(m_store, signal, this, &LibraryModel::rebuild);
     Q_EMIT inputsChanged();
     rebuild();

@@ -1,8 +1,8 @@
 #include "screens/library/libraryrules.h"
 
 #include "catalog/formatting.h"
-#include "catalog/songindex.h"
 #include "library/library.h"
+#include "screens/browse/browserules.h"
 #include "screens/theme/trackcount.h"
 #include "store/appstore.h"
 
@@ -10,11 +10,11 @@
 
 namespace library {
 
-QList<qint64> playlistMosaic(const SongIndex &byId, const Playlist &playlist) {
+QList<qint64> playlistMosaic(const AppStore &store, const Playlist &playlist) {
     QList<qint64> mosaic;
-    for (qint64 id : playlist.songs) {
+    for (const Song &song : browse::listedSongs(store, playlist.songs)) {
         if (mosaic.size() == 4) break;
-        if (byId.contains(id)) mosaic.append(id);
+        mosaic.append(song.id);
     }
     return mosaic;
 }
@@ -37,10 +37,10 @@ QString tracksText(qint64 count) {
 }
 
 QList<Tile> tiles(const AppStore &store) {
+    // Each tile counts what its page lists.
     const Library &lib = store.lib();
-    const auto liked = std::count_if(lib.likes.cbegin(), lib.likes.cend(),
-                                     [&](qint64 id) { return store.byId().contains(id); });
-    const qsizetype recent = store.recentSongs().size();
+    const qsizetype liked = browse::listedSongs(store, lib.likes).size();
+    const qsizetype recent = browse::offeredSongs(store, store.recentSongs()).size();
 
     QList<Tile> result{
         {QStringLiteral("liked"), QStringLiteral("heart"), QStringLiteral("liked songs"), tracksText(liked), {}, {},
@@ -51,8 +51,13 @@ QList<Tile> tiles(const AppStore &store) {
          tracksText(store.downloadedSongs().size()), {}, {}, Route::downloads()},
     };
     for (const Playlist &playlist : lib.playlists)
-        result.append({QStringLiteral("playlist"), {}, playlist.name, tracksText(playlist.songs.size()), playlist.id,
-                       playlistMosaic(store.byId(), playlist), Route::playlist(playlist.id)});
+        result.append({QStringLiteral("playlist"),
+                       {},
+                       playlist.name,
+                       tracksText(browse::listedSongs(store, playlist.songs).size()),
+                       playlist.id,
+                       playlistMosaic(store, playlist),
+                       Route::playlist(playlist.id)});
     // A single space keeps the tile's text block as tall as its neighbours'.
     result.append({QStringLiteral("new"), QStringLiteral("plus"), QStringLiteral("new playlist"), QStringLiteral(" "),
                    {}, {}, std::nullopt});
@@ -62,8 +67,9 @@ QList<Tile> tiles(const AppStore &store) {
 QList<PickerRow> pickerRows(const AppStore &store) {
     QList<PickerRow> rows;
     for (const Playlist &playlist : store.lib().playlists)
-        rows.append({playlist.id, playlist.name, screens::trackCount(playlist.songs.size()),
-                     playlistMosaic(store.byId(), playlist)});
+        rows.append({playlist.id, playlist.name,
+                     screens::trackCount(browse::listedSongs(store, playlist.songs).size()),
+                     playlistMosaic(store, playlist)});
     return rows;
 }
 

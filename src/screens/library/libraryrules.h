@@ -1,8 +1,8 @@
 #pragma once
 
 // The library tab's tiles and the playlist picker's rows, free of drawing so the tests read
-// them. Counts follow the catalog where the user would expect them to (liked, recent,
-// downloads) and the stored ids where a playlist is concerned.
+// them. Every count is of what the tile's page lists: songs the catalog holds, and offline only
+// those on this computer.
 
 #include "screens/shell/route.h"
 
@@ -12,7 +12,6 @@
 #include <optional>
 
 class AppStore;
-class SongIndex;
 struct Library;
 struct Playlist;
 
@@ -32,8 +31,8 @@ struct Tile {
 // Liked songs, recently played, downloads, one tile per playlist in stored order, new playlist.
 QList<Tile> tiles(const AppStore &store);
 
-// Up to four of the playlist's songs that the catalog still holds, in playlist order.
-QList<qint64> playlistMosaic(const SongIndex &byId, const Playlist &playlist);
+// Up to four of the songs its page lists, in playlist order.
+QList<qint64> playlistMosaic(const AppStore &store, const Playlist &playlist);
 
 // The playlist with that id, or none.
 const Playlist *findPlaylist(const Library &lib, const QString &id);
