@@ -3,7 +3,7 @@
 const QList<Cat> &allCats() {
     static const QList<Cat> cats = {
         {QStringLiteral("all"), QStringLiteral("all music"), QStringLiteral("opticaldisc"),
-         QStringLiteral("every track in the vault")},
+         QStringLiteral("every track but instrumental and vocal-only versions")},
         {QStringLiteral("unreleased"), QStringLiteral("unreleased"), QStringLiteral("lock"),
          QStringLiteral("unheard snippets, demos and full tracks")},
         {QStringLiteral("released"), QStringLiteral("released"), QStringLiteral("record.circle"),

@@ -288,18 +288,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sort");
         QTest::addColumn<bool>("on");
         QTest::addColumn<QString>("subtitle");
-        const QString all = QStringLiteral("10 tracks · every track in the vault");
+        const QString all = QStringLiteral("10 tracks · every track but instrumental and vocal-only versions");
         QTest::newRow("nothing set") << "" << "" << false << "newest" << false << all;
         QTest::newRow("order only") << "" << "" << false << "plays" << false << all;
         QTest::newRow("punctuation only") << " ?! " << "" << false << "newest" << false << all;
         QTest::newRow("text") << "night" << "" << false << "newest" << true
-                              << "1 of 10 tracks · every track in the vault";
+                              << "1 of 10 tracks · every track but instrumental and vocal-only versions";
         QTest::newRow("era") << "" << "Alpha Beta" << false << "newest" << true
-                             << "3 of 10 tracks · every track in the vault";
+                             << "3 of 10 tracks · every track but instrumental and vocal-only versions";
         QTest::newRow("text and lyrics") << "kessler" << "" << true << "newest" << true
-                                         << "1 of 10 tracks · every track in the vault";
+                                         << "1 of 10 tracks · every track but instrumental and vocal-only versions";
         QTest::newRow("nothing left") << "zzz" << "" << false << "newest" << true
-                                      << "0 of 10 tracks · every track in the vault";
+                                      << "0 of 10 tracks · every track but instrumental and vocal-only versions";
     }
     void shownSubtitle() {
         QFETCH(QString, q);
@@ -367,7 +367,7 @@ private Q_SLOTS:
         const QString nothing = QStringLiteral("nothing here yet");
         const QString tryOther = QStringLiteral("try another filter or search.");
         QTest::newRow("category") << Route::cat(QStringLiteral("all")) << "all music"
-                                  << "10 tracks · every track in the vault"
+                                  << "10 tracks · every track but instrumental and vocal-only versions"
                                   << Ids{1, 3, 5, 6, 7, 8, 9, 10, 11, 12} << "cat:all"
                                   << "newest" << Ids{} << "" << nothing << tryOther;
         QTest::newRow("misc category") << Route::cat(QStringLiteral("misc")) << "miscellaneous"
@@ -441,7 +441,7 @@ private Q_SLOTS:
             << Route::playlist(QStringLiteral("gone")) << "0 tracks · created Nov 14, 2023";
         QTest::newRow("offline without downloads")
             << Route::cat(QStringLiteral("all"))
-            << "0 tracks · every track in the vault";
+            << "0 tracks · every track but instrumental and vocal-only versions";
     }
     void pagesWithNothingToShow() {
         QFETCH(Route, route);
@@ -466,7 +466,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<Ids>("songs");
         QTest::newRow("category") << Route::cat(QStringLiteral("all"))
-                                  << "2 tracks · every track in the vault"
+                                  << "2 tracks · every track but instrumental and vocal-only versions"
                                   << Ids{3, 5};
         QTest::newRow("era, its spellings among them")
             << Route::era(QStringLiteral("Alpha Beta"))

@@ -222,21 +222,55 @@ private Q_SLOTS:
     }
 
     // Settings texts.
+    // The catalog's count, and what "all music" leaves out of it, so the two counts a person
+    // meets do not disagree without a reason.
     void catalogLine_data() {
         QTest::addColumn<qint64>("count");
+        QTest::addColumn<qint64>("apart");
         QTest::addColumn<double>("fetchedAt");
         QTest::addColumn<QString>("line");
-        QTest::newRow("synced 90 min ago") << qint64(1234) << double(now - 90 * 60)
-                                           << QStringLiteral("1,234 tracks, synced ") + agoText(now - 90 * 60, now);
-        QTest::newRow("never synced") << qint64(0) << 0.0 << "0 tracks, not synced";
-        QTest::newRow("one track") << qint64(1) << 0.0 << "1 track, not synced";
+        QTest::newRow("synced 90 min ago")
+            << qint64(1234) << qint64(0) << double(now - 90 * 60)
+            << QStringLiteral("1,234 tracks, synced ") + agoText(now - 90 * 60, now);
+        QTest::newRow("never synced") << qint64(0) << qint64(0) << 0.0 << "0 tracks, not synced";
+        QTest::newRow("one track") << qint64(1) << qint64(0) << 0.0 << "1 track, not synced";
+        QTest::newRow("versions kept out of all music")
+            << qint64(147) << qint64(8) << double(now - 90 * 60)
+            << QStringLiteral("147 tracks, synced 1 hr ago · all music leaves out 8 instrumental or "
+                              "vocal-only versions");
+        QTest::newRow("one version")
+            << qint64(1) << qint64(1) << 0.0
+            << "1 track, not synced · all music leaves out 1 instrumental or vocal-only version";
+        QTest::newRow("thousands")
+            << qint64(52000) << qint64(1500) << 0.0
+            << "52,000 tracks, not synced · all music leaves out 1,500 instrumental or "
+               "vocal-only versions";
     }
     void catalogLine() {
         QFETCH(qint64, count);
+        QFETCH(qint64, apart);
         QFETCH(double, fetchedAt);
         QFETCH(QString, line);
-        QCOMPARE(settings::catalogLine(count, fetchedAt, now), line);
+        QCOMPARE(settings::catalogLine(count, apart, fetchedAt, now), line);
         QCOMPARE(agoText(now - 90 * 60, now), QStringLiteral("1 hr ago"));
+    }
+
+    // The page counts the versions of the catalog it is shown: the same songs the "all" and
+    // "misc" category pages part.
+    void catalogLineCountsWhatAllMusicLeavesOut() {
+        Rig rig(QList<Song>{Tune(1, QStringLiteral("Glasshouse")),
+                            Tune(2, QStringLiteral("Glasshouse [Instrumental]")),
+                            Tune(3, QStringLiteral("Cold Open (a cappella)")), Tune(4)});
+        SettingsPage page;
+        page.setStore(rig.store.get());
+        QVERIFY2(page.catalogLine().startsWith(QStringLiteral("4 tracks, ")), qPrintable(page.catalogLine()));
+        QVERIFY2(page.catalogLine().endsWith(
+                     QStringLiteral(" · all music leaves out 2 instrumental or vocal-only versions")),
+                 qPrintable(page.catalogLine()));
+        QSignalSpy lines(&page, &SettingsPage::linesChanged);
+        rig.store->applyCatalog({Tune(1), Tune(4)}, 0);
+        QVERIFY(lines.count() >= 1);
+        QCOMPARE(page.catalogLine(), QStringLiteral("2 tracks, not synced"));
     }
 
     void lyricsLine() {

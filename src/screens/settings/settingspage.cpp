@@ -1,5 +1,6 @@
 #include "screens/settings/settingspage.h"
 
+#include "catalog/texts.h"
 #include "catalog/vaultprofile.h"
 #include "integrations/discord/discordpresence.h"
 #include "integrations/lastfm/lastfmclient.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <algorithm>
 
 namespace {
 
@@ -48,9 +50,10 @@ void SettingsPage::setStore(AppStore *store) {
     if (m_store) disconnect(m_store, nullptr, this, nullptr);
     m_store = store;
     if (m_store) {
-        for (auto signal : {&AppStore::songsChanged, &AppStore::fetchedAtChanged, &AppStore::lyricsBusyChanged,
-                            &AppStore::lyricsProgressChanged, &AppStore::lyricsStatusChanged,
-                            &AppStore::lyricsErrorChanged})
+        for (auto signal :
+             {&AppStore::songsChanged, &AppStore::catalogVersionChanged, &AppStore::fetchedAtChanged,
+              &AppStore::lyricsBusyChanged, &AppStore::lyricsProgressChanged, &AppStore::lyricsStatusChanged,
+              &AppStore::lyricsErrorChanged})
             connect(m_store, signal, this, &SettingsPage::linesChanged);
         connect(m_store, &AppStore::settingsChanged, this, &SettingsPage::settingsChanged);
         if (LastFMClient *lastfm = m_store->lastfm())
@@ -98,7 +101,14 @@ QString SettingsPage::lastfmWaiting() const {
 }
 
 QString SettingsPage::catalogLine() const {
-    return m_store ? settings::catalogLine(m_store->songCount(), m_store->fetchedAt(), now()) : QString();
+    if (!m_store) return {};
+    if (m_apartVersion != m_store->catalogVersion()) {
+        const QList<Song> &songs = m_store->songs();
+        m_apart = std::count_if(songs.cbegin(), songs.cend(),
+                                [](const Song &song) { return isInstrumentalVariant(song); });
+        m_apartVersion = m_store->catalogVersion();
+    }
+    return settings::catalogLine(m_store->songCount(), m_apart, m_store->fetchedAt(), now());
 }
 
 QString SettingsPage::lyricsLine() const {

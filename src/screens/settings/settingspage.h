@@ -111,4 +111,7 @@ private:
     QString m_lfKey;
     QString m_lfSecret;
     bool m_loaded = false;
+    // The versions "all music" leaves out, counted once per catalog.
+    mutable int m_apartVersion = -1;
+    mutable qint64 m_apart = 0;
 };

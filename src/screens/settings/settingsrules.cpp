@@ -7,10 +7,15 @@
 
 namespace settings {
 
-QString catalogLine(qint64 songCount, double fetchedAt, qint64 now) {
+QString catalogLine(qint64 songCount, qint64 apart, double fetchedAt, qint64 now) {
     const QString synced = fetchedAt > 0 ? QStringLiteral("synced ") + agoText(qint64(fetchedAt), now)
                                          : QStringLiteral("not synced");
-    return screens::trackCount(songCount) + QStringLiteral(", ") + synced;
+    QString line = screens::trackCount(songCount) + QStringLiteral(", ") + synced;
+    if (apart > 0)
+        line += QStringLiteral(" · all music leaves out ") + formatCount(apart) +
+                (apart == 1 ? QStringLiteral(" instrumental or vocal-only version")
+                            : QStringLiteral(" instrumental or vocal-only versions"));
+    return line;
 }
 
 QString lyricsLine(bool busy, qint64 done, qint64 total, const LyricsStore::Status &status,

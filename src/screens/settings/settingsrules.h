@@ -10,8 +10,9 @@
 
 namespace settings {
 
-// "1,234 tracks, synced 1 hr ago", or "0 tracks, not synced" before the first sync.
-QString catalogLine(qint64 songCount, double fetchedAt, qint64 now);
+// "1,234 tracks, synced 1 hr ago", or "0 tracks, not synced" before the first sync; then, when
+// "all music" leaves out some of them (apart), how many, so its smaller count has a reason.
+QString catalogLine(qint64 songCount, qint64 apart, double fetchedAt, qint64 now);
 
 // While a refresh runs: "refreshing…" or "refreshing… 40 / 120". Otherwise up to three parts
 // (what is saved, when it was refreshed or shipped, the last failure) joined with " · ".
