@@ -106,6 +106,29 @@ struct FrameMark {
     std::atomic<qint64> swappedNs{0};
 };
 
+// The time the first frame was swapped, taken on the thread that swaps it: a report queued to
+// the main thread waits behind whatever runs there next (the player makes its shell right after
+// its first frame), so its own time would be late.
+class FirstSwap {
+public:
+    explicit FirstSwap(QQuickWindow &window) {
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window,
+            [this] {
+                qint64 none = 0;
+                m_ns.compare_exchange_strong(none, monotonicNs());
+            },
+            Qt::DirectConnection);
+    }
+    qint64 ns(qint64 fallback) const {
+        const qint64 swapped = m_ns.load();
+        return swapped != 0 ? swapped : fallback;
+    }
+
+private:
+    std::atomic<qint64> m_ns{0};
+};
+
 // One start of the window over dataFolder; prints "<event> <monotonic ns>" lines.
 int child(const QString &dataFolder, int argc, char **argv) {
     QGuiApplication app(argc, argv);
@@ -127,11 +150,15 @@ int child(const QString &dataFolder, int argc, char **argv) {
     QQmlApplicationEngine engine;
     QQuickWindow *window = loadShellWindow(engine, store, player, ui);
     if (!window) return 1;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &audio, &MpvAudioPlayer::prepare,
-                     Qt::SingleShotConnection);
+    afterShellShown(*window, &audio, [&audio] { audio.prepare(); });
     std::printf("window-loaded %lld\n", static_cast<long long>(monotonicNs()));
-    auto *splash = window->findChild<QQuickItem *>(QStringLiteral("splash"));
-    if (!splash) return 1;
+    // The first frame is the splash alone; the shell, with a splash of its own for as long as
+    // the catalog is empty, is made after it.
+    QPointer<QQuickItem> splash;
+    const auto splashShown = [&] {
+        if (!splash) splash = window->findChild<QQuickItem *>(QStringLiteral("splash"));
+        return !shellReady(*window) || !splash || splash->isVisible();
+    };
 
     FilledHome filledHome(window);
     FrameMark filled, filledClear; // the shelves drawn; and no splash over them
@@ -139,7 +166,7 @@ int child(const QString &dataFolder, int argc, char **argv) {
         if (filledClear.seen) return;
         if (!filledHome.shown()) return;
         filled.seen = true;
-        if (!splash->isVisible()) filledClear.seen = true;
+        if (!splashShown()) filledClear.seen = true;
     });
     QObject::connect(
         window, &QQuickWindow::beforeSynchronizing, window,
@@ -157,12 +184,13 @@ int child(const QString &dataFolder, int argc, char **argv) {
         },
         Qt::DirectConnection);
 
+    const FirstSwap firstSwap(*window);
     enum { First, Catalog, SplashGone, FilledHomeFrame, Done } next = First;
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
         const qint64 now = monotonicNs();
         switch (next) {
         case First:
-            std::printf("first-frame %lld\n", static_cast<long long>(now));
+            std::printf("first-frame %lld\n", static_cast<long long>(firstSwap.ns(now)));
             next = Catalog;
             [[fallthrough]];
         case Catalog:
@@ -171,7 +199,7 @@ int child(const QString &dataFolder, int argc, char **argv) {
             next = SplashGone;
             [[fallthrough]];
         case SplashGone:
-            if (splash->isVisible()) break;
+            if (splashShown()) break;
             std::printf("splash-gone-frame %lld %.1f %.1f %.1f\n", static_cast<long long>(now), statusMiB("VmRSS"),
                         statusMiB("RssAnon"), statusMiB("RssFile"));
             next = FilledHomeFrame;
@@ -204,8 +232,9 @@ int bareChild(int argc, char **argv) {
     if (engine.rootObjects().isEmpty()) return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window) return 1;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&app] {
-        std::printf("first-frame %lld\n", static_cast<long long>(monotonicNs()));
+    const FirstSwap firstSwap(*window);
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&app, &firstSwap] {
+        std::printf("first-frame %lld\n", static_cast<long long>(firstSwap.ns(monotonicNs())));
         std::fflush(stdout);
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     });

@@ -148,8 +148,8 @@ int main(int argc, char *argv[]) {
     QObject::connect(&mediaControls, &MprisMediaControls::raiseRequested, window,
                      [window] { bringForward(*window, {}); });
     if (!options.action.isEmpty()) runAction(player, options.action);
-    // The audio engine's libraries load once the window has shown itself, not before it.
-    QObject::connect(window, &QQuickWindow::frameSwapped, &audio, &MpvAudioPlayer::prepare,
-                     Qt::SingleShotConnection);
+    // The audio engine's libraries load once the window has shown its shell, not before it:
+    // loading them takes the library loader's lock the shell's own plugins wait for.
+    afterShellShown(*window, &audio, [&audio] { audio.prepare(); });
     return app.exec();
 }

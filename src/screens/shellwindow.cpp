@@ -10,6 +10,9 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTimer>
+
+#include <memory>
 
 QQuickWindow *loadShellWindow(QQmlApplicationEngine &engine, AppStore &store, Player &player, UIState &ui) {
     // The module's files live in the resources; Qt 6.4 does not look there by itself.
@@ -30,8 +33,38 @@ QQuickWindow *loadShellWindow(QQmlApplicationEngine &engine, AppStore &store, Pl
     scene->setTitle(QStringLiteral("Aurelin"));
     scene->setMinimumSize(shellwindow::minimumSize);
     scene->resize(size);
+    // The first frame is the splash alone, drawn as soon as any window could be; the shell's
+    // items are made once it is on the screen, or after a while anyway for a window that is not
+    // drawn yet (covered, on another desk).
+    const auto wantShell = [scene] { scene->setProperty("shellWanted", true); };
+    QObject::connect(scene, &QQuickWindow::frameSwapped, scene, wantShell,
+                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(shellwindow::shellAtTheLatest, scene, wantShell);
     scene->show();
     return scene;
+}
+
+bool shellReady(const QQuickWindow &window) {
+    return window.property("shellReady").toBool();
+}
+
+void afterShellShown(QQuickWindow &window, QObject *context, std::function<void()> then) {
+    // Reports of swaps are queued behind the shell's making, so the first one to find the shell
+    // made may still be the splash's frame: the one after it shows the shell.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto seenReady = std::make_shared<bool>(false);
+    *connection = QObject::connect(
+        &window, &QQuickWindow::frameSwapped, context,
+        [&window, connection, seenReady, then = std::move(then)] {
+            if (!shellReady(window)) return;
+            if (!*seenReady) {
+                *seenReady = true;
+                return;
+            }
+            QObject::disconnect(*connection);
+            then();
+        },
+        Qt::QueuedConnection);
 }
 
 void bringForward(QWindow &window, const QVariantMap &platformData) {

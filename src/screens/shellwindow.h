@@ -6,6 +6,8 @@
 
 #include <QSize>
 #include <QVariantMap>
+#include <chrono>
+#include <functional>
 
 class AppStore;
 class Player;
@@ -18,11 +20,21 @@ namespace shellwindow {
 // Phone-shaped at first; any size from a narrow column to full screen stays usable.
 inline constexpr QSize initialSize{430, 932};
 inline constexpr QSize minimumSize{340, 560};
+// A window not drawn by then gets its shell without waiting for its first frame.
+inline constexpr std::chrono::milliseconds shellAtTheLatest{1500};
 } // namespace shellwindow
 
 // The window with the scene, shown as an ordinary top-level window, or null when the QML did
-// not load. The scene draws its own splash until the catalog is in.
+// not load. The scene draws its own splash until the catalog is in; the shell under it (tabs,
+// pages, the player's screens) is made right after the first frame.
 QQuickWindow *loadShellWindow(QQmlApplicationEngine &engine, AppStore &store, Player &player, UIState &ui);
+
+// Whether the shell under the first frame's splash has been made.
+bool shellReady(const QQuickWindow &window);
+
+// Runs then (in context's thread, unless context is gone) once a frame showing the shell has
+// been swapped: work that would slow the first pictures waits until they are on the screen.
+void afterShellShown(QQuickWindow &window, QObject *context, std::function<void()> then);
 
 // Shows the window in front and asks for the keyboard, as a later start or a panel applet
 // asked. platformData is what org.freedesktop.Application passes: the launcher's activation

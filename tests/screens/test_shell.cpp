@@ -1,18 +1,25 @@
-// The shell's rules: prompts, splash texts, routes, presentation state, icons and the command
-// line.
+// The shell's rules: prompts, splash texts, routes, presentation state, icons, the command line,
+// and the window's first frame.
 #include "app/launchoptions.h"
+#include "fakes/fakeaudioplayer.h"
 #include "fakes/fakehttpclient.h"
+#include "playback/player.h"
 #include "playback/playerfixture.h"
 #include "platform/clock.h"
 #include "screens/shell/route.h"
 #include "screens/shell/shellrules.h"
 #include "screens/shell/uistate.h"
+#include "screens/shellwindow.h"
 #include "screens/theme/icontable.h"
 #include "store/appstore.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -20,6 +27,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+
+#include <atomic>
+
+Q_IMPORT_QML_PLUGIN(AurelinPlugin)
 
 namespace {
 
@@ -337,6 +348,46 @@ private Q_SLOTS:
         QVERIFY(!options.profile);
         const bool asked = run && arguments.contains(QStringLiteral("--action"));
         QCOMPARE(options.action, asked ? arguments.last() : QString());
+    }
+
+    // The first frame is the splash alone, drawn before the shell's many items exist; the shell is
+    // made under it right after, takes the keyboard, and its own splash takes over.
+    void theFirstFrameIsTheSplashAlone() {
+        // The shell gets its objects before anything of it runs: no warning of a missing one.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        AppStore &store = freshStore();
+        fakes::FakeAudioPlayer audio;
+        Player player(audio, nullptr, Clock::system());
+        UIState ui;
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = loadShellWindow(engine, store, player, ui);
+        QVERIFY(window);
+        std::atomic<bool> swapped{false};
+        connect(
+            window, &QQuickWindow::frameSwapped, window, [&swapped] { swapped = true; },
+            Qt::DirectConnection);
+        QVERIFY(!shellReady(*window));
+        QVERIFY(window->findChild<QQuickItem *>(QStringLiteral("startSplash")));
+        QVERIFY(!window->findChild<QQuickItem *>(QStringLiteral("homeStack")));
+
+        QElapsedTimer waited;
+        waited.start();
+        while (!shellReady(*window) && waited.elapsed() < 5000) {
+            QTest::qWait(5);
+            if (shellReady(*window)) QVERIFY2(swapped, "the shell was made before the first frame was out");
+        }
+        QVERIFY(shellReady(*window));
+        QVERIFY(window->findChild<QQuickItem *>(QStringLiteral("homeStack")));
+        auto *startSplash = window->findChild<QQuickItem *>(QStringLiteral("startSplash"));
+        QVERIFY(startSplash);
+        QTRY_VERIFY(!startSplash->property("item").value<QQuickItem *>());
+        auto *splash = window->findChild<QQuickItem *>(QStringLiteral("splash"));
+        QVERIFY(splash);
+        QVERIFY(splash->isVisible()); // the catalog is still empty
+        QTRY_VERIFY(window->activeFocusItem());
+        auto *shell = window->findChild<QQuickItem *>(QStringLiteral("shellSlot"));
+        QVERIFY(shell);
+        QVERIFY(shell->isAncestorOf(window->activeFocusItem()));
     }
 
     // Another profile folder is checked like the built-in one: a broken field is named.

@@ -63,7 +63,9 @@ FocusScope {
     // The wide layout: sidebar, transport bar and the docked pane, over the same tabs.
     readonly property bool wide: shell.ui.wide
     readonly property bool paneShown: shell.wide && prefs.pane !== "" && WideLayout.paneFits(shell.width)
-    onWidthChanged: shell.ui.wide = WideLayout.isWide(shell.width, shell.ui.wide)
+    // A shell made by its window is sized before its objects are handed over; it decides once
+    // they are, on completion.
+    onWidthChanged: if (shell.ui !== null) shell.ui.wide = WideLayout.isWide(shell.width, shell.ui.wide)
     Component.onCompleted: shell.ui.wide = WideLayout.isWide(shell.width, shell.ui.wide)
 
     readonly property var stacks: [homeStack, searchStack, libraryStack, settingsStack]

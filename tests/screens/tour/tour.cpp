@@ -213,6 +213,7 @@ struct Tour {
     }
 
     QCoro::Task<> run() {
+        co_await until([this] { return shellReady(*window); }, 5s);
         co_await QCoro::sleepFor(300ms);
         shoot("01-splash-opening");
 
