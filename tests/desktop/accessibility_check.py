@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The player as a screen reader meets it: on every tab and on the now-playing screen, every
-button, check box, slider and list item it shows has a name, and "play" works through its
-accessible action."""
+"""The player as a screen reader meets it: on every tab, on the now-playing screen and its queue,
+in a song's menu, the details sheet, the playlist picker and its prompt, every button, check box,
+slider and list item it shows has a name; "play" and a settings switch work through their
+accessible actions."""
 import os
 import sys
 import time
@@ -65,6 +66,8 @@ class ScreenReader(unittest.TestCase):
     def setUpClass(cls):
         cls.rig = PlayerRig(BUILD, SOURCE)
         cls.rig.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        # Escape closes what the screen reader opened, as it does for a person at the keyboard.
+        cls.rig.start_window_manager()
         profile = cls.rig.profile(cls.rig.start_vault())
         cls.rig.start_player("--profile", profile)
         cls.rig.wait_for_catalog()
@@ -92,6 +95,23 @@ class ScreenReader(unittest.TestCase):
                 pass
             return None
         return wait_for(f"{pyatspi.Role(role)} {name!r}", look, timeout, 0.5)
+
+    def find_role(self, role, what, timeout=10):
+        """Every shown node of a role, once there is at least one."""
+        def look():
+            try:
+                return [node for node in walk(self.app) if node.getRole() == role]
+            except GLib.GError:
+                return None
+        return wait_for(what, look, timeout, 0.5)
+
+    def gone(self, role, name, timeout=10):
+        def look():
+            try:
+                return not any(node.getRole() == role and node.name == name for node in walk(self.app))
+            except GLib.GError:
+                return False
+        wait_for(f"{pyatspi.Role(role)} {name!r} to go", look, timeout, 0.5)
 
     def assert_everything_named(self, where):
         unnamed = [describe(node) for node in walk(self.app)
@@ -141,6 +161,59 @@ class ScreenReader(unittest.TestCase):
         wait_for("paused", lambda: self.rig.status() == "Paused", 15)
         press(self.find(pyatspi.ROLE_PUSH_BUTTON, "play"))
         wait_for("playing through the accessible action", lambda: self.rig.status() == "Playing", 15)
+
+        # The queue over the player: its rows read as songs, its handles say what they do.
+        press(self.find(pyatspi.ROLE_PUSH_BUTTON, "queue"))
+        rows = self.find_role(pyatspi.ROLE_LIST_ITEM, "the queue's rows")
+        time.sleep(1.0)
+        self.assert_everything_named("the queue")
+        for row in rows:
+            self.assertRegex(row.name, r".+, .+")
+        self.rig.keys("Escape")
+        self.gone(pyatspi.ROLE_PUSH_BUTTON, "reorder")
+        self.rig.keys("Escape")
+        self.gone(pyatspi.ROLE_SLIDER, "position")
+
+    def test_4_a_songs_menu_its_sheets_and_the_picker_name_their_controls(self):
+        press(self.find(pyatspi.ROLE_PAGE_TAB, "search"))
+        press(self.find(pyatspi.ROLE_PUSH_BUTTON, "all music"))
+        self.find_role(pyatspi.ROLE_LIST_ITEM, "the songs listed", 15)
+        press(self.find(pyatspi.ROLE_PUSH_BUTTON, "more"))
+        entries = self.find_role(pyatspi.ROLE_MENU_ITEM, "the song's menu")
+        self.assert_everything_named("a song's menu")
+        self.assertIn("track details", [entry.name for entry in entries])
+
+        press(self.find(pyatspi.ROLE_MENU_ITEM, "track details"))
+        self.gone(pyatspi.ROLE_MENU_ITEM, "track details")
+        time.sleep(1.5)  # the sheet slides up
+        self.assert_everything_named("the details sheet")
+        self.rig.keys("Escape")
+        time.sleep(1.0)
+
+        press(self.find(pyatspi.ROLE_PUSH_BUTTON, "more"))
+        press(self.find(pyatspi.ROLE_MENU_ITEM, "add to playlist"))
+        new_playlist = self.find(pyatspi.ROLE_PUSH_BUTTON, "new playlist")
+        time.sleep(1.0)
+        self.assert_everything_named("the playlist picker")
+        press(new_playlist)
+        self.find(pyatspi.ROLE_PUSH_BUTTON, "create")
+        time.sleep(0.5)
+        self.assert_everything_named("the new-playlist prompt")
+        press(self.find(pyatspi.ROLE_PUSH_BUTTON, "cancel"))
+        self.gone(pyatspi.ROLE_PUSH_BUTTON, "create")
+        self.rig.keys("Escape")
+        self.gone(pyatspi.ROLE_PUSH_BUTTON, "new playlist")
+
+    def test_5_a_settings_switch_toggles_through_its_action(self):
+        press(self.find(pyatspi.ROLE_PAGE_TAB, "settings"))
+        switch = self.find(pyatspi.ROLE_CHECK_BOX, "shuffle")
+        before = switch.getState().contains(pyatspi.STATE_CHECKED)
+        press(switch)
+        wait_for("the switch to turn", lambda: switch.getState().contains(pyatspi.STATE_CHECKED) != before, 10, 0.5)
+        wait_for("the desktop to hear of it",
+                 lambda: self.rig.shuffle() == ("On" if not before else "Off"), 10, 0.5)
+        press(switch)
+        wait_for("the switch to turn back", lambda: switch.getState().contains(pyatspi.STATE_CHECKED) == before, 10, 0.5)
 
 
 if __name__ == "__main__":

@@ -113,6 +113,9 @@ class PlayerRig:
     def title(self):
         return run("playerctl", "-p", "aurelin", "metadata", "title", env=self.env).stdout.strip()
 
+    def shuffle(self):
+        return run("playerctl", "-p", "aurelin", "shuffle", env=self.env).stdout.strip()
+
     def position(self):
         text = run("playerctl", "-p", "aurelin", "position", env=self.env).stdout.strip()
         return float(text) if text else 0.0

@@ -13,6 +13,15 @@ Switch {
     spacing: 0
     focusPolicy: Qt.StrongFocus
 
+    // A screen reader's toggle or press: left to Qt, the switch would flip on screen alone,
+    // without toggled(), and show a setting the store never took.
+    Accessible.onToggleAction: root.flip()
+    Accessible.onPressAction: root.flip()
+    function flip() {
+        root.toggle()
+        root.toggled()
+    }
+
     indicator: Rectangle {
         width: root.width
         height: root.height

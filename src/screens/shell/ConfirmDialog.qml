@@ -66,38 +66,28 @@ Item {
                     color: Theme.ink3
                 }
                 Rectangle { width: parent.width; height: 1; color: Theme.hairline }
-                AbstractButton {
+                DialogButton {
                     objectName: "confirmAction"
                     width: parent.width
                     height: 56
-                    contentItem: Text {
-                        text: root.actionText
-                        font.pixelSize: 19
-                        color: Theme.bad
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle { color: parent.down ? Qt.rgba(1, 1, 1, 0.06) : "transparent"; radius: 16 }
+                    text: root.actionText
+                    pixelSize: 19
+                    ink: Theme.bad
+                    radius: 16
                     onClicked: root.confirmed()
                 }
             }
         }
-        AbstractButton {
+        DialogButton {
             objectName: "confirmCancel"
             width: parent.width
             height: 56
-            contentItem: Text {
-                text: "cancel"
-                font.pixelSize: 19
-                font.weight: Font.DemiBold
-                color: Theme.ink
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                radius: 16
-                color: parent.down ? Qt.rgba(44 / 255, 44 / 255, 58 / 255, 1) : Qt.rgba(30 / 255, 30 / 255, 42 / 255, 0.97)
-            }
+            text: "cancel"
+            pixelSize: 19
+            weight: Font.DemiBold
+            radius: 16
+            restColor: Qt.rgba(30 / 255, 30 / 255, 42 / 255, 0.97)
+            downColor: Qt.rgba(44 / 255, 44 / 255, 58 / 255, 1)
             onClicked: root.dismissed()
         }
     }

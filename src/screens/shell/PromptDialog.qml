@@ -73,34 +73,21 @@ Item {
                 width: parent.width
                 height: 46
 
-                AbstractButton {
+                DialogButton {
                     objectName: "promptCancel"
                     width: parent.width / 2
                     height: parent.height
-                    contentItem: Text {
-                        text: "cancel"
-                        font.pixelSize: 16
-                        color: Theme.ink2
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle { color: parent.down ? Qt.rgba(1, 1, 1, 0.06) : "transparent"; radius: 22 }
+                    text: "cancel"
+                    ink: Theme.ink2
                     onClicked: root.cancelled()
                 }
                 Rectangle { width: 1; height: parent.height; color: Theme.hairline }
-                AbstractButton {
+                DialogButton {
                     objectName: "promptAccept"
                     width: parent.width / 2 - 1
                     height: parent.height
-                    contentItem: Text {
-                        text: root.acceptText
-                        font.pixelSize: 16
-                        font.weight: Font.DemiBold
-                        color: Theme.ink
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle { color: parent.down ? Qt.rgba(1, 1, 1, 0.06) : "transparent"; radius: 22 }
+                    text: root.acceptText
+                    weight: Font.DemiBold
                     onClicked: root.accepted(field.text)
                 }
             }
