@@ -23,6 +23,7 @@ QVariantMap songMap(const std::optional<Song> &song) {
         {QStringLiteral("title"), song->title},
         {QStringLiteral("author"), song->author},
         {QStringLiteral("era"), song->era.value_or(QString())},
+        {QStringLiteral("eraKey"), song->eraKey.value_or(QString())},
         {QStringLiteral("cat"), song->cat},
         {QStringLiteral("dur"), song->dur},
         {QStringLiteral("lyr"), song->lyr},

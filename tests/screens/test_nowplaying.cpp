@@ -121,15 +121,32 @@ void TestNowPlaying::symbolsFollowStateAndModes() {
     }
 }
 
+// A known era by the name the app gives it, as the rows show it; the raw text is the details'.
 void TestNowPlaying::subtitleJoinsWhatIsThere() {
-    Song song = Tune(1).era(QStringLiteral("Delta"));
-    song.author = QStringLiteral("Noor");
-    QCOMPARE(NowPlayingText::subtitle(song), QStringLiteral("Noor · Delta"));
-    song.era.reset();
-    QCOMPARE(NowPlayingText::subtitle(song), QStringLiteral("Noor"));
-    song.author.clear();
-    song.era = QStringLiteral("Delta");
-    QCOMPARE(NowPlayingText::subtitle(song), QStringLiteral("Delta"));
+    const struct {
+        const char *author;
+        const char *era; // nullptr: none
+        const char *subtitle;
+    } cases[] = {
+        {"Noor", "Delta", "Noor · Delta"},
+        {"Noor", nullptr, "Noor"},
+        {"", "Delta", "Delta"},
+        {"Noor", "AB", "Noor · Alpha Beta"},
+        {"Noor", "  alpha beta (deluxe) ", "Noor · Alpha Beta"},
+        {"Noor", "GAMMA ROOMS", "Noor · GAMMA ROOMS"},
+    };
+    for (const auto &c : cases) {
+        Tune tune(1);
+        if (c.era) tune.era(QString::fromUtf8(c.era));
+        Song song = tune;
+        song.author = QString::fromUtf8(c.author);
+        QCOMPARE(NowPlayingText::subtitle(song), QString::fromUtf8(c.subtitle));
+
+        // The mini player, the transport bar and the full screen read the player's map of it.
+        Rig rig(QList<Song>{song});
+        rig.player->play(QList<Song>{song}, 0, QString());
+        QCOMPARE(NowPlaying().subtitle(rig.player->currentMap()), QString::fromUtf8(c.subtitle));
+    }
 }
 
 void TestNowPlaying::modeButtonsKeepTheirSetting() {

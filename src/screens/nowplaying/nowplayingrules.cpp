@@ -134,6 +134,8 @@ QString NowPlaying::subtitle(const QVariantMap &song) const {
     s.author = song.value(QStringLiteral("author")).toString();
     const QString era = song.value(QStringLiteral("era")).toString();
     if (!era.isEmpty()) s.era = era;
+    const QString eraKey = song.value(QStringLiteral("eraKey")).toString();
+    if (!eraKey.isEmpty()) s.eraKey = eraKey;
     return NowPlayingText::subtitle(s);
 }
 

@@ -9,7 +9,7 @@
 
 namespace NowPlayingText {
 
-// The song's author and era, whichever are there, joined with " · ".
+// The song's author and era (the known era's own name), whichever are there, joined with " · ".
 QString subtitle(const Song &song);
 
 } // namespace NowPlayingText
