@@ -143,11 +143,12 @@ SwipeRow {
                     }
                 }
                 // The text gives way first: it elides, so the lyrics mark stays right after
-                // it and the menu button keeps its place at the row's end.
+                // it and the menu button keeps its place at the row's end. The layout counts
+                // whole pixels: a width rounded down would cut a text that fits.
                 Text {
                     objectName: "rowSub"
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     text: row.sub
                     elide: Text.ElideRight
                     maximumLineCount: 1

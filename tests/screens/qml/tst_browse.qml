@@ -215,6 +215,34 @@ Item {
             keyClick(Qt.Key_Escape)
         }
 
+        // A sub line with room to spare is shown whole, the lyrics mark right after it; the
+        // era's short spelling is named as the app names it.
+        function test_aSubLineThatFitsIsShownWhole_data() {
+            return [
+                { tag: "phone-shaped", width: 430 },
+                { tag: "narrow", width: 360 },
+            ]
+        }
+        function test_aSubLineThatFitsIsShownWhole(data) {
+            root.width = data.width
+            Rig.reset(12, 0, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12])
+            for (let id = 1; id <= 12; ++id)
+                Rig.setEra(id, "Go")
+            test.shell = createTemporaryObject(shellComponent, root, { store: Rig.store, player: Rig.player, ui: Rig.ui })
+            test.shell.forceActiveFocus()
+            Rig.start()
+            tryCompare(find("splash"), "visible", false, 3000)
+            const page = openList(Routes.cat("misc"))
+            const row = rowOf(page, 2)
+            waitForItemPolished(row)
+            const sub = findChild(row, "rowSub")
+            const mark = findChild(row, "rowLyricsMark")
+            verify(sub.text.endsWith("Glass Orchard"), sub.text)
+            verify(mark.visible)
+            verify(!sub.truncated, "\"" + sub.text + "\" is cut at " + sub.width + " of " + sub.implicitWidth + " px")
+            verify(mark.mapToItem(row, 0, 0).x - (sub.mapToItem(row, 0, 0).x + sub.width) <= 8, "the mark follows the text")
+        }
+
         function test_theMenuButtonOpensTheSameMenuAndItsEntriesAct() {
             openShell()
             const page = openList(Routes.cat("misc"))
