@@ -1,12 +1,14 @@
 // The karaoke panel following a 200-line timed song: CPU time per displayed frame (the
 // panel's tick, the active line's update, and the scene graph taking what changed), and one
 // full layout of all lines at a new width. Plain lines and word-timed lines (the fill of the
-// current word changes on most frames) are measured apart. Each figure is printed beside its
-// goal; run through scripts/bench.
+// current word changes on most frames) are measured apart. Also the matching of a 200-line
+// song's 1,500 timed words to its lines. Each figure is printed beside its goal; run through
+// scripts/bench.
 //
 //   bench_lyrics [--frames N]
 
 #include "lyrics/karaoke/karaokepanel.h"
+#include "lyrics/wordmatch.h"
 #include "platform/clock.h"
 #include "screens/lyrics/lyriclineitem.h"
 
@@ -153,6 +155,47 @@ void fullLayout(int rounds) {
 
 } // namespace
 
+// A 200-line timed text with 1,500 words, one line in ten spelled differently by its words.
+void wordMatching(int rounds) {
+    QString text;
+    QList<WordTiming> words;
+    const QStringList vocabulary = {QStringLiteral("amber"),   QStringLiteral("Lantern"),
+                                    QStringLiteral("river's"), QStringLiteral("échoes"),
+                                    QStringLiteral("over"),    QStringLiteral("glass"),
+                                    QStringLiteral("winter,"), QStringLiteral("tonight")};
+    double t = 4;
+    for (int line = 0; line < 200; ++line) {
+        const int count = line % 2 == 0 ? 7 : 8;
+        QStringList lineWords;
+        for (int k = 0; k < count; ++k) {
+            const QString word = vocabulary.at((line * 3 + k) % vocabulary.size());
+            lineWords << word;
+            words.append(
+                {t + k * 0.4, t + k * 0.4 + 0.35, line % 10 == 9 && k == 3 ? QStringLiteral("hum") : word});
+        }
+        const int seconds = int(t);
+        text += QStringLiteral("[%1:%2.%3]%4\n")
+                    .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+                    .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+                    .arg(int((t - seconds) * 100), 2, 10, QLatin1Char('0'))
+                    .arg(lineWords.join(QLatin1Char(' ')));
+        t += count * 0.4 + 0.6;
+    }
+    const LRC::ParseResult parsed = LRC::parse(text);
+    std::vector<double> ms;
+    int matched = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        const LRC::WordAttachment attached = LRC::attachWords(parsed, words);
+        ms.push_back(elapsedMs(timer));
+        matched = int(std::count(attached.fits.cbegin(), attached.fits.cend(), LRC::WordFit::Matched));
+    }
+    std::printf("words to lines: %lld lines, %lld words, %d lines matched\n",
+                static_cast<long long>(parsed.lines.size()), static_cast<long long>(words.size()), matched);
+    printFigures("matching the words of a 200-line song", ms, "<= 2 ms");
+}
+
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -164,5 +207,6 @@ int main(int argc, char **argv) {
     followFrames(false, frames);
     followFrames(true, frames);
     fullLayout(40);
+    wordMatching(200);
     return 0;
 }

@@ -177,6 +177,35 @@ private Q_SLOTS:
         QCOMPARE(int(details.requests.size()), requests);
     }
 
+    // The words the archive timed reach the view on the lines they spell; an untimed text they
+    // spell arrives timed, without the untimed note.
+    void loaderHandsOnTheWordsOfTheirLines_data() {
+        QTest::addColumn<QString>("lyrics");
+        QTest::newRow("timed") << QStringLiteral("[00:01.00]One two\n[00:03.00]Three");
+        QTest::newRow("untimed") << QStringLiteral("One two\nThree");
+    }
+    void loaderHandsOnTheWordsOfTheirLines() {
+        QFETCH(QString, lyrics);
+        Detail detail = detailWith(lyrics);
+        detail.words = QList<WordTiming>{{1, 1.4, QStringLiteral("One")},
+                                         {1.5, 1.9, QStringLiteral("two")},
+                                         {3, 3.6, QStringLiteral("Three")}};
+        ManualClock clock{start};
+        FakeDetails details{clock, detail};
+        LyricsLoader loader(clock, details.fetch());
+        loader.setTrack(lyricSong(4, true));
+        QCOMPARE(texts(loader.items()), (QStringList{QStringLiteral("one two"), QStringLiteral("three")}));
+        QVERIFY(loader.timed());
+        QCOMPARE(loader.note().value_or(QString()), QString());
+        const LyricItem &first = loader.items().at(0);
+        QCOMPARE(first.t.value_or(-1), 1.0);
+        QVERIFY(first.words);
+        QCOMPARE(first.words->size(), 2);
+        QCOMPARE(first.words->at(0).text, QStringLiteral("one"));
+        QCOMPARE(first.end, 1.9);
+        QCOMPARE(loader.items().at(1).words->size(), 1);
+    }
+
     void loaderRetriesThenGivesUp() {
         ManualClock clock{start};
         FakeDetails details{clock, std::nullopt};

@@ -1,5 +1,6 @@
 #include "lyricsloader.h"
 
+#include "lyrics/wordmatch.h"
 #include "platform/clock.h"
 
 #include <QPointer>
@@ -98,7 +99,10 @@ void LyricsLoader::finish(const std::optional<Detail> &detail) {
         publish(statusLine(failedText()), false, std::nullopt);
         return;
     }
-    const LRC::ParseResult parsed = LRC::parse(detail->lyrics.value_or(QString()));
+    // The words the archive timed fill their lines word by word; an untimed text they spell
+    // becomes timed.
+    const LRC::ParseResult parsed =
+        LRC::attachWords(LRC::parse(detail->lyrics.value_or(QString())), detail->words).parsed;
     if (parsed.lines.isEmpty()) {
         publish(statusLine(noLyricsText()), false, std::nullopt);
         return;
