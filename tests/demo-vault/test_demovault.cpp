@@ -1,5 +1,7 @@
+#include "catalog/detail.h"
 #include "catalog/vaultprofile.h"
 #include "fakes/demovaultprocess.h"
+#include "lyrics/wordmatch.h"
 #include "platform/json.h"
 
 #include <QElapsedTimer>
@@ -534,6 +536,10 @@ private Q_SLOTS:
             return f && f->is_null();
         };
         auto meta = [](const json::Object &o) { return json::objectField(o, "source_metadata"); };
+        auto wordFits = [](const json::Object &o) {
+            const Detail detail = detailFromRow(o);
+            return LRC::attachWords(LRC::parse(detail.lyrics.value_or(QString())), detail.words).fits;
+        };
         const QRegularExpression multiTag(QStringLiteral("^(\\[\\d{1,2}:\\d{2}(?:[.:]\\d{1,3})?\\]){2,}\\S"),
                                           QRegularExpression::MultilineOption);
         const QRegularExpression anyTag(QStringLiteral("\\[\\d{1,2}:\\d{2}"));
@@ -605,6 +611,17 @@ private Q_SLOTS:
              [&](const json::Object &o) {
                  return meta(o) && json::field(*meta(o), "lyricsTimingEstimated");
              }},
+            // What the word timings make of the lines they come with.
+            {"word timings that spell every line they time", [&](const json::Object &o) {
+                 const QList<LRC::WordFit> fits = wordFits(o);
+                 return fits.contains(LRC::WordFit::Matched) && !fits.contains(LRC::WordFit::Mismatched);
+             }},
+            {"word timings with a line sung otherwise than written", [&](const json::Object &o) {
+                 const QList<LRC::WordFit> fits = wordFits(o);
+                 return fits.contains(LRC::WordFit::Matched) && fits.contains(LRC::WordFit::Mismatched);
+             }},
+            {"an untimed text its word timings time",
+             [&](const json::Object &o) { return wordFits(o).contains(LRC::WordFit::BuiltFromWords); }},
             {"word timing inside the audio",
              [&](const json::Object &o) {
                  const auto m = meta(o);

@@ -291,6 +291,7 @@ Catalog::Catalog(const VaultProfile &profile, int trackCount, quint64 seed)
     Rng ids(seed * 0x2545F4914F6CDD1DULL + 17);
     qint64 id = 100;
     m_tracks.reserve(trackCount);
+    bool untimedWithWords = false;
     for (int i = 0; i < trackCount; ++i) {
         Track t;
         t.index = i;
@@ -312,6 +313,12 @@ Catalog::Catalog(const VaultProfile &profile, int trackCount, quint64 seed)
         if (t.shape == Track::Shape::SnakeCaseMetadata) {
             t.lyrics = Track::Lyrics::Timed;
             t.wordTiming = true;
+        }
+        // One untimed text comes with word timings, which time it line by line.
+        if (!untimedWithWords && t.lyrics == Track::Lyrics::Untimed && t.shape == Track::Shape::Plain &&
+            t.seconds >= 60) {
+            t.wordTiming = true;
+            untimedWithWords = true;
         }
         m_indexById.insert(t.id, i);
         m_tracks.append(t);
@@ -409,18 +416,42 @@ QList<LyricEvent> Catalog::lyricEvents(const Track &track) const {
     return generateTimed(track, m_artist, QString()).events;
 }
 
+namespace {
+
+// The sung lines of an untimed text, spread evenly over the song as if timed.
+QList<LyricEvent> untimedEvents(const Track &track) {
+    QStringList sung;
+    for (const QString &line : generateUntimed(track).split(QLatin1Char('\n'))) {
+        const QString text = line.trimmed();
+        const bool header = text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'));
+        if (!text.isEmpty() && !header) sung << text;
+    }
+    QList<LyricEvent> events;
+    const double step = sung.isEmpty() ? 0 : std::min(4.0, (double(track.seconds) - 10) / double(sung.size()));
+    for (qsizetype i = 0; i < sung.size(); ++i) events.append({4 + double(i) * step, sung.at(i)});
+    return events;
+}
+
+} // namespace
+
 Value Catalog::wordTiming(const Track &track, bool snakeCase, bool withWords) const {
     Rng rng(track.seed ^ 0x3070D5ULL);
     const int decimals = rng.chance(15) ? 3 : 2;
     const Value version = rng.chance(50) ? 1 : 2;
-    const QList<LyricEvent> events = withWords ? lyricEvents(track) : QList<LyricEvent>();
+    QList<LyricEvent> events;
+    if (withWords) events = track.lyrics == Track::Lyrics::Untimed ? untimedEvents(track) : lyricEvents(track);
+    // In about a third of the songs one line is sung otherwise than written: an "oh" in place of
+    // a word inside it.
+    qsizetype sungOtherwise = -1;
+    if (rng.chance(35) && !events.isEmpty()) sungOtherwise = rng.below(int(events.size()));
     Value::Array words;
     for (qsizetype i = 0; i < events.size(); ++i) {
         const LyricEvent &event = events[i];
         if (event.text.isEmpty()) continue;
         const double until = i + 1 < events.size() ? events[i + 1].t : event.t + 4;
         const double span = std::min(until - event.t, 4.0);
-        const QStringList parts = event.text.split(QLatin1Char(' '));
+        QStringList parts = event.text.split(QLatin1Char(' '));
+        if (i == sungOtherwise && parts.size() >= 3) parts[1] = QStringLiteral("oh");
         const double step = span / double(parts.size());
         for (qsizetype k = 0; k < parts.size(); ++k) {
             const double s = rounded(event.t + double(k) * step, decimals);
