@@ -68,6 +68,18 @@ FocusScope {
     onWidthChanged: if (shell.ui !== null) shell.ui.wide = WideLayout.isWide(shell.width, shell.ui.wide)
     Component.onCompleted: shell.ui.wide = WideLayout.isWide(shell.width, shell.ui.wide)
 
+    // The sidebar and the transport bar are made the first time the window is wide, or ahead of
+    // that a while after start-up, bit by bit between frames, and then kept: crossing the
+    // breakpoint only shows or hides them, instead of making or deleting a few hundred items
+    // within one frame.
+    property bool wideMade: false
+    onWideChanged: if (shell.wide) shell.wideMade = true
+    Timer {
+        interval: 3000
+        running: !shell.wideMade && !shell.catalogEmpty
+        onTriggered: shell.wideMade = true
+    }
+
     readonly property var stacks: [homeStack, searchStack, libraryStack, settingsStack]
     readonly property TabStack currentStack: shell.stacks[shell.ui.tab]
     readonly property bool catalogEmpty: shell.store.songCount === 0
@@ -162,8 +174,9 @@ FocusScope {
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.bottom: transportSlot.top
-        active: shell.wide
-        visible: active
+        active: shell.wide || shell.wideMade
+        asynchronous: !shell.wide
+        visible: shell.wide
         sourceComponent: Sidebar {
             store: shell.store
             ui: shell.ui
@@ -262,9 +275,10 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: active ? implicitHeight : 0
-        active: shell.wide
-        visible: active
+        height: shell.wide ? implicitHeight : 0
+        active: shell.wide || shell.wideMade
+        asynchronous: !shell.wide
+        visible: shell.wide
         sourceComponent: TransportBar {
             store: shell.store
             player: shell.player

@@ -172,15 +172,21 @@ Item {
             Rig.ui.playlistPicker = [1, 2]
             tryCompare(find("pickerHost"), "visible", true)
 
-            // Into the wide layout at 900, out of it below 860.
+            // Into the wide layout at 900, out of it below 860. The sidebar and the transport
+            // bar are kept while hidden, not made again.
+            const sidebar = find("sidebar")
+            const transportBar = find("transportBar")
             const widths = [600, 1280, 899, 860, 859, 880, 899, 900, 1280]
             const wideAfter = [false, true, true, true, false, false, false, true, true]
             for (let i = 0; i < widths.length; ++i) {
                 root.width = widths[i]
                 compare(Rig.ui.wide, wideAfter[i], widths[i] + " px")
                 compare(find("tabBar").visible, !wideAfter[i])
-                compare(find("sidebarSlot").active, wideAfter[i])
-                compare(find("transportSlot").active, wideAfter[i])
+                compare(find("sidebarSlot").visible, wideAfter[i])
+                compare(find("transportSlot").visible, wideAfter[i])
+                compare(find("transportSlot").height, wideAfter[i] ? transportBar.implicitHeight : 0)
+                compare(find("sidebar"), sidebar)
+                compare(find("transportBar"), transportBar)
                 compare(home.depth, 2, "home keeps its page")
                 compare(home.currentPage.route.payload, "after hours")
                 compare(find("libraryStack").depth, 2)
@@ -191,6 +197,25 @@ Item {
                 compare(Rig.player.state, Player.Playing)
             }
             compare(Rig.takeAudioCalls(), [], "the audio was never touched")
+        }
+
+        // A window opened phone-shaped makes the wide layout's parts while it idles, hidden,
+        // so its first crossing only shows them.
+        function test_widePartsMadeAheadInAPhoneWindow() {
+            root.width = 430
+            openShell()
+            verify(!Rig.ui.wide)
+            const slot = find("sidebarSlot")
+            tryCompare(slot, "status", Loader.Ready, 8000)
+            tryCompare(find("transportSlot"), "status", Loader.Ready, 3000)
+            const sidebar = find("sidebar")
+            verify(!slot.visible)
+            compare(find("transportSlot").height, 0)
+            compare(find("homeStack").parent.x, 0, "the content keeps the whole width")
+            root.width = 1280
+            verify(slot.visible)
+            compare(find("sidebar"), sidebar)
+            compare(find("homeStack").parent.x, sidebar.width)
         }
 
         function test_searchTextSurvivesTheCrossing() {
