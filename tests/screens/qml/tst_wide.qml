@@ -376,6 +376,32 @@ Item {
             compare(strip.itemAtIndex(0).width, (430 - 64) / 3)
         }
 
+        // A strip lays its cards out anew as the window is resized: its first card stays clear
+        // of the edge, shadow and all, in either layout, and a strip scrolled to a card keeps it.
+        function test_shelvesKeepTheirPlaceAcrossTheBreakpoint() {
+            openShell()
+            const home = find("homeView")
+            const strip = findShown(home, "shelfStrip")
+            verify(strip, "a shelf with cards")
+            for (const width of [1280, 700, 1920, 430, 1280]) {
+                root.width = width
+                waitForRendering(test.shell)
+                compare(strip.itemAtIndex(0).mapToItem(home, 0, 0).x, 16, width + " px")
+            }
+
+            const firstInView = () => strip.indexAt(strip.contentX + 8, 8)
+            const step = strip.itemAtIndex(0).width + strip.spacing
+            mouseDrag(strip, strip.width - 20, strip.height / 2, -2 * step, 0)
+            tryCompare(strip, "moving", false)
+            const shown = firstInView()
+            verify(shown >= 1, "scrolled to card " + shown)
+            for (const width of [700, 1280]) {
+                root.width = width
+                waitForRendering(test.shell)
+                compare(firstInView(), shown, width + " px")
+            }
+        }
+
         function test_songListsKeepAReadableWidth() {
             openShell()
             root.width = 1920
