@@ -531,6 +531,38 @@ private Q_SLOTS:
         QCOMPARE(seek.size(), 1);
     }
 
+    // A word-timed line seeks to the word tapped, or to the nearest one on that row of text.
+    void tapSeeksToTheWord() {
+        QList<LyricItem> items = timedLines({10, 15});
+        items[0].text = QStringLiteral("amber lantern glow");
+        items[0].words = QList<WordTiming>{{10, 10.8, QStringLiteral("amber")},
+                                           {11, 11.8, QStringLiteral("lantern")},
+                                           {12, 12.8, QStringLiteral("glow")}};
+        PanelRig rig(items, 0.5);
+        rig.play(16.0);
+        QSignalSpy seek(&rig.panel, &KaraokePanel::seekRequested);
+        const auto layout = rig.panel.lineLayout(0);
+        QCOMPARE(layout->wordRects.size(), 3);
+        const auto at = [&](double x, const QRectF &rect) {
+            return QPointF(KaraokePanel::padH + x, rig.panel.lineY(0) + layout->marginTop + rect.center().y());
+        };
+        const QRectF second = layout->wordRects.at(1), third = layout->wordRects.at(2);
+        const QPointF onSecond = at(second.center().x(), second);
+        QVERIFY(rig.panel.tap(onSecond.x(), onSecond.y()));
+        // Just right of the second word, in the space before the third.
+        const QPointF inTheGap = at(second.right() + 1, second);
+        QVERIFY(rig.panel.tap(inTheGap.x(), inTheGap.y()));
+        const QPointF onThird = at(third.center().x(), third);
+        QVERIFY(rig.panel.tap(onThird.x(), onThird.y()));
+        // A line without words seeks to its start.
+        QVERIFY(rig.panel.tap(30, rig.panel.lineY(1) + rig.panel.lineHeight(1) / 2));
+        QCOMPARE(seek.size(), 4);
+        QCOMPARE(seek.at(0).at(0).toDouble(), 11.5);
+        QCOMPARE(seek.at(1).at(0).toDouble(), 11.5);
+        QCOMPARE(seek.at(2).at(0).toDouble(), 12.5);
+        QCOMPARE(seek.at(3).at(0).toDouble(), 15.5);
+    }
+
     void untimedLyricsStandStill() {
         ManualClock clock{start};
         KaraokePanel panel(clock);

@@ -248,8 +248,29 @@ bool KaraokePanel::tap(double x, double y) {
         const LyricItem &hit = m_items.at(i);
         if (!hit.t) return false;
         endBrowsing(true);
-        Q_EMIT seekRequested(*hit.t + m_offset);
+        Q_EMIT seekRequested(tappedTime(i, x - padH, y - top) + m_offset);
         return true;
     }
     return false;
+}
+
+double KaraokePanel::tappedTime(int i, double x, double y) const {
+    const LyricItem &item = m_items.at(i);
+    const Karaoke::LineLayout *layout = m_layouts.at(i).get();
+    if (!item.words || !layout || layout->wordRects.size() != item.words->size()) return *item.t;
+    // The word under the finger, or the nearest one on that row of text, so a tap between two
+    // words still lands on one of them.
+    const double textY = y - layout->marginTop;
+    int nearest = -1;
+    double nearestGap = 0;
+    for (int k = 0; k < layout->wordRects.size(); ++k) {
+        const QRectF &rect = layout->wordRects.at(k);
+        if (rect.isNull() || textY < rect.top() || textY >= rect.bottom()) continue;
+        const double gap = x < rect.left() ? rect.left() - x : x >= rect.right() ? x - rect.right() : 0;
+        if (nearest < 0 || gap < nearestGap) {
+            nearest = k;
+            nearestGap = gap;
+        }
+    }
+    return nearest < 0 ? *item.t : item.words->at(nearest).s;
 }

@@ -116,6 +116,9 @@ private:
     void scheduleBrowseEnd();
     void endBrowsing(bool animated);
     void setBrowsing(bool browsing);
+    // Where a tap on timed item i seeks, in lyric time; x and y from its text column's left and
+    // its top.
+    double tappedTime(int i, double x, double y) const;
 
     Clock &m_clock;
     QList<LyricItem> m_items;

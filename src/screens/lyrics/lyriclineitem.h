@@ -28,6 +28,9 @@ class LyricLine : public QQuickItem {
     Q_PROPERTY(int drawCount READ drawCount NOTIFY drawn)
     Q_PROPERTY(bool brightShown READ brightShown NOTIFY drawn)
     Q_PROPERTY(int litDots READ litDots NOTIFY drawn)
+    // Whether the line fills word by word, and how many of its words are sung as drawn.
+    Q_PROPERTY(bool byWords READ wordMode NOTIFY drawn)
+    Q_PROPERTY(int wordsSung READ wordsSung NOTIFY drawn)
 public:
     static constexpr double glowRadius = 14;
     static constexpr double glowOn = 0.55;
@@ -50,6 +53,7 @@ public:
     int drawCount() const { return m_drawCount; }
     bool brightShown() const { return m_shown.bright; }
     int litDots() const { return m_shown.dots; }
+    int wordsSung() const { return m_shown.words.finished; }
 
     // The visible progress, as a key: the bright part is redrawn only when it changes.
     struct Shown {

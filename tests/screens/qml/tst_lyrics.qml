@@ -84,6 +84,31 @@ Item {
             compare(panel.lineItem(2).drawCount, drawn)
         }
 
+        // A line the archive timed word by word fills word by word as it is sung; the next line,
+        // whose words spell something else, fills as a whole.
+        function test_wordTimedLineFillsWordByWord() {
+            Rig.reset(3, 3, [1])
+            Rig.setDetailAnswer(JSON.stringify([{ id: 1, title: "song 1",
+                lyrics: "[00:00.30]Amber lantern glow\n[00:02.00]The second line",
+                source_metadata: { lyricsWordTiming: { version: 1, words: [
+                    { s: 0.3, e: 0.6, text: "Amber" }, { s: 0.7, e: 1.0, text: "lantern," },
+                    { s: 1.1, e: 1.4, text: "glow" }, { s: 2.0, e: 2.4, text: "hum" }] } } }]))
+            Rig.start()
+            tryCompare(Rig.store, "songCount", 3)
+            Rig.playFirstSongs(2)
+            Rig.setAudioPlaying(true)
+            tryCompare(Rig.player, "state", Player.Playing)
+            const screen = createTemporaryObject(screenComponent, root)
+            const panel = screen.panel
+            tryCompare(panel.model, "count", 2)
+            const first = panel.lineItem(0)
+            tryCompare(first, "byWords", true)
+            verify(!panel.lineItem(1).byWords)
+            tryCompare(first, "wordsSung", 1, 2000)
+            tryCompare(first, "wordsSung", 2, 2000)
+            tryCompare(first, "wordsSung", 3, 2000)
+        }
+
         function test_tappedLineSeeks() {
             const panel = openPlaying()
             const model = panel.model
