@@ -14,6 +14,7 @@
 #include "screens/shellwindow.h"
 #include "store/appstore.h"
 #include "lyrics/lrc.h"
+#include "lyrics/wordmatch.h"
 #include "tourstops.h"
 
 #include <QCommandLineParser>
@@ -332,6 +333,26 @@ struct Tour {
         co_return best;
     }
 
+    // A song whose words fill a line, and a moment in the middle of that line's second word.
+    QCoro::Task<std::optional<std::pair<Song, double>>> songMidWordTimedLine() {
+        int tried = 0;
+        for (const Song &song : store->songs()) {
+            if (!song.lyr || !song.wt) continue;
+            if (++tried > 60) break;
+            const auto detail = co_await store->loadDetail(song.id);
+            if (!detail || !detail->lyrics) continue;
+            const LRC::WordAttachment attached = LRC::attachWords(LRC::parse(*detail->lyrics), detail->words);
+            const double offset = double(attached.parsed.offsetMs + detail->offsetMs) / 1000.0;
+            for (qsizetype i = attached.parsed.lines.size() / 3; i < attached.parsed.lines.size(); ++i) {
+                const LRC::Line &line = attached.parsed.lines.at(i);
+                if (attached.fits.at(i) != LRC::WordFit::Matched || line.words->size() < 4) continue;
+                const WordTiming &word = line.words->at(1);
+                co_return std::pair{song, (word.s + word.e) / 2 + offset};
+            }
+        }
+        co_return std::nullopt;
+    }
+
     // The device has the new song and plays it from the given second: the player leaves
     // loading and takes its clock from there.
     void playAt(double seconds, double duration) {
@@ -380,6 +401,14 @@ struct Tour {
             co_await QCoro::sleepFor(2500ms); // the lyrics arrive, the lines settle
             shoot(stop);
         }
+        // A word-timed line half sung: its first words lit, the rest still dim.
+        if (const auto pick = co_await songMidWordTimedLine()) {
+            player->play({pick->first}, 0, QStringLiteral("tour"));
+            playAt(pick->second, std::max(240.0, pick->second + 60));
+            audio->setStatus(AudioPlayer::TimeControlStatus::Paused); // the fill holds still there
+            co_await QCoro::sleepFor(2500ms);
+        }
+        shoot("37a-lyrics-word-timed");
         ui->setLyricsMode(false);
 
         // On a wide desktop window the controls stay together in the middle.

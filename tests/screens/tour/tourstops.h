@@ -56,6 +56,7 @@ inline const QList<TourStop> &tourStops() {
         {"35-queue-sheet", std::nullopt},
         {"36-lyrics-timed", std::nullopt},
         {"37-lyrics-untimed", std::nullopt},
+        {"37a-lyrics-word-timed", std::nullopt},
         {"38-now-playing-wide", std::nullopt, QSize(1200, 800)},
         // The wide layout on a laptop's window and on a full HD screen.
         {"39-wide-home", std::nullopt, QSize(1280, 800)},
