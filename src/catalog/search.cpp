@@ -1,5 +1,6 @@
 #include "catalog/search.h"
 
+#include "catalog/keyscan.h"
 #include "catalog/texts.h"
 
 #include <algorithm>
@@ -78,6 +79,10 @@ enum Mark : std::uint8_t {
 };
 
 } // namespace
+
+const char *findKeyIn(const char *at, const char *end, std::string_view needle) {
+    return needle.empty() ? nullptr : findIn(at, end, needle);
+}
 
 SearchKeys SearchKeys::of(const QList<Song> &songs) {
     SearchKeys keys;

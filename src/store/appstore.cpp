@@ -7,6 +7,8 @@
 #include "integrations/discord/discordpresence.h"
 #include "integrations/lastfm/lastfmclient.h"
 #include "library/secrets.h"
+#include "lyrics/lyricssearch.h"
+#include "store/lyricssearchof.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -88,6 +90,13 @@ AppStore::AppStore(VaultAPI &api, Clock &clock, const QString &dataFolder, QObje
         this);
     m_details->setSavedLyrics(
         [folders = m_lyricsFolders](qint64 id) { return LyricsStore::lookup(folders, id); });
+    // Searching inside the lyrics follows the stored files: a refresh (even a failed one may
+    // have written some) and a reset change them.
+    auto *lyricsSearch = new LyricsSearch(m_lyricsFolders, m_dataFolder + QStringLiteral("/lyricsindex.bin"), this);
+    connect(this, &AppStore::lyricsBusyChanged, lyricsSearch, [this, lyricsSearch] {
+        if (!m_lyricsBusy) lyricsSearch->rebuild();
+    });
+    connect(this, &AppStore::appDataReset, lyricsSearch, &LyricsSearch::rebuild);
     // The download manager and the Last.fm and Discord clients are created here, before the
     // files are read, once they exist.
     m_lib = m_libraryFile.load();
@@ -98,6 +107,10 @@ AppStore::AppStore(VaultAPI &api, Clock &clock, const QString &dataFolder, QObje
 }
 
 AppStore::~AppStore() = default;
+
+LyricsSearch *lyricsSearchOf(const AppStore &store) {
+    return store.findChild<LyricsSearch *>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 QString AppStore::catalogPath() const {
     return m_dataFolder + QStringLiteral("/catalog.json");
@@ -123,6 +136,7 @@ void AppStore::dropVanishedDownloads() {
 
 QCoro::Task<> AppStore::start() {
     QPointer<AppStore> self(this);
+    lyricsSearchOf(*this)->load();
     const QString path = catalogPath();
     const int versionAtStart = m_catalogVersion;
     // Awaited objects are kept in named variables: temporaries inside a co_await expression
