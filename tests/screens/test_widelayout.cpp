@@ -78,6 +78,34 @@ private Q_SLOTS:
         }
     }
 
+    // A few tiles keep the width a full row gives them instead of stretching across it.
+    void rowWidth_data() {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("rowWidth");
+        // 1656 px holds 5 tiles of 323.2 px at 10 px apart.
+        QTest::newRow("none") << 1656.0 << 0 << 0.0;
+        QTest::newRow("one") << 1656.0 << 1 << 323.2;
+        QTest::newRow("two") << 1656.0 << 2 << 656.4;
+        QTest::newRow("one short of a row") << 1656.0 << 4 << 1322.8;
+        QTest::newRow("a full row") << 1656.0 << 5 << 1656.0;
+        QTest::newRow("more than a row") << 1656.0 << 12 << 1656.0;
+        QTest::newRow("one column only") << 300.0 << 1 << 300.0;
+        QTest::newRow("no width") << 0.0 << 3 << 0.0;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 3 << 0.0;
+    }
+    void rowWidth() {
+        QFETCH(double, width);
+        QFETCH(int, count);
+        QFETCH(double, rowWidth);
+        const double got = widelayout::rowWidthFor(width, 10, count, widelayout::tiles);
+        QVERIFY2(qAbs(got - rowWidth) < 0.01, qPrintable(QString::number(got)));
+        // However few, each keeps a full row's width.
+        if (count > 0 && got > 0 && count < widelayout::columnsFor(width, 10, widelayout::tiles))
+            QVERIFY(qAbs((got - (count - 1) * 10) / count -
+                         widelayout::cellWidthFor(width, 10, widelayout::tiles)) < 0.01);
+    }
+
     void paneWidth_data() {
         QTest::addColumn<double>("requested");
         QTest::addColumn<double>("width");

@@ -40,6 +40,20 @@ Flickable {
         player: home.player
     }
 
+    // Tiles two to a row, or as many as fit in a wide window; there, a few keep the width
+    // they would have among many rather than stretching across the row.
+    component TileGrid: GridLayout {
+        id: grid
+        required property int count
+        required property real room
+        required property bool wide
+        x: 16
+        width: grid.wide ? WideLayout.tileRowWidthFor(grid.room, 10, grid.count) : grid.room
+        columns: grid.wide ? WideLayout.tileColumnsFor(grid.room, 10) : 2
+        columnSpacing: 10
+        rowSpacing: 10
+    }
+
     SongMenuPopup {
         id: songMenu
         store: home.store
@@ -102,12 +116,10 @@ Flickable {
                 route: Routes.recent()
                 ui: home.ui
             }
-            GridLayout {
-                x: 16
-                width: column.width - 32
-                columns: home.ui.wide ? WideLayout.tileColumnsFor(width, 10) : 2
-                columnSpacing: 10
-                rowSpacing: 10
+            TileGrid {
+                count: selections.recent.count
+                room: column.width - 32
+                wide: home.ui.wide
                 Repeater {
                     model: selections.recent
                     JumpTile {
@@ -150,12 +162,10 @@ Flickable {
                 width: parent.width
                 title: "your playlists"
             }
-            GridLayout {
-                x: 16
-                width: column.width - 32
-                columns: home.ui.wide ? WideLayout.tileColumnsFor(width, 10) : 2
-                columnSpacing: 10
-                rowSpacing: 10
+            TileGrid {
+                count: selections.playlists.length
+                room: column.width - 32
+                wide: home.ui.wide
                 Repeater {
                     model: selections.playlists
                     Item {

@@ -30,6 +30,14 @@ double cellWidthFor(double width, double spacing, CellRange range) {
     return std::max(0.0, (width - (columns - 1) * spacing) / columns);
 }
 
+double rowWidthFor(double width, double spacing, int count, CellRange range) {
+    if (count <= 0 || !std::isfinite(width) || width <= 0) return 0;
+    const int columns = columnsFor(width, spacing, range);
+    if (count >= columns) return width;
+    spacing = std::isfinite(spacing) ? std::max(0.0, spacing) : 0.0;
+    return count * cellWidthFor(width, spacing, range) + (count - 1) * spacing;
+}
+
 bool paneFits(double windowWidth) {
     return std::isfinite(windowWidth) && windowWidth >= paneWindowWidth;
 }

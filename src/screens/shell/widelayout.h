@@ -31,6 +31,9 @@ constexpr CellRange cards{150, 180, 220};
 constexpr CellRange tiles{240, 300, 400};
 int columnsFor(double width, double spacing, CellRange range = cards);
 double cellWidthFor(double width, double spacing, CellRange range = cards);
+// The width count cells take in a grid as wide as width: a full row's, or less where they fill
+// only part of the first row, so that a few cells keep the width they have among many.
+double rowWidthFor(double width, double spacing, int count, CellRange range = cards);
 
 // Lists of songs stay readable: rows no wider than this, centred in wider content.
 constexpr double readableWidth = 960;
@@ -69,6 +72,12 @@ public:
     }
     Q_INVOKABLE int tileColumnsFor(double width, double spacing) const {
         return widelayout::columnsFor(width, spacing, widelayout::tiles);
+    }
+    Q_INVOKABLE double rowWidthFor(double width, double spacing, int count) const {
+        return widelayout::rowWidthFor(width, spacing, count);
+    }
+    Q_INVOKABLE double tileRowWidthFor(double width, double spacing, int count) const {
+        return widelayout::rowWidthFor(width, spacing, count, widelayout::tiles);
     }
     Q_INVOKABLE bool paneFits(double windowWidth) const { return widelayout::paneFits(windowWidth); }
     Q_INVOKABLE double paneWidth(double requested) const { return widelayout::paneWidth(requested); }

@@ -376,6 +376,26 @@ Item {
             compare(strip.itemAtIndex(0).width, (430 - 64) / 3)
         }
 
+        // Two playlists in a row that holds five keep a tile's width, side by side from the
+        // left; the phone layout keeps them two to a row.
+        function test_fewTilesKeepATilesWidth() {
+            openShell()
+            makePlaylist("late drives", [1])
+            makePlaylist("night drive", [2, 3])
+            for (const width of [1920, 1280]) {
+                root.width = width
+                waitForRendering(test.shell)
+                const first = find("playlistTile:late drives")
+                const second = find("playlistTile:night drive")
+                verify(first.width >= 240 && first.width <= 400, width + " px: " + first.width)
+                compare(second.width, first.width)
+                compare(second.x, first.x + first.width + 10)
+            }
+            root.width = 430
+            waitForRendering(test.shell)
+            compare(find("playlistTile:late drives").width, (430 - 32 - 10) / 2)
+        }
+
         // A strip lays its cards out anew as the window is resized: its first card stays clear
         // of the edge, shadow and all, in either layout, and a strip scrolled to a card keeps it.
         function test_shelvesKeepTheirPlaceAcrossTheBreakpoint() {
