@@ -14,6 +14,14 @@ Item {
 
     visible: !host.settled
 
+    // From the moment it is asked for, the whole window is the cover's: a click made while it
+    // still rises must not land on the page it is about to cover.
+    MouseArea {
+        anchors.fill: parent
+        enabled: host.open
+        onWheel: wheel => wheel.accepted = true
+    }
+
     Rectangle {
         id: cover
         objectName: "coverCard"

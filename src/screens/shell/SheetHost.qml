@@ -24,6 +24,24 @@ Item {
 
     visible: !host.settled
     onOpenChanged: if (host.open) host.large = !host.offersMedium
+
+    // Up, the sheet has the keys, as a dialog has: the arrows and letters of the screen
+    // beneath (which close or seek the full screen) wait until it has gone, and then the item
+    // that had them before has them again.
+    property Item keysBefore: null
+    onRaisedChanged: {
+        if (host.raised) {
+            host.keysBefore = host.Window.activeFocusItem
+            if (loader.item) loader.item.forceActiveFocus()
+        } else {
+            // The loader is a focus scope: left focused, the scope around the sheet would hand
+            // the keys back to it while it slides away.
+            loader.focus = false
+            const back = host.keysBefore
+            host.keysBefore = null
+            if (back !== null && back.visible) back.forceActiveFocus()
+        }
+    }
     Component.onCompleted: if (host.open) host.large = !host.offersMedium
     Timer {
         running: true
@@ -63,8 +81,14 @@ Item {
             NumberAnimation { duration: 320; easing.type: Easing.OutCubic }
         }
 
-        // Taps on the sheet stay on the sheet.
+        // Taps on the sheet stay on the sheet, and so do the keys its content leaves: Tab
+        // moves on, Escape and the window's shortcuts still reach the shell.
         MouseArea { anchors.fill: parent }
+        Keys.onPressed: event => {
+            const passOn = [Qt.Key_Tab, Qt.Key_Backtab, Qt.Key_Escape]
+            if (!passOn.includes(event.key) && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)))
+                event.accepted = true
+        }
 
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -108,6 +132,7 @@ Item {
             anchors.bottomMargin: 24
             active: !host.settled
             sourceComponent: host.content
+            onLoaded: if (host.raised) loader.item.forceActiveFocus()
         }
     }
 }

@@ -191,6 +191,51 @@ Item {
             verify(!Rig.ui.nowPlaying)
         }
 
+        // A click made while the full screen is still rising is the screen's: it does not
+        // reach the mini player (or a row) beneath, where the screen is about to be.
+        function test_aClickWhileTheScreenRisesStaysOffThePageBeneath() {
+            const mini = openNowPlaying(3)
+            const next = findChild(mini, "miniNext")
+            Rig.ui.nowPlaying = true
+            mouseClick(next)
+            compare(Rig.player.qIndex, 0, "the song beneath did not change")
+            screen()
+            Rig.ui.nowPlaying = false
+            tryCompare(find("coverCard"), "y", root.height)
+            mouseClick(next)
+            compare(Rig.player.qIndex, 1, "with the screen gone, the button works")
+        }
+
+        // A sheet raised over the full screen has the keys while it is up: the arrows move in
+        // the queue and Delete removes there, where they would have closed the screen or
+        // seeked beneath it. Escape closes the sheet, and the screen has the keys again.
+        function test_theQueueSheetTakesTheKeysWhileItIsUp() {
+            openNowPlaying(5)
+            Rig.ui.nowPlaying = true
+            const view = screen()
+            mouseClick(findChild(view, "npQueue"))
+            const sheet = find("queueSheet")
+            tryVerify(() => sheet.list.activeFocus, 2000, "the queue has the keys")
+            Rig.takeAudioCalls()
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            compare(sheet.list.currentIndex, 1)
+            keyClick(Qt.Key_Delete)
+            tryCompare(Rig.player.queue, "length", 4)
+            for (let i = 0; i < 6; ++i)
+                keyClick(Qt.Key_Down) // past the last row
+            keyClick(Qt.Key_Right)
+            verify(Rig.ui.nowPlaying, "the screen beneath stays open")
+            compare(Rig.takeAudioCalls().filter(c => c.startsWith("seek")), [], "nothing seeked beneath")
+
+            keyClick(Qt.Key_Escape)
+            tryCompare(Rig.ui, "queueSheet", false)
+            verify(Rig.ui.nowPlaying)
+            tryVerify(() => view.activeFocus, 2000, "the screen has the keys again")
+            keyClick(Qt.Key_Down)
+            verify(!Rig.ui.nowPlaying)
+        }
+
         function test_lyricsModeFollowsSeeksNudgesAndCloses() {
             Rig.reset(3, 3, [1])
             Rig.setDetailAnswer(JSON.stringify([{ id: 1, title: "song 1",
