@@ -26,6 +26,11 @@ Flickable {
         song: sheet.song
     }
 
+    PlayerPictures {
+        id: pictures
+        player: sheet.player
+    }
+
     Column {
         id: column
         x: 20
@@ -34,10 +39,14 @@ Flickable {
         spacing: 14
 
         ArtworkView {
+            objectName: "detailsArtwork"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 200
             height: 200
             songId: details.songId
+            // The playing song's picture is the player's own, also once the catalog has let
+            // the song go.
+            picture: sheet.player.hasCurrent && sheet.player.current.id === details.songId ? pictures.artwork : ""
             size: 640
             cornerRatio: 16 / 200
         }

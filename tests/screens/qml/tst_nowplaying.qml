@@ -374,6 +374,11 @@ Item {
             const thumb = findChild(view, "npThumb")
             tryCompare(thumb, "visible", true)
             verify(fromPlayer(thumb), "the lyrics thumbnail")
+            // The details of the playing song, which the catalog may no longer hold.
+            mouseClick(findChild(view, "npTitle"))
+            const details = find("detailsArtwork")
+            tryVerify(() => fromPlayer(details), 5000, "the details sheet")
+            Rig.ui.detailsSong = null
         }
 
         function test_titleOpensDetailsAndLikeToggles() {
