@@ -4,14 +4,17 @@
 // again for a library with history, play counts and playlists. Then the window itself: one
 // relayout as the window crosses from the phone layout to the wide one and back, and the
 // frames of the wide home scrolling. Each figure is printed beside its goal; run through
-// scripts/bench, in a (virtual) display.
+// scripts/bench, in a (virtual) display. The window's figures of the main thread are its own
+// processor time and the scene graph syncs it waits on, never the GL draw: with a render
+// thread the draw overlaps the main thread's waits, and a figure of wall-clock time would
+// take it in.
 //
-//   bench_screens [--tracks N] [--rounds N]
+//   bench_screens [--tracks N] [--rounds N] [--window-only]   (--window-only: the window's figures alone)
 
-#include "catalogfetch.h"
 #include "catalog/catalogcache.h"
 #include "catalog/vaultapi.h"
 #include "catalog/vaultprofile.h"
+#include "catalogfetch.h"
 #include "fakes/fakeaudioplayer.h"
 #include "platform/clock.h"
 #include "platform/net/qthttpclient.h"
@@ -27,16 +30,18 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QResizeEvent>
-#include <QProcess>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -45,6 +50,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <numeric>
+#include <optional>
+#include <time.h>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(AurelinPlugin)
@@ -55,9 +63,9 @@ namespace {
 // and by a word of it, a producer, a guest, a word typed with its accent, and one that matches
 // nothing (the "no results" path, where every song is looked at and none kept).
 const QStringList typedQueries = {
-    QStringLiteral("amber harbor"),    QStringLiteral("midnight"),     QStringLiteral("silver comet demo"),
+    QStringLiteral("amber harbor"),    QStringLiteral("midnight"),      QStringLiteral("silver comet demo"),
     QStringLiteral("saltwater hymns"), QStringLiteral("glass orchard"), QStringLiteral("northbound"),
-    QStringLiteral("dara voss"),       QStringLiteral("juno falk"),    QStringLiteral("éclair"),
+    QStringLiteral("dara voss"),       QStringLiteral("juno falk"),     QStringLiteral("éclair"),
     QStringLiteral("quixotic yodel"),
 };
 
@@ -134,8 +142,8 @@ void searchAsYouType(AppStore &store, Player &player, int rounds) {
     std::printf("search as you type: %lld queries, %d keystrokes each round, %d rounds\n",
                 qlonglong(typedQueries.size()), keystrokes, rounds);
     for (std::size_t i = 0; i < std::min<std::size_t>(3, slowest.size()); ++i)
-        std::printf("  slow keystroke (first round): \"%s\" %.3f ms, %lld hits\n", qPrintable(slowest[i].text),
-                    slowest[i].ms, qlonglong(slowest[i].hits));
+        std::printf("  slow keystroke (first round): \"%s\" %.3f ms, %lld hits\n",
+                    qPrintable(slowest[i].text), slowest[i].ms, qlonglong(slowest[i].hits));
     printFigures("  keystroke to results model updated", ms, "p99 <= 4 ms");
 
     // The same keystrokes through the store's ranked search alone, to tell the ranking's share
@@ -157,7 +165,8 @@ void searchAsYouType(AppStore &store, Player &player, int rounds) {
 // A page opened afresh each time: a new model, as the shell makes one per pushed page. Nothing
 // here edits a filter, so the store keeps no preferences for the list and every opening starts
 // from the list's default order, as a first visit does.
-void openPage(AppStore &store, Player &player, const Route &route, const char *what, int runs, const char *goal) {
+void openPage(AppStore &store, Player &player, const Route &route, const char *what, int runs,
+              const char *goal) {
     std::vector<double> ms;
     std::unique_ptr<TrackListModel> opened;
     for (int i = 0; i < runs; ++i) {
@@ -179,15 +188,13 @@ void openPage(AppStore &store, Player &player, const Route &route, const char *w
     const VaultProfile &profile = VaultProfile::active();
     const browse::ListPage page = browse::listPage(store, route, profile);
     const browse::ListFilter filter{{}, std::nullopt, false, page.defaultSort};
-    printFigures("  of which the page's songs (listPage)", timeRuns(runs, [&] {
-                     rows = browse::listPage(store, route, profile).songs.size();
-                 }));
+    printFigures("  of which the page's songs (listPage)",
+                 timeRuns(runs, [&] { rows = browse::listPage(store, route, profile).songs.size(); }));
     printFigures("  of which the era menu", timeRuns(runs, [&] {
                      rows = browse::eraMenu(page.songs, store.eras(), profile.eraOrder).size();
                  }));
-    printFigures("  of which filter + order (visibleSongs)", timeRuns(runs, [&] {
-                     rows = browse::visibleSongs(page.songs, filter).size();
-                 }));
+    printFigures("  of which filter + order (visibleSongs)",
+                 timeRuns(runs, [&] { rows = browse::visibleSongs(page.songs, filter).size(); }));
 
     // A tap on a row: the page's visible list becomes the queue, from that row. Two rows in
     // turn, since a tap on the playing song only pauses it.
@@ -252,7 +259,8 @@ void homeSelections(AppStore &store, Player &player, int runs) {
     home.setStore(&store);
     home.setPlayer(&player);
     home.componentComplete();
-    printFigures("  HomeModel::rebuild, shelves unchanged", timeRuns(runs, [&] { home.rebuild(); }), "<= 10 ms");
+    printFigures("  HomeModel::rebuild, shelves unchanged", timeRuns(runs, [&] { home.rebuild(); }),
+                 "<= 10 ms");
 
     // What follows a play: the history and counts move, so "jump back in" and "your most
     // played" draw anew. The library is changed with the store's signals held back so the
@@ -303,53 +311,144 @@ QQuickItem *itemNamed(QQuickItem *from, const QString &name) {
     return nullptr;
 }
 
-// The main thread's share of each frame: from the end of the animations through polishing the
-// items to the end of the scene graph's sync (the main thread waits on it), leaving out the
-// GL draw. Whichever thread renders, the two marks bracket the same steps.
-struct FrameWork {
-    explicit FrameWork(QQuickWindow &window) {
+// Counts the frames synced and shown.
+struct Frames {
+    explicit Frames(QQuickWindow &window) {
         QObject::connect(
-            &window, &QQuickWindow::afterAnimating, &window, [this] { start = nowNs(); },
+            &window, &QQuickWindow::afterSynchronizing, &window, [this] { ++synced; }, Qt::DirectConnection);
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window, [this] { ++swapped; }, Qt::DirectConnection);
+    }
+    std::atomic<int> synced{0}, swapped{0};
+};
+
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// What the main thread waits on besides its own work: the scene graph's sync, where a render
+// thread makes it (the main thread is held for it); and, where the main thread draws itself
+// (the basic render loop), the processor time of its draws, to be left out.
+class SceneGraphTimes {
+public:
+    explicit SceneGraphTimes(QQuickWindow &window) {
+        QObject::connect(
+            &window, &QQuickWindow::beforeSynchronizing, &window, [this] { m_syncStart = nowNs(); },
             Qt::DirectConnection);
         QObject::connect(
             &window, &QQuickWindow::afterSynchronizing, &window,
             [this] {
-                if (start > 0) lastNs = nowNs() - start;
-                ++synced;
+                if (QThread::currentThread() != qApp->thread()) syncNs += nowNs() - m_syncStart;
             },
             Qt::DirectConnection);
         QObject::connect(
-            &window, &QQuickWindow::frameSwapped, &window, [this] { ++swapped; }, Qt::DirectConnection);
+            &window, &QQuickWindow::beforeRendering, &window,
+            [this] {
+                onMainThread = QThread::currentThread() == qApp->thread();
+                if (onMainThread) m_drawStart = threadCpuNs();
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window,
+            [this] {
+                if (QThread::currentThread() == qApp->thread() && m_drawStart > 0) {
+                    mainDrawCpuNs += threadCpuNs() - m_drawStart;
+                    m_drawStart = 0;
+                }
+            },
+            Qt::DirectConnection);
     }
-    std::atomic<qint64> start{0}, lastNs{0};
-    std::atomic<int> synced{0}, swapped{0};
+    std::atomic<qint64> syncNs{0};
+    qint64 mainDrawCpuNs = 0;
+    std::atomic<bool> onMainThread{false};
+
+private:
+    std::atomic<qint64> m_syncStart{0};
+    qint64 m_drawStart = 0;
 };
 
-// Runs the event loop until the condition holds or the time is up.
+// The main thread's work as the processor time it spends handling events, those inside
+// another counted once with it, and those to one object left out (the bench's own timer);
+// with the syncs it waited on and without its own draws. Everything a window does in response
+// to a resize (the bindings, the frame's polish, a deferred deletion, a queued call) is done
+// in the delivery of an event.
+class TimedApp : public QGuiApplication {
+public:
+    using QGuiApplication::QGuiApplication;
+    bool notify(QObject *receiver, QEvent *event) override {
+        if (!timing || m_depth > 0 || QThread::currentThread() != thread())
+            return QGuiApplication::notify(receiver, event);
+        ++m_depth;
+        const qint64 start = threadCpuNs();
+        const bool done = QGuiApplication::notify(receiver, event);
+        if (receiver != ignored) m_cpuNs += threadCpuNs() - start;
+        --m_depth;
+        return done;
+    }
+    void startTiming(const SceneGraphTimes &times) {
+        m_times = &times;
+        m_cpuNs = 0;
+        m_syncNs = times.syncNs;
+        m_drawNs = times.mainDrawCpuNs;
+        timing = true;
+    }
+    double stopTiming() {
+        timing = false;
+        return double(m_cpuNs + (m_times->syncNs - m_syncNs) - (m_times->mainDrawCpuNs - m_drawNs)) / 1e6;
+    }
+    const QObject *ignored = nullptr;
+
+private:
+    bool timing = false;
+    int m_depth = 0;
+    const SceneGraphTimes *m_times = nullptr;
+    qint64 m_cpuNs = 0, m_syncNs = 0, m_drawNs = 0;
+};
+
+// Runs the event loop until the condition holds or the time is up. The loop sleeps while
+// nothing is due, as the player's does, so the time it waits is told from the time it works.
 template <typename Condition> bool spinUntil(Condition condition, int ms) {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(20);
+    if (auto *app = dynamic_cast<TimedApp *>(qApp)) app->ignored = &wake;
     while (!condition() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (auto *app = dynamic_cast<TimedApp *>(qApp)) app->ignored = nullptr;
     return condition();
 }
 
 // Delivers the window's resize events itself, timing the handling: the bindings, anchors and
-// the layouts' own views made or let go as the width changes.
-class ResizeTimer : public QObject {
+// the layouts' own views made or let go as the width changes. And times the events in which
+// the window makes its frames, an update request or an expose: the polish of the items and
+// the sync with the scene graph, the main thread waiting on the latter.
+class WindowEvents : public QObject {
 public:
-    std::vector<double> handledMs;
+    WindowEvents(const SceneGraphTimes &times, const Frames &frames) : m_times(times), m_frames(frames) {}
+    std::vector<double> resizeMs, frameMs;
+    // The frames synced when the last resize event had been handled.
+    int syncedAtResize = 0;
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() != QEvent::Resize || m_inside) return false;
+        const auto type = event->type();
+        if (m_inside || (type != QEvent::Resize && type != QEvent::UpdateRequest && type != QEvent::Expose))
+            return false;
         m_inside = true;
-        const qint64 start = nowNs();
+        const qint64 start = threadCpuNs(), synced = m_times.syncNs, drawn = m_times.mainDrawCpuNs;
         watched->event(event);
-        handledMs.push_back(double(nowNs() - start) / 1e6);
+        const double ms =
+            double(threadCpuNs() - start + (m_times.syncNs - synced) - (m_times.mainDrawCpuNs - drawn)) / 1e6;
+        (type == QEvent::Resize ? resizeMs : frameMs).push_back(ms);
+        if (type == QEvent::Resize) syncedAtResize = m_frames.synced;
         m_inside = false;
         return true;
     }
 
 private:
+    const SceneGraphTimes &m_times;
+    const Frames &m_frames;
     bool m_inside = false;
 };
 
@@ -363,50 +462,94 @@ void windowFigures(AppStore &store, Player &player, int rounds) {
         return;
     }
     const QSize wide(1280, 800), phone(700, 800);
-    FrameWork frames(*window);
+    Frames frames(*window);
+    SceneGraphTimes times(*window);
+    auto *app = dynamic_cast<TimedApp *>(qApp);
+    // Up to count frames, or half a second of a window with nothing left to draw.
     const auto settleFrames = [&](int count) {
         const int until = frames.swapped + count;
-        spinUntil([&] { return frames.swapped >= until; }, 3000);
+        spinUntil([&] { return frames.swapped >= until; }, 500);
     };
-    window->resize(wide);
-    spinUntil([&] { return ui.wide(); }, 5000);
+    // The shell may be made after the window's first frame.
+    spinUntil([&] { return itemNamed(window->contentItem(), QStringLiteral("homeView")) != nullptr; }, 5000);
     settleFrames(20);
-    if (!ui.wide()) {
+
+    // Crossing the breakpoint: the resize event's handling, then the polish and sync of the
+    // first frame at the new width. And the whole of the main thread's work for the crossing:
+    // every event it handles from the resize until 50 ms after that frame's sync, which takes
+    // in what the two miss (posted work, such as deleting the items let go). Each is the main
+    // thread's processor time with the syncs it was held for, without any draw.
+    WindowEvents events(times, frames);
+    window->installEventFilter(&events);
+    struct Crossed {
+        double event, frame, whole;
+    };
+    const auto cross = [&](QSize to, bool goWide) -> std::optional<Crossed> {
+        const qsizetype before = qsizetype(events.resizeMs.size());
+        events.frameMs.clear();
+        app->startTiming(times);
+        window->resize(to);
+        if (!spinUntil([&] { return ui.wide() == goWide && qsizetype(events.resizeMs.size()) > before; },
+                       3000))
+            return std::nullopt;
+        // The first frame that syncs once the resize has been handled.
+        if (!spinUntil([&] { return frames.synced > events.syncedAtResize; }, 3000)) return std::nullopt;
+        const double frameMs = std::accumulate(events.frameMs.begin(), events.frameMs.end(), 0.0);
+        spinUntil([] { return false; }, 50);
+        const double whole = app->stopTiming();
+        Crossed crossed{};
+        for (qsizetype k = before; k < qsizetype(events.resizeMs.size()); ++k)
+            crossed.event += events.resizeMs.at(k);
+        crossed.frame = frameMs;
+        crossed.whole = whole;
+        settleFrames(5);
+        return crossed;
+    };
+
+    // The window opens in the phone layout. What the wide layout adds may be made ahead while
+    // the window idles; the first crossing makes whatever is not.
+    const auto wideParts = [&] {
+        return itemNamed(window->contentItem(), QStringLiteral("sidebar")) != nullptr &&
+               itemNamed(window->contentItem(), QStringLiteral("transportBar")) != nullptr;
+    };
+    const bool madeAhead = spinUntil(wideParts, 6000);
+    const QSize opened = window->size();
+    const std::optional<Crossed> first = cross(wide, true);
+    settleFrames(20);
+    if (!first || !ui.wide()) {
         std::fprintf(stderr, "bench: the window did not take the wide layout\n");
         return;
     }
-    std::printf("window: %s, crossing between %dx%d and %dx%d\n", qPrintable(QGuiApplication::platformName()),
-                phone.width(), phone.height(), wide.width(), wide.height());
+    std::printf("window: %s, scene graph drawn on %s; crossing between %dx%d and %dx%d\n",
+                qPrintable(QGuiApplication::platformName()),
+                times.onMainThread ? "the main thread" : "a render thread", phone.width(), phone.height(),
+                wide.width(), wide.height());
+    std::printf(
+        "  first crossing to wide, from %dx%d, %s: resize event %.3f, its frame %.3f, all main thread work "
+        "%.3f ms\n",
+        opened.width(), opened.height(), madeAhead ? "its parts made ahead" : "its parts not made within 6 s",
+        first->event, first->frame, first->whole);
 
-    // Crossing the breakpoint, both ways: the resize event's handling, then the polish and
-    // sync of the first frame at the new width.
-    ResizeTimer resize;
-    window->installEventFilter(&resize);
     std::vector<double> toPhone, toWide, handled, polished;
     for (int i = 0; i < rounds * 2; ++i) {
         const bool goWide = !ui.wide();
-        const qsizetype before = qsizetype(resize.handledMs.size());
-        const int syncedBefore = frames.synced;
-        window->resize(goWide ? wide : phone);
-        spinUntil([&] { return ui.wide() == goWide && qsizetype(resize.handledMs.size()) > before; }, 3000);
-        spinUntil([&] { return frames.synced > syncedBefore; }, 3000);
-        double event = 0;
-        for (qsizetype k = before; k < qsizetype(resize.handledMs.size()); ++k)
-            event += resize.handledMs.at(k);
-        const double frame = double(frames.lastNs) / 1e6;
-        handled.push_back(event);
-        polished.push_back(frame);
-        (goWide ? toWide : toPhone).push_back(event + frame);
-        settleFrames(5);
+        const std::optional<Crossed> crossed = cross(goWide ? wide : phone, goWide);
+        if (!crossed) {
+            std::fprintf(stderr, "bench: a crossing did not end in a frame\n");
+            return;
+        }
+        handled.push_back(crossed->event);
+        polished.push_back(crossed->frame);
+        (goWide ? toWide : toPhone).push_back(crossed->whole);
     }
-    window->removeEventFilter(&resize);
     printFigures("  relayout, phone to wide (main thread)", toWide, "<= 16 ms");
     printFigures("  relayout, wide to phone (main thread)", toPhone, "<= 16 ms");
     printFigures("  of which the resize event", handled);
     printFigures("  of which polish + sync of its frame", polished);
 
     // The wide home scrolled by a steady 24 px a frame from top to bottom and back: the time
-    // between frames on the screen, and the main thread's share of each.
+    // between frames on the screen (the draw's, where it is the slowest part), the main
+    // thread's share of each frame (polish and sync), and all its work spread over the frames.
     window->resize(QSize(1920, 1080));
     spinUntil([&] { return window->width() == 1920; }, 3000);
     settleFrames(20);
@@ -424,7 +567,6 @@ void windowFigures(AppStore &store, Player &player, int rounds) {
         const qint64 now = nowNs();
         if (last > 0 && int(intervals.size()) < total) {
             intervals.push_back(double(now - last) / 1e6);
-            work.push_back(double(frames.lastNs) / 1e6);
         }
         last = now;
         if (y + step > bottom || y + step < 0) step = -step;
@@ -432,33 +574,47 @@ void windowFigures(AppStore &store, Player &player, int rounds) {
         home->setProperty("contentY", y);
     });
     home->setProperty("contentY", 0.0);
+    events.frameMs.clear();
+    app->startTiming(times);
     window->requestUpdate();
     spinUntil([&] { return int(intervals.size()) >= total; }, 60000);
+    const double scrollMs = app->stopTiming();
+    window->removeEventFilter(&events);
+    work = events.frameMs;
+    const double busyPerFrame = scrollMs / double(std::max<std::size_t>(1, intervals.size()));
     std::printf("wide home at 1920x1080: %.0f px of content, %zu frames\n", bottom + home->height(),
                 intervals.size());
     printFigures("  scrolling: time between frames", intervals, "<= 16.7 ms");
     printFigures("  scrolling: main thread per frame", work);
+    std::printf("  scrolling: all main thread work, mean per frame %.3f ms\n", busyPerFrame);
     window->close();
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    QGuiApplication app(argc, argv);
+    TimedApp app(argc, argv);
     int tracks = 50000, rounds = 5;
+    bool windowOnly = false;
     QString fetchTo;
     for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--tracks") == 0 && i + 1 < argc) tracks = QByteArray(argv[++i]).toInt();
-        else if (qstrcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(1, QByteArray(argv[++i]).toInt());
-        else if (qstrcmp(argv[i], "--fetch-to") == 0 && i + 1 < argc) fetchTo = QString::fromLocal8Bit(argv[++i]);
+        if (qstrcmp(argv[i], "--tracks") == 0 && i + 1 < argc)
+            tracks = QByteArray(argv[++i]).toInt();
+        else if (qstrcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, QByteArray(argv[++i]).toInt());
+        else if (qstrcmp(argv[i], "--window-only") == 0)
+            windowOnly = true;
+        else if (qstrcmp(argv[i], "--fetch-to") == 0 && i + 1 < argc)
+            fetchTo = QString::fromLocal8Bit(argv[++i]);
     }
     // In a child process, so the fetch's sockets and buffers stay out of this one.
     if (!fetchTo.isEmpty()) return fetchCatalogTo(tracks, fetchTo, 1'700'000'000.0);
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("fetched.json"));
-    if (QProcess::execute(QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("--tracks"), QString::number(tracks), QStringLiteral("--fetch-to"), file}) != 0)
+    if (QProcess::execute(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--tracks"), QString::number(tracks), QStringLiteral("--fetch-to"), file}) != 0)
         return 1;
     auto cache = readCatalogCache(file);
     if (!cache) {
@@ -479,22 +635,27 @@ int main(int argc, char **argv) {
 
     std::printf("catalog: %d songs, %lld eras\n", store.songCount(), qlonglong(store.eras().size()));
 
-    searchAsYouType(store, player, rounds);
+    if (!windowOnly) {
+        searchAsYouType(store, player, rounds);
 
-    openPage(store, player, Route::cat(QStringLiteral("all")), "category page \"all\"", 30, "<= 30 ms");
-    openPage(store, player, Route::cat(QStringLiteral("unreleased")), "category page \"unreleased\"", 30,
-             "<= 30 ms");
-    QString era;
-    for (const QString &key : VaultProfile::active().eraOrder)
-        if (store.eras().contains(key)) {
-            era = key;
-            break;
-        }
-    if (!era.isEmpty())
-        openPage(store, player, Route::era(era), qPrintable(QStringLiteral("era page \"%1\"").arg(era)), 30,
+        openPage(store, player, Route::cat(QStringLiteral("all")), "category page \"all\"", 30, "<= 30 ms");
+        openPage(store, player, Route::cat(QStringLiteral("unreleased")), "category page \"unreleased\"", 30,
                  "<= 30 ms");
+        QString era;
+        for (const QString &key : VaultProfile::active().eraOrder)
+            if (store.eras().contains(key)) {
+                era = key;
+                break;
+            }
+        if (!era.isEmpty())
+            openPage(store, player, Route::era(era), qPrintable(QStringLiteral("era page \"%1\"").arg(era)),
+                     30, "<= 30 ms");
 
-    homeSelections(store, player, 50);
+        homeSelections(store, player, 50);
+    } else {
+        store.setLib(lived(store.songs()));
+        settle();
+    }
 
     windowFigures(store, player, rounds * 2);
     return 0;
