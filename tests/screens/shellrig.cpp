@@ -2,11 +2,15 @@
 
 #include "catalog/catalogcache.h"
 #include "fakes/pagedtable.h"
+#include "lyrics/lyricssearch.h"
 #include "playback/playerfixture.h"
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "store/lyricssearchof.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -138,6 +142,19 @@ int ShellRig::playerctlExitCode() const {
 
 QString ShellRig::playerctlOutput() {
     return m_playerctl ? QString::fromUtf8(m_playerctl->readAllStandardOutput()).trimmed() : QString();
+}
+
+void ShellRig::storeLyrics(qint64 id, const QString &lyrics) {
+    if (!m_store) return;
+    LyricsStore::Saved saved;
+    saved.lyrics = lyrics;
+    LyricsStore::IndexEntry entry;
+    entry.id = id;
+    const QString folder = m_store->lyricsFolders().user;
+    QDir().mkpath(folder);
+    files::writeAtomically(QDir(folder).filePath(QString::number(id) + QStringLiteral(".json")),
+                           LyricsStore::encodeTrack(saved, entry, qint64(Clock::system().now())));
+    lyricsSearchOf(*m_store)->rebuild();
 }
 
 void ShellRig::start() {

@@ -65,6 +65,9 @@ public:
     // The settings file as a restart would read it, once the writes in flight have landed.
     Q_INVOKABLE QVariantMap savedSettings() const;
     Q_INVOKABLE void setDetailAnswer(const QString &json) { m_detailAnswer = json.toUtf8(); }
+    // Keeps the song's lyrics among the user's stored ones, as a refresh does, and builds the
+    // lyrics index again, as the end of a refresh does.
+    Q_INVOKABLE void storeLyrics(qint64 id, const QString &lyrics);
     // Starts the catalog's first songs as a queue.
     Q_INVOKABLE void playFirstSongs(int count);
     // Counts plays of the catalog's first songs: the first once, the second twice, and so on.

@@ -36,6 +36,15 @@ FocusScope {
         q: view.query
     }
 
+    LyricHitsModel {
+        id: lyricHits
+        store: view.store
+        player: view.player
+        ui: view.ui
+        q: view.query
+        markColor: Theme.ink
+    }
+
     SongMenuPopup {
         id: songMenu
         store: view.store
@@ -168,7 +177,7 @@ FocusScope {
 
             EmptyState {
                 objectName: "noResults"
-                visible: search.noResults
+                visible: search.noResults && lyricHits.count === 0
                 width: parent.width
                 icon: "magnifyingglass"
                 title: "no results"
@@ -183,9 +192,29 @@ FocusScope {
             onMenuRequested: (row, item, x, y) => songMenu.openForRow(search.results, row, item, x, y)
         }
 
-        footer: Item {
-            width: 1
-            height: view.ui.wide ? 24 : 110
+        // Below the songs: those whose lyrics hold what was typed.
+        footer: Column {
+            width: results.width
+            topPadding: lyricHits.count > 0 ? 18 : 0
+            bottomPadding: view.ui.wide ? 24 : 110
+
+            Text {
+                objectName: "inLyrics"
+                visible: lyricHits.count > 0
+                x: 16
+                bottomPadding: 6
+                text: "in lyrics"
+                color: Theme.ink
+                font.pixelSize: 20
+                font.weight: Font.Bold
+            }
+            Repeater {
+                model: lyricHits
+                delegate: LyricHitRow {
+                    width: results.width
+                    onTapped: lyricHits.play(index)
+                }
+            }
         }
     }
 }
