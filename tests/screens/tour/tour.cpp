@@ -124,6 +124,22 @@ struct Tour {
         if (QQuickItem *search = item(QStringLiteral("searchView"))) search->setProperty("query", era.section(QLatin1Char(' '), 0, 0));
         co_await QCoro::sleepFor(700ms);
         shoot("17-search-results");
+        // Words of a shipped lyric: the titles that hold them, then the songs that sing them.
+        if (QQuickItem *search = item(QStringLiteral("searchView")))
+            search->setProperty("query", QStringLiteral("lantern"));
+        co_await until(
+            [this] {
+                QQuickItem *heading = item(QStringLiteral("inLyrics"));
+                return heading && heading->isVisible();
+            },
+            5000ms);
+        co_await QCoro::sleepFor(500ms);
+        QQuickItem *results = item(QStringLiteral("searchResults"));
+        if (auto *footer = results ? results->property("footerItem").value<QQuickItem *>() : nullptr)
+            results->setProperty("contentY", std::max(0.0, footer->y() - 300));
+        co_await QCoro::sleepFor(500ms);
+        shoot("17a-search-lyric-hits");
+        if (results) results->setProperty("contentY", 0);
         if (QQuickItem *search = item(QStringLiteral("searchView"))) search->setProperty("query", QString());
         ui->setTab(0);
 

@@ -35,6 +35,7 @@ inline const QList<TourStop> &tourStops() {
         {"15-playing-backdrop", std::nullopt},
         {"16-now-playing", std::nullopt},
         {"17-search-results", std::nullopt},
+        {"17a-search-lyric-hits", std::nullopt},
         {"18-category-page", std::nullopt},
         {"19-era-page", std::nullopt},
         {"20-playlist-page", std::nullopt},
