@@ -86,6 +86,7 @@ struct ShownLine {
     qsizetype matchLength = 0;     // 0 when the match cannot be placed in the text
     int line = 0;                  // among the track's sung lines
     std::optional<double> seconds; // the line's time with the track's offset
+    friend bool operator==(const ShownLine &, const ShownLine &) = default;
 };
 
 class Index {

@@ -70,26 +70,40 @@ void LyricHitsModel::research() {
     if (!m_complete) return;
     QList<Row> rows;
     LyricsSearch *search = m_store ? lyricsSearchOf(*m_store) : nullptr;
-    const auto index = search ? search->index() : nullptr;
-    if (index && !searchKey(m_q).isEmpty()) {
+    const auto lyrics = search ? search->index() : nullptr;
+    if (lyrics && !searchKey(m_q).isEmpty()) {
         // Online the catalog is the same from one keystroke to the next; offline the downloads
         // decide, and the few of them are ranked again each time.
-        if (!m_ranking || m_rankedIndex != index || m_store->settings().offlineOnly) {
-            m_ranking.emplace(*index, m_store->playableSongs());
-            m_rankedIndex = index;
+        if (!m_ranking || m_rankedIndex != lyrics || m_store->settings().offlineOnly) {
+            m_ranking.emplace(*lyrics, m_store->playableSongs());
+            m_rankedIndex = lyrics;
         }
-        const LyricsIndex::Found found = index->search(m_q, *m_ranking, rowLimit);
+        const LyricsIndex::Found found = lyrics->search(m_q, *m_ranking, rowLimit);
         for (const LyricsIndex::Hit &hit : found.hits) {
             const Song *song = m_store->byId().find(hit.id);
-            const auto line = index->shownLine(hit);
+            const auto line = lyrics->shownLine(hit);
             if (song && line) rows.append(Row{hit.id, song->nm, *line});
         }
     }
-    const bool countChanges = rows.size() != m_rows.size();
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-    if (countChanges) Q_EMIT countChanged();
+    // Row by row, so typing one more letter keeps the rows drawn instead of making them again.
+    const qsizetype before = m_rows.size();
+    const qsizetype common = std::min(before, rows.size());
+    if (rows.size() < before) {
+        beginRemoveRows({}, int(common), int(before) - 1);
+        m_rows.resize(common);
+        endRemoveRows();
+    }
+    for (qsizetype i = 0; i < common; ++i) {
+        if (m_rows.at(i) == rows.at(i)) continue;
+        m_rows[i] = rows.at(i);
+        Q_EMIT dataChanged(index(int(i)), index(int(i)));
+    }
+    if (rows.size() > common) {
+        beginInsertRows({}, int(common), int(rows.size()) - 1);
+        m_rows.append(rows.mid(common));
+        endInsertRows();
+    }
+    if (m_rows.size() != before) Q_EMIT countChanged();
 }
 
 void LyricHitsModel::play(int row) {

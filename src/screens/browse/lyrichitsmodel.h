@@ -87,6 +87,7 @@ private:
         qint64 id = 0;
         QString name;
         LyricsIndex::ShownLine line;
+        friend bool operator==(const Row &, const Row &) = default;
     };
     void research();
     void rankAgain();
