@@ -115,8 +115,11 @@ Popup {
                 }
 
                 Rectangle {
+                    objectName: "menuEntryLight"
                     anchors.fill: parent
-                    visible: !entry.divider && (press.containsMouse || root.currentIndex === entry.index)
+                    // One light: the pointer makes its entry the current one, and a pointer
+                    // left over an entry of the menu's last opening lights nothing.
+                    visible: !entry.divider && root.currentIndex === entry.index
                     radius: 9
                     color: Qt.rgba(1, 1, 1, 0.10)
                 }
@@ -156,6 +159,8 @@ Popup {
                     Accessible.ignored: entry.divider
                     Accessible.onPressAction: root.choose(entry.index)
                     onClicked: root.choose(entry.index)
+                    onEntered: root.currentIndex = entry.index
+                    onPositionChanged: root.currentIndex = entry.index
                 }
             }
         }

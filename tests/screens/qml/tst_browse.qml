@@ -531,6 +531,31 @@ Item {
             tryCompare(row, "liked", true)
         }
 
+        // One entry is lit at a time, as in a desktop menu: the pointer over an entry makes it
+        // the current one, the keys move on from there, and Enter chooses what is lit.
+        function test_theMenuLightsOneEntryForPointerAndKeys() {
+            openShell()
+            const page = openList(Routes.cat("misc"))
+            const row = rowOf(page, 1)
+            const menu = findChild(page, "songMenu")
+            mouseClick(findChild(row, "menuButton"))
+            tryCompare(menu, "opened", true)
+            const lit = () => menu.entries.map(e => e.key).filter(key => {
+                const light = key === "divider" ? null : findChild(menu.entryItem(key), "menuEntryLight")
+                return light !== null && light.visible
+            })
+            compare(lit(), ["play"])
+            const queueEntry = menu.entryItem("addToQueue")
+            mouseMove(queueEntry, queueEntry.width / 2, queueEntry.height / 2)
+            tryCompare(menu.entries[menu.currentIndex], "key", "addToQueue")
+            compare(lit(), ["addToQueue"])
+            keyClick(Qt.Key_Down)
+            compare(lit(), ["like"], "the key moves the one light")
+            keyClick(Qt.Key_Return)
+            tryCompare(menu, "visible", false)
+            tryCompare(row, "liked", true)
+        }
+
         // Search: eras and playlists matching the query share one row of chips, each with its
         // count, and a chip opens its page.
         function test_searchChipsMergeErasAndPlaylists() {
