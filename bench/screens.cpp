@@ -547,6 +547,24 @@ void windowFigures(AppStore &store, Player &player, int rounds) {
     printFigures("  of which the resize event", handled);
     printFigures("  of which polish + sync of its frame", polished);
 
+    // The same once a person has been to every tab: their pages, hidden behind the home, are
+    // laid out at the new width too.
+    for (int tab = 1; tab <= UIState::tabCount; ++tab) {
+        ui.setTab(tab % UIState::tabCount);
+        settleFrames(20);
+    }
+    std::vector<double> allTabs;
+    for (int i = 0; i < rounds * 2; ++i) {
+        const bool goWide = !ui.wide();
+        const std::optional<Crossed> crossed = cross(goWide ? wide : phone, goWide);
+        if (!crossed) {
+            std::fprintf(stderr, "bench: a crossing did not end in a frame\n");
+            return;
+        }
+        allTabs.push_back(crossed->whole);
+    }
+    printFigures("  relayout, both ways, every tab made", allTabs, "<= 16 ms");
+
     // The wide home scrolled by a steady 24 px a frame from top to bottom and back: the time
     // between frames on the screen (the draw's, where it is the slowest part), the main
     // thread's share of each frame (polish and sync), and all its work spread over the frames.
