@@ -52,7 +52,7 @@ Item {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            color: tile.current ? tile.accent : Theme.ink
+            color: tile.current ? AccentLook.tileText : Theme.ink
             font.pointSize: Theme.points(13.5)
             font.weight: Font.DemiBold
         }

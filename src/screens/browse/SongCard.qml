@@ -111,7 +111,7 @@ Item {
             text: card.nm
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: card.current ? card.accent : Theme.ink
+            color: card.current ? AccentLook.listText : Theme.ink
             font.pixelSize: 13
             font.weight: Font.DemiBold
         }

@@ -110,7 +110,7 @@ SwipeRow {
                 text: row.nm
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: row.current ? row.accent : Theme.ink
+                color: row.current ? AccentLook.listText : Theme.ink
                 font.pointSize: Theme.points(14.5)
                 font.weight: Font.DemiBold
             }

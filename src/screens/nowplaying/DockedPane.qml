@@ -164,6 +164,7 @@ FocusScope {
             player: pane.player
             ui: pane.ui
             showsTitle: false
+            docked: true
         }
     }
     Component {

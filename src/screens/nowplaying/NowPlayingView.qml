@@ -386,7 +386,7 @@ FocusScope {
                 symbol: "shuffle"
                 iconSize: 18
                 side: 44
-                tint: screen.player.shuffle ? screen.accent : Theme.ink2
+                tint: screen.player.shuffle ? AccentLook.playerControl : Theme.ink2
                 text: "shuffle"
                 onClicked: NowPlaying.toggleShuffle(screen.player, screen.store)
             }
@@ -449,7 +449,7 @@ FocusScope {
                 symbol: NowPlaying.repeatSymbol(screen.player.repeatMode)
                 iconSize: 18
                 side: 44
-                tint: NowPlaying.repeatLit(screen.player.repeatMode) ? screen.accent : Theme.ink2
+                tint: NowPlaying.repeatLit(screen.player.repeatMode) ? AccentLook.playerControl : Theme.ink2
                 text: "repeat " + screen.player.repeatMode
                 onClicked: NowPlaying.cycleRepeat(screen.player, screen.store)
             }
@@ -472,7 +472,7 @@ FocusScope {
                 size: 44
                 iconSize: 17
                 symbol: "quote.bubble"
-                tint: screen.ui.lyricsMode ? screen.accent : Theme.ink2
+                tint: screen.ui.lyricsMode ? AccentLook.playerControl : Theme.ink2
                 text: "lyrics"
                 onClicked: screen.toggleLyrics()
             }

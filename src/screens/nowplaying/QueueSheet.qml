@@ -13,6 +13,8 @@ FocusScope {
 
     // The docked pane names the queue in its own header.
     property bool showsTitle: true
+    // Docked beside the content, over the backdrop, instead of on a sheet's card.
+    property bool docked: false
     readonly property QueueModel rows: queue
     readonly property ListView list: list
 
@@ -282,7 +284,7 @@ FocusScope {
                         text: row.nm
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: row.isCurrent ? sheet.player.accent.a : Theme.ink
+                        color: row.isCurrent ? (sheet.docked ? AccentLook.paneText : AccentLook.sheetText) : Theme.ink
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                     }

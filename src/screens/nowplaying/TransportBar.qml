@@ -159,7 +159,7 @@ FocusScope {
             BarButton {
                 objectName: "transportShuffle"
                 symbol: "shuffle"
-                tint: bar.player.shuffle ? bar.accent : Theme.ink2
+                tint: bar.player.shuffle ? AccentLook.barControl : Theme.ink2
                 text: bar.player.shuffle ? "shuffle on" : "shuffle off"
                 Accessible.checkable: true
                 Accessible.checked: bar.player.shuffle
@@ -219,7 +219,7 @@ FocusScope {
             BarButton {
                 objectName: "transportRepeat"
                 symbol: NowPlaying.repeatSymbol(bar.player.repeatMode)
-                tint: NowPlaying.repeatLit(bar.player.repeatMode) ? bar.accent : Theme.ink2
+                tint: NowPlaying.repeatLit(bar.player.repeatMode) ? AccentLook.barControl : Theme.ink2
                 text: "repeat " + bar.player.repeatMode
                 onClicked: NowPlaying.cycleRepeat(bar.player, bar.store)
             }
@@ -329,7 +329,7 @@ FocusScope {
             objectName: "transportQueue"
             symbol: "list.bullet"
             enabled: bar.paneFits
-            tint: bar.pane === "queue" ? bar.accent : Theme.ink2
+            tint: bar.pane === "queue" ? AccentLook.barControl : Theme.ink2
             text: bar.pane === "queue" ? "hide queue" : "show queue"
             Accessible.checkable: true
             Accessible.checked: bar.pane === "queue"
@@ -339,7 +339,7 @@ FocusScope {
             objectName: "transportLyrics"
             symbol: "quote.bubble"
             enabled: bar.paneFits
-            tint: bar.pane === "lyrics" ? bar.accent : Theme.ink2
+            tint: bar.pane === "lyrics" ? AccentLook.barControl : Theme.ink2
             text: bar.pane === "lyrics" ? "hide lyrics" : "show lyrics"
             Accessible.checkable: true
             Accessible.checked: bar.pane === "lyrics"

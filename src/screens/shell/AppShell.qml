@@ -155,6 +155,11 @@ FocusScope {
         id: pictures
         player: shell.player
     }
+    // The accent as each place draws it: it must stand out from the backdrop, which is made
+    // from the same artwork.
+    Binding { target: AccentLook; property: "accent"; value: shell.player.accent.a }
+    Binding { target: AccentLook; property: "accentB"; value: shell.player.accent.b }
+    Binding { target: AccentLook; property: "tone"; value: pictures.tone }
 
     VaultBackdrop {
         anchors.fill: parent

@@ -2,6 +2,7 @@
 
 #include "playback/player.h"
 #include "screens/artworkimageprovider.h"
+#include "screens/theme/accentlook.h"
 
 #include <QAtomicInteger>
 #include <QHash>
@@ -85,7 +86,11 @@ void PlayerPictures::setPlayer(QObject *player) {
 }
 
 void PlayerPictures::refresh() {
-    if (publish(m_backdrop, "backdrop", m_player ? m_player->backdrop() : QImage())) Q_EMIT backdropChanged();
+    const QImage backdrop = m_player ? m_player->backdrop() : QImage();
+    if (publish(m_backdrop, "backdrop", backdrop)) {
+        m_tone = AccentLook::toneOf(backdrop);
+        Q_EMIT backdropChanged();
+    }
     if (publish(m_artwork, "artwork", m_player ? m_player->artwork() : QImage())) Q_EMIT artworkChanged();
 }
 

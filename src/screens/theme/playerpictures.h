@@ -4,6 +4,7 @@
 // images need addresses, and an address that changes with every new picture, so a view
 // reloads instead of showing its cached copy.
 
+#include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -29,6 +30,8 @@ class PlayerPictures : public QObject {
     // Empty while the player has no such picture.
     Q_PROPERTY(QUrl backdrop READ backdrop NOTIFY backdropChanged)
     Q_PROPERTY(QUrl artwork READ artwork NOTIFY artworkChanged)
+    // The backdrop's average colour, what the accent must stand out from; invalid with none.
+    Q_PROPERTY(QColor tone READ tone NOTIFY backdropChanged)
 public:
     using QObject::QObject;
     ~PlayerPictures() override;
@@ -36,6 +39,7 @@ public:
     void setPlayer(QObject *player);
     QUrl backdrop() const { return m_backdrop.url; }
     QUrl artwork() const { return m_artwork.url; }
+    QColor tone() const { return m_tone; }
 
 Q_SIGNALS:
     void playerChanged();
@@ -53,4 +57,5 @@ private:
     QPointer<Player> m_player;
     Slot m_backdrop;
     Slot m_artwork;
+    QColor m_tone;
 };

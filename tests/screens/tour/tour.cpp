@@ -19,7 +19,11 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
@@ -33,6 +37,7 @@
 #include <QCoro/QCoroTimer>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(AurelinPlugin)
 
@@ -82,6 +87,38 @@ struct Tour {
             return;
         }
         std::printf("%s\n", qPrintable(path));
+        writeAccentMarks(QDir(out).filePath(QLatin1String(name) + QStringLiteral(".marks.json")));
+    }
+
+    // Where the picture shows the accent on the backdrop: a lit control (the lyrics button while
+    // the lyrics show) and the playing song's title in the queue. The tour's check measures their
+    // contrast against the pixels around them.
+    void writeAccentMarks(const QString &path) const {
+        QJsonArray marks;
+        const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            if (!item->isVisible() || item->opacity() <= 0) return;
+            const QString name = item->objectName();
+            const bool lit = name == QLatin1String("npLyrics") && ui->lyricsMode();
+            bool playingTitle = false;
+            if (name == QLatin1String("queueRowTitle"))
+                for (QQuickItem *up = item->parentItem(); up && !playingTitle; up = up->parentItem())
+                    playingTitle = up->property("isCurrent").toBool();
+            if (lit || playingTitle) {
+                const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                marks.append(QJsonObject{
+                    {QStringLiteral("what"), lit ? QStringLiteral("control") : QStringLiteral("text")},
+                    {QStringLiteral("x"), r.x()},
+                    {QStringLiteral("y"), r.y()},
+                    {QStringLiteral("width"), r.width()},
+                    {QStringLiteral("height"), r.height()}});
+            }
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(window->contentItem());
+        if (marks.isEmpty()) return;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write(QJsonDocument(marks).toJson());
     }
 
     template <typename Condition> QCoro::Task<bool> until(Condition condition, std::chrono::milliseconds limit) {
