@@ -3,6 +3,7 @@
 // against the lyrics text, a start that reads the saved index, and remembered lines typed key
 // by key, each keystroke timed from the text to the ranked hits and their shown lines.
 
+#include "catalog/texts.h"
 #include "lyrics/lyricsindex.h"
 #include "lyrics/lyricsstore.h"
 #include "platform/files.h"
@@ -16,8 +17,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 namespace {
@@ -153,11 +154,12 @@ int main(int argc, char **argv) {
         songs.push_back(std::move(song));
     }
 
-    // The catalog holds more songs than have lyrics, in an order of its own, with play counts.
+    // The catalog holds every song with lyrics and more without, in an order of its own, with
+    // play counts.
     QList<::Song> catalog;
     for (int i = 0; i < catalogSize; ++i) {
         ::Song s;
-        s.id = 1000 + qint64(i) * 2;
+        s.id = i < songCount ? songs[std::size_t(i)].id : 1001 + qint64(i - songCount) * 3;
         s.plays = qint64(random.bounded(8000));
         catalog.append(s);
     }
@@ -181,8 +183,10 @@ int main(int argc, char **argv) {
     const LyricsIndex::Ranking ranking(loaded, catalog);
     const double rankingMs = double(timer.nsecsElapsed()) / 1e6;
 
-    std::vector<double> keystrokes;
+    std::vector<double> keystrokes;  // those that search: three letters or more
+    std::vector<double> byLength[3]; // three, four, five and more letters
     qint64 hitsSeen = 0;
+    int unsearched = 0;
     for (int n = 0; n < typedLines; ++n) {
         const Sung &song = songs[std::size_t(random.bounded(songCount))];
         const QString line = song.lines.at(random.bounded(song.lines.size()));
@@ -194,7 +198,13 @@ int main(int argc, char **argv) {
             const LyricsIndex::Found found = loaded.search(text, ranking, 50);
             for (qsizetype h = 0; h < std::min<qsizetype>(found.hits.size(), shownHits); ++h)
                 hitsSeen += loaded.shownLine(found.hits.at(h)) ? 1 : 0;
+            const auto letters = searchKey(text).size();
+            if (letters < LyricsIndex::Index::shortestKey) {
+                ++unsearched;
+                continue;
+            }
             keystrokes.push_back(double(one.nsecsElapsed()) / 1e6);
+            byLength[std::min<qsizetype>(letters, 5) - 3].push_back(keystrokes.back());
         }
     }
 
@@ -210,12 +220,19 @@ int main(int argc, char **argv) {
                 double(loaded.memoryBytes()) / 1e6);
     std::printf("%-44s %8.0f ms\n", "start with the saved index (check, read)", loadMs);
     std::printf("%-44s %8.1f ms\n", "ranking made for a catalog", rankingMs);
-    std::printf("keystroke to ranked hits and %d shown lines, %zu keystrokes (%d lines typed key by key):\n",
-                shownHits, keystrokes.size(), typedLines);
+    std::printf(
+        "keystroke to ranked hits and %d shown lines, %zu keystrokes that search (%d lines typed key by "
+        "key):\n",
+        shownHits, keystrokes.size(), typedLines);
     std::printf("%-44s %8.2f ms\n", "  median", percentile(keystrokes, 0.5));
     std::printf("%-44s %8.2f ms\n", "  p90", percentile(keystrokes, 0.9));
     std::printf("%-44s %8.2f ms   <= 8 ms\n", "  p99", percentile(keystrokes, 0.99));
     std::printf("%-44s %8.2f ms\n", "  max", percentile(keystrokes, 1.0));
+    for (int k = 0; k < 3; ++k)
+        std::printf("  p99 with %d%s characters to search %17.2f ms\n", k + 3, k == 2 ? " or more" : "",
+                    percentile(byLength[k], 0.99));
+    std::printf("(%d keystrokes left fewer than %lld characters and searched nothing)\n", unsearched,
+                static_cast<long long>(LyricsIndex::Index::shortestKey));
     std::printf("(%lld shown lines read)\n", static_cast<long long>(hitsSeen));
     return 0;
 }

@@ -5,5 +5,8 @@
 
 #include <string_view>
 
-// The first occurrence of needle (not empty) in [at, end), or null.
+// The first occurrence of needle in [at, end), or null; null for an empty needle. Uses the
+// widest vector unit the processor has.
 const char *findKeyIn(const char *at, const char *end, std::string_view needle);
+// The same, sixteen positions at a time, as the title search scans.
+const char *findKeyInSse2(const char *at, const char *end, std::string_view needle);

@@ -80,7 +80,7 @@ enum Mark : std::uint8_t {
 
 } // namespace
 
-const char *findKeyIn(const char *at, const char *end, std::string_view needle) {
+const char *findKeyInSse2(const char *at, const char *end, std::string_view needle) {
     return needle.empty() ? nullptr : findIn(at, end, needle);
 }
 

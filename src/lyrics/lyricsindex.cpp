@@ -87,7 +87,7 @@ QByteArray writeLines(const QList<Line> &lines) {
         raw.append(reinterpret_cast<const char *>(&size), 4);
         raw.append(text);
     }
-    return qCompress(raw, 6);
+    return qCompress(raw, 1);
 }
 
 std::optional<QList<Line>> readLines(const char *data, std::size_t size) {
@@ -314,7 +314,7 @@ std::size_t Index::memoryBytes() const {
 Found Index::search(const QString &text, const Ranking &ranking, int limit) const {
     Found found;
     const QByteArray keyBytes = searchKey(text).toUtf8();
-    if (keyBytes.isEmpty() || m_ids.empty()) return found;
+    if (keyBytes.size() < shortestKey || m_ids.empty()) return found;
     const std::string_view key(keyBytes.constData(), std::size_t(keyBytes.size()));
     const std::string spacedKey = ' ' + std::string(key);
     const std::string_view spaced(spacedKey);

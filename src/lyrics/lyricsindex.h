@@ -101,7 +101,10 @@ public:
     // Bytes held: the normalised text, the tables and the compressed lines.
     std::size_t memoryBytes() const;
 
-    // Ranked: by fit, then by the ranking's order. Empty for a text with nothing to search.
+    // Ranked: by fit, then by the ranking's order. Empty for a text whose normalised form is
+    // shorter than shortestKey: one or two letters are in nearly every song's lyrics, so their
+    // hits would be every song, and scanning them all is the slowest search there is.
+    static constexpr qsizetype shortestKey = 3;
     Found search(const QString &text, const Ranking &ranking, int limit) const;
     // The hit's line; nothing when its stored lines cannot be read.
     std::optional<ShownLine> shownLine(const Hit &hit) const;

@@ -105,6 +105,9 @@ private Q_SLOTS:
         QTest::newRow("a repeated line shows where it is first sung")
             << QStringLiteral("again and again") << QStringList{QStringLiteral("6: [again and again]")};
         QTest::newRow("nothing to search for") << QStringLiteral(" ?! ") << QStringList{};
+        QTest::newRow("two letters search nothing yet") << QStringLiteral("We") << QStringList{};
+        QTest::newRow("three do, punctuation not counted")
+            << QStringLiteral("We, l") << QStringList{QStringLiteral("3: [we l]ant here")};
     }
     void searchRanksAndShowsTheMatchingLine() {
         QFETCH(QString, typed);

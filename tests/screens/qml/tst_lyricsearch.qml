@@ -58,6 +58,8 @@ Item {
             Rig.start()
             tryCompare(Rig.store, "songCount", 12)
             mouseClick(find("tab-search"))
+            // The tab's page is made when it is first shown.
+            tryVerify(() => find("searchView") !== null && findChild(find("searchView"), "searchField") !== null)
             const view = find("searchView")
             mouseClick(findChild(view, "searchField"))
             return view
