@@ -66,6 +66,7 @@ private Q_SLOTS:
         QVERIFY(worst(look.listMark(), list) >= contrast::forMarks);
         QVERIFY(worst(look.tileText(), AccentLook::tileGrounds(tone, accent)) >= contrast::forText);
         QVERIFY(worst(look.sheetText(), AccentLook::sheetGrounds()) >= contrast::forText);
+        QVERIFY(worst(look.quietText(), list) >= contrast::forText);
         QVERIFY(keeps(look.paneText(), AccentLook::paneGrounds(tone), contrast::forText));
         // On reads as on: legible, and never fainter than the off ink beside it.
         for (const auto &[lit, grounds] :

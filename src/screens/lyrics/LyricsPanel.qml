@@ -51,6 +51,9 @@ Item {
 
         anchors.fill: parent
         anchors.topMargin: root.topInset
+        // The timing nudge has a band of its own below the lines, so no line passes under it.
+        anchors.bottomMargin: nudgeControls.visible ? nudgeControls.height + 2 * nudgeControls.anchors.margins : 0
+        clip: nudgeControls.visible
         contentWidth: width
         contentHeight: karaoke.contentHeight
         topMargin: karaoke.topInset

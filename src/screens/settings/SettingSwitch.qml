@@ -26,7 +26,8 @@ Switch {
         width: root.width
         height: root.height
         radius: height / 2
-        color: root.checked ? Theme.good : Qt.rgba(1, 1, 1, 0.16)
+        // On takes the playing song's accent, as every switched-on control does.
+        color: root.checked ? AccentLook.listMark : Qt.rgba(1, 1, 1, 0.16)
         border.width: root.visualFocus ? 2 : 0
         border.color: Theme.focusRing
 

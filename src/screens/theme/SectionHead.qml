@@ -48,7 +48,7 @@ Item {
             objectName: "showAll"
             visible: root.hasRoute
             text: "show all"
-            color: Theme.ink3
+            color: AccentLook.quietText
             font.pixelSize: 13
             font.weight: Font.DemiBold
 

@@ -8,10 +8,11 @@
 
 namespace {
 
-// The screens' own colours these grounds are made of (Theme.bg, Theme.ink2, the sheet card).
+// The screens' own colours (Theme.bg, Theme.ink2, the sheet card, Theme.ink3).
 const QColor background(7, 7, 12);
 const QColor offInk(185, 186, 206);
 const QColor sheetCard(20, 20, 28);
+const QColor quietInk(125, 126, 153);
 
 QColor withAlpha(QColor colour, double alpha) {
     colour.setAlphaF(float(alpha));
@@ -119,5 +120,6 @@ void AccentLook::recompute() {
     m_barControl = contrast::lit(m_accent, offInk, barGrounds(m_tone));
     m_sheetText = contrast::legible(m_accent, sheetGrounds(), contrast::forText);
     m_paneText = contrast::legible(m_accent, paneGrounds(m_tone), contrast::forText);
+    m_quietText = contrast::legible(quietInk, list, contrast::forText);
     Q_EMIT changed();
 }

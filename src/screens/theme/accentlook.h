@@ -29,6 +29,9 @@ class AccentLook : public QObject {
     Q_PROPERTY(QColor playerControl READ playerControl NOTIFY changed)
     // The same on the transport bar.
     Q_PROPERTY(QColor barControl READ barControl NOTIFY changed)
+    // The quiet ink of a secondary link ("show all") over the backdrop: grey, so only its
+    // lightness can move.
+    Q_PROPERTY(QColor quietText READ quietText NOTIFY changed)
     // The playing song's title on a sheet's card, and in the docked pane over the backdrop.
     Q_PROPERTY(QColor sheetText READ sheetText NOTIFY changed)
     Q_PROPERTY(QColor paneText READ paneText NOTIFY changed)
@@ -48,6 +51,7 @@ public:
     QColor playerControl() const { return m_playerControl; }
     QColor barControl() const { return m_barControl; }
     QColor sheetText() const { return m_sheetText; }
+    QColor quietText() const { return m_quietText; }
     QColor paneText() const { return m_paneText; }
 
     // What each place paints under the accent, darkest and lightest where it varies.
@@ -72,5 +76,6 @@ private:
     QColor m_accent{140, 150, 255};
     QColor m_accentB{192, 132, 252};
     QColor m_tone;
-    QColor m_listText, m_listMark, m_tileText, m_playerControl, m_barControl, m_sheetText, m_paneText;
+    QColor m_listText, m_listMark, m_tileText, m_playerControl, m_barControl, m_sheetText, m_paneText,
+        m_quietText;
 };
