@@ -20,7 +20,20 @@ Popup {
         root.x = Math.max(8, Math.min(at.x, T.Overlay.overlay.width - root.width - 8))
         root.y = Math.max(8, Math.min(at.y, T.Overlay.overlay.height - root.height - 8))
         root.currentIndex = root.firstChoice()
+        root.pointerTakes = false
+        pointerWait.restart()
         root.open()
+    }
+    // Just opened, hover reports come for where the pointer already was, also for entries of
+    // the last opening; only a pointer that moves once the menu is up picks an entry.
+    property bool pointerTakes: false
+    Timer {
+        id: pointerWait
+        interval: 250
+        onTriggered: root.pointerTakes = true
+    }
+    function pointAt(index) {
+        if (root.pointerTakes) root.currentIndex = index
     }
     function firstChoice() {
         for (let i = 0; i < root.entries.length; ++i)
@@ -117,8 +130,7 @@ Popup {
                 Rectangle {
                     objectName: "menuEntryLight"
                     anchors.fill: parent
-                    // One light: the pointer makes its entry the current one, and a pointer
-                    // left over an entry of the menu's last opening lights nothing.
+                    // One light: the pointer makes its entry the current one.
                     visible: !entry.divider && root.currentIndex === entry.index
                     radius: 9
                     color: Qt.rgba(1, 1, 1, 0.10)
@@ -159,8 +171,8 @@ Popup {
                     Accessible.ignored: entry.divider
                     Accessible.onPressAction: root.choose(entry.index)
                     onClicked: root.choose(entry.index)
-                    onEntered: root.currentIndex = entry.index
-                    onPositionChanged: root.currentIndex = entry.index
+                    onEntered: root.pointAt(entry.index)
+                    onPositionChanged: root.pointAt(entry.index)
                 }
             }
         }

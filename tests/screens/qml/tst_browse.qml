@@ -546,7 +546,9 @@ Item {
             })
             compare(lit(), ["play"])
             const queueEntry = menu.entryItem("addToQueue")
+            wait(300) // a person's pointer moves after the menu is up
             mouseMove(queueEntry, queueEntry.width / 2, queueEntry.height / 2)
+            mouseMove(queueEntry, queueEntry.width / 2 + 4, queueEntry.height / 2)
             tryCompare(menu.entries[menu.currentIndex], "key", "addToQueue")
             compare(lit(), ["addToQueue"])
             keyClick(Qt.Key_Down)
