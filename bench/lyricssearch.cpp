@@ -228,9 +228,13 @@ int main(int argc, char **argv) {
     std::printf("%-44s %8.2f ms\n", "  p90", percentile(keystrokes, 0.9));
     std::printf("%-44s %8.2f ms   <= 8 ms\n", "  p99", percentile(keystrokes, 0.99));
     std::printf("%-44s %8.2f ms\n", "  max", percentile(keystrokes, 1.0));
-    for (int k = 0; k < 3; ++k)
-        std::printf("  p99 with %d%s characters to search %17.2f ms\n", k + 3, k == 2 ? " or more" : "",
-                    percentile(byLength[k], 0.99));
+    for (int k = 0; k < 3; ++k) {
+        const QByteArray label = QStringLiteral("  p99 with %1%2 characters to search")
+                                     .arg(k + 3)
+                                     .arg(k == 2 ? QStringLiteral(" or more") : QString())
+                                     .toUtf8();
+        std::printf("%-44s %8.2f ms\n", label.constData(), percentile(byLength[k], 0.99));
+    }
     std::printf("(%d keystrokes left fewer than %lld characters and searched nothing)\n", unsearched,
                 static_cast<long long>(LyricsIndex::Index::shortestKey));
     std::printf("(%lld shown lines read)\n", static_cast<long long>(hitsSeen));
