@@ -26,6 +26,7 @@
 #include "screens/browse/tracklistmodel.h"
 #include "screens/shell/uistate.h"
 #include "screens/shellwindow.h"
+#include "screens/theme/typefaces.h"
 #include "store/appstore.h"
 
 #include <QElapsedTimer>
@@ -454,6 +455,7 @@ private:
 
 void windowFigures(AppStore &store, Player &player, int rounds) {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Typefaces::install();
     UIState ui;
     QQmlApplicationEngine engine;
     QQuickWindow *window = loadShellWindow(engine, store, player, ui);

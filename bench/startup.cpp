@@ -20,6 +20,7 @@
 #include "screens/shell/uistate.h"
 #include "screens/driverwarmup.h"
 #include "screens/shellwindow.h"
+#include "screens/theme/typefaces.h"
 #include "store/appstore.h"
 
 #include <QCoreApplication>
@@ -135,6 +136,7 @@ int child(const QString &dataFolder, int argc, char **argv) {
     std::printf("application %lld\n", static_cast<long long>(monotonicNs()));
     VaultProfile::compiled();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Typefaces::install(); // as the player does
     const GraphicsDriverWarmUp driverWarmUp; // as the player does
     VaultAPI api(net::Clients::catalog());
     AppStore store(api, Clock::system(), dataFolder);

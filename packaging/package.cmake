@@ -12,14 +12,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://aurelin.org/)
 # The shared-library scan finds what the binary links; it cannot see the QML modules the scene
 # imports, the platform plugin Qt picks at run time, the audio library opened after the first
-# frame or the icon font. Those are named here; tests/desktop/package_check.py walks the
+# frame or the fonts. Those are named here; tests/desktop/package_check.py walks the
 # scene's imports and fails when one of their packages is missing.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, \
 qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, \
 qml6-module-qtqml, qt6-qpa-plugins, qt6-image-formats-plugins, libmpv2, \
-fonts-material-design-icons-iconfont")
+fonts-material-design-icons-iconfont, fonts-inter, fonts-quicksand")
 # Sign-ins are kept in the session's Secret Service; without one they go to a private file.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
 include(CPack)

@@ -21,6 +21,7 @@
 #include "screens/shell/uistate.h"
 #include "screens/driverwarmup.h"
 #include "screens/shellwindow.h"
+#include "screens/theme/typefaces.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -95,6 +96,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Typefaces::install();
     const GraphicsDriverWarmUp driverWarmUp;
 
     const QString dataFolder = AppStore::defaultDataFolder();

@@ -6,9 +6,9 @@
 namespace {
 
 // "hello@1 world@1.5": words starting then, each lasting 0.4 s.
-QList<WordTiming> wordsFrom(const QString &spec) {
+QList<WordTiming> wordsFrom(const QString &listed) {
     QList<WordTiming> words;
-    for (const QString &part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &part : listed.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString text = part.section(QLatin1Char('@'), 0, 0);
         const double s = part.section(QLatin1Char('@'), 1).toDouble();
         words.append({s, s + 0.4, text});

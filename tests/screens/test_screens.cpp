@@ -1,6 +1,7 @@
 // The screens driven as a person would, on the real QML module with a real store on fakes.
 #include "screens/theme/playerpictures.h"
 #include "shellrig.h"
+#include "screens/theme/typefaces.h"
 
 #include <QQmlEngine>
 #include <QQuickImageProvider>
@@ -35,7 +36,10 @@ class Setup : public QObject {
     ShellRig m_rig;
 
 public Q_SLOTS:
-    void applicationAvailable() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+    void applicationAvailable() {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        Typefaces::install();
+    }
     void qmlEngineAvailable(QQmlEngine *engine) {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->addImageProvider(PlayerImageProvider::providerName(), new PlayerImageProvider);

@@ -92,7 +92,8 @@ FocusScope {
                 text: "search"
                 color: Theme.ink
                 font.pixelSize: 32
-                font.weight: Font.Black
+                font.family: Typefaces.rounded
+                font.weight: Font.Bold
             }
 
             FilterField {

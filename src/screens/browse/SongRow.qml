@@ -73,7 +73,8 @@ SwipeRow {
             text: row.rank
             color: Theme.ink3
             font.pixelSize: 15
-            font.weight: Font.Black
+            font.family: Typefaces.rounded
+            font.weight: Font.Bold
         }
 
         Item {

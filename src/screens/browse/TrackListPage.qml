@@ -119,7 +119,8 @@ FocusScope {
                         elide: Text.ElideRight
                         color: Theme.ink
                         font.pixelSize: 25
-                        font.weight: Font.Black
+                        font.family: Typefaces.rounded
+                        font.weight: Font.Bold
                     }
                     Text {
                         objectName: "pageSubtitle"

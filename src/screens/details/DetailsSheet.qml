@@ -59,7 +59,8 @@ Flickable {
             text: details.title
             color: Theme.ink
             font.pointSize: Theme.points(20)
-            font.weight: Font.Black
+            font.family: Typefaces.rounded
+            font.weight: Font.Bold
         }
 
         Text {

@@ -50,7 +50,8 @@ Flickable {
             text: "library"
             color: Theme.ink
             font.pixelSize: 32
-            font.weight: Font.Black
+            font.family: Typefaces.rounded
+            font.weight: Font.Bold
         }
 
         Item {

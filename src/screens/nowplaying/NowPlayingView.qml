@@ -251,7 +251,8 @@ FocusScope {
                     maximumLineCount: 1
                     color: Theme.ink
                     font.pointSize: Theme.points(21)
-                    font.weight: Font.ExtraBold
+                    font.family: Typefaces.rounded
+                    font.weight: Font.Bold
                 }
                 Text {
                     objectName: "npSubtitle"
@@ -351,7 +352,7 @@ FocusScope {
             }
             RowLayout {
                 Layout.fillWidth: true
-                Text {
+                FiguresText {
                     objectName: "npElapsed"
                     text: screen.sliderView.elapsedText
                     color: Theme.ink3
@@ -359,7 +360,7 @@ FocusScope {
                     font.weight: Font.Medium
                 }
                 Item { Layout.fillWidth: true }
-                Text {
+                FiguresText {
                     objectName: "npDuration"
                     text: screen.sliderView.durationText
                     color: Theme.ink3

@@ -229,7 +229,7 @@ FocusScope {
             Layout.fillWidth: true
             spacing: 8
 
-            Text {
+            FiguresText {
                 objectName: "transportElapsed"
                 Layout.preferredWidth: 40
                 horizontalAlignment: Text.AlignRight
@@ -296,7 +296,7 @@ FocusScope {
                     opacity: seek.pressed || seek.hovered || seek.visualFocus ? 1 : 0
                 }
             }
-            Text {
+            FiguresText {
                 objectName: "transportRemaining"
                 Layout.preferredWidth: 40
                 text: bar.sliderView.remainingText

@@ -46,7 +46,8 @@ Flickable {
             text: "settings"
             color: Theme.ink
             font.pixelSize: 32
-            font.weight: Font.Black
+            font.family: Typefaces.rounded
+            font.weight: Font.Bold
         }
 
         SettingsSection {

@@ -50,6 +50,7 @@ Rectangle {
             font.pixelSize: 14
             font.bold: true
             font.letterSpacing: 1.5
+            font.family: Typefaces.rounded
             color: Theme.ink2
         }
         Column {

@@ -37,6 +37,7 @@ Item {
             color: Theme.ink
             font.pixelSize: 18
             font.bold: true
+            font.family: Typefaces.rounded
         }
 
         Text {

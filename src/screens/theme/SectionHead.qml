@@ -40,6 +40,7 @@ Item {
             color: Theme.ink
             font.pixelSize: 21
             font.bold: true
+            font.family: Typefaces.rounded
             elide: Text.ElideRight
         }
 

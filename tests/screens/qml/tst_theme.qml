@@ -19,6 +19,10 @@ Item {
         SectionHead { width: 430 }
     }
     Component {
+        id: figuresComponent
+        FiguresText { font.pixelSize: 14 }
+    }
+    Component {
         id: emptyComponent
         EmptyState { width: 430 }
     }
@@ -114,6 +118,19 @@ Item {
             mouseClick(link)
             compare(pushed.count, 1)
             verify(Routes.equal(pushed.signalArguments[0][0], Routes.recent()))
+        }
+
+        // A ticking time keeps its width: every digit takes the same cell, whichever it is.
+        function test_figuresKeepTheirWidth() {
+            const figures = createTemporaryObject(figuresComponent, root, { text: "1:11" })
+            tryVerify(() => figures.implicitWidth > 0)
+            const narrow = figures.implicitWidth
+            figures.text = "-10:48"
+            tryVerify(() => figures.implicitWidth > narrow)
+            // Back to three digits, the widest ones this time: the width it had with the narrowest.
+            figures.text = "8:08"
+            tryCompare(figures, "implicitWidth", narrow)
+            compare(figures.text, "8:08")
         }
 
         function test_emptyStateText() {

@@ -12,6 +12,7 @@
 #include "playback/player.h"
 #include "screens/shell/uistate.h"
 #include "screens/shellwindow.h"
+#include "screens/theme/typefaces.h"
 #include "store/appstore.h"
 #include "lyrics/lrc.h"
 #include "lyrics/wordmatch.h"
@@ -573,6 +574,7 @@ int main(int argc, char *argv[]) {
     }
     VaultProfile::setActive(vault.profile());
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Typefaces::install();
 
     QTemporaryDir data;
     GatedClient gate(net::Clients::catalog());
