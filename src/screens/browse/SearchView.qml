@@ -114,6 +114,8 @@ FocusScope {
                 onAccepted: {
                     if (search.results.count > 0)
                         search.results.play(Math.max(0, results.currentIndex))
+                    else if (lyricHits.count > 0)
+                        lyricHits.play(0)
                 }
             }
 

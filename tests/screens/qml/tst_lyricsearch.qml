@@ -113,6 +113,18 @@ Item {
             tryCompare(panel.model, "active", 1)
         }
 
+        function test_enterWithoutSongResultsPlaysTheBestLyricHit() {
+            const view = openSearchWithLyrics()
+            typeText("never said")
+            tryVerify(() => findChild(view, "lyricHit:0") !== null)
+            compare(findChild(view, "searchResults").count, 0)
+            keyClick(Qt.Key_Return)
+            tryCompare(Rig.player, "hasCurrent", true)
+            compare(Number(Rig.player.current.id), 7)
+            verify(Rig.takeAudioCalls().indexOf("seek 4.05") >= 0)
+            verify(Rig.ui.lyricsMode)
+        }
+
         function test_anUntimedLinePlaysFromTheStart() {
             const view = openSearchWithLyrics()
             typeText("paper boats")
