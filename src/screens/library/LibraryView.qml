@@ -62,8 +62,11 @@ Flickable {
         GridLayout {
             objectName: "libraryGrid"
             x: 16
-            width: column.width - 32
-            columns: view.ui.wide ? WideLayout.columnsFor(width, 10) : 3
+            // In a wide window a few tiles keep the width they have in a full row of cards
+            // instead of stretching across it.
+            readonly property real room: column.width - 32
+            width: view.ui.wide ? WideLayout.rowWidthFor(room, 10, library.tiles.length) : room
+            columns: view.ui.wide ? WideLayout.columnsFor(room, 10) : 3
             columnSpacing: 10
             rowSpacing: 14
 

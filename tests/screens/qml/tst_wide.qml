@@ -396,6 +396,21 @@ Item {
             compare(find("playlistTile:late drives").width, (430 - 32 - 10) / 2)
         }
 
+        // The library's few tiles are cards: never wider than a card, whatever the window.
+        function test_libraryTilesStayCardSized() {
+            openShell()
+            makePlaylist("late drives", [1])
+            Rig.ui.tab = 2
+            for (const width of [1920, 1280, 1000]) {
+                root.width = width
+                waitForRendering(test.shell)
+                const liked = find("libraryTile:liked")
+                verify(liked.width >= 150 && liked.width <= 220, width + " px: " + liked.width)
+                // The grid shares whole pixels out, so neighbours may differ by one.
+                verify(Math.abs(find("libraryTile:recent").width - liked.width) <= 1)
+            }
+        }
+
         // A strip lays its cards out anew as the window is resized: its first card stays clear
         // of the edge, shadow and all, in either layout, and a strip scrolled to a card keeps it.
         function test_shelvesKeepTheirPlaceAcrossTheBreakpoint() {
