@@ -6,13 +6,32 @@
 #include "playback/artwork/artworklook.h"
 #include "playback/artwork/imageloader.h"
 
+#include <QBuffer>
 #include <QCoro/QCoroTimer>
 #include <QCoroTask>
+#include <QImageReader>
 #include <QThreadPool>
 #include <cmath>
 
 namespace readersfuzz {
 namespace {
+
+// The bytes read into a picture of their declared size already filled with fill: where a reader
+// leaves pixels unwritten (a file cut short), the fill shows through.
+QImage readOver(const QByteArray &body, uint fill) {
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage image;
+    if (reader.size().isValid() && !reader.size().isEmpty() &&
+        reader.imageFormat() != QImage::Format_Invalid) {
+        image = QImage(reader.size(), reader.imageFormat());
+        if (!image.isNull()) image.fill(fill);
+    }
+    if (!reader.read(&image)) return {};
+    return image;
+}
 
 QString fail(const char *what) {
     return QString::fromLatin1(what);
@@ -91,8 +110,21 @@ QString imageData(QByteArrayView data) {
         const double height = double(plain.height()) * ImageLoader::thumbnailWidth / plain.width();
         if (image->width() != ImageLoader::thumbnailWidth || std::abs(image->height() - std::max(height, 1.0)) > 1)
             return fail("a large image reduced to the wrong size");
-    } else if (image->size() != plain.size() || *image != plain) {
-        return fail("an image of a usual size changed on its way");
+    } else if (image->size() != plain.size()) {
+        return fail("an image of a usual size changed its size on its way");
+    }
+    // The same bytes are the same picture, however often they are read: nothing of what a cut
+    // short file lacks is left to chance (the memory's old contents), and the loader hands on
+    // what it read.
+    const std::optional<QImage> read = ImageLoader::decode(body), reread = ImageLoader::decode(body);
+    if (!read || !reread || *read != *reread) return fail("the same bytes read as two different pictures");
+    if (*image != *read) return fail("an image changed on its way through the loader");
+    // What a reader leaves unwritten is black, never the memory's old contents.
+    if (plain.width() <= ImageLoader::largeWidth) {
+        const QImage overBlack = readOver(body, 0), overWhite = readOver(body, 0xffffffffu);
+        if (!overBlack.isNull() && overBlack.size() == read->size() && overBlack != overWhite &&
+            *read != overBlack)
+            return fail("pixels a cut-short file lacks were handed out as they lay in memory");
     }
 
     const qsizetype cost = qsizetype(image->width()) * image->height() * 4;

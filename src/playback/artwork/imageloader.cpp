@@ -4,8 +4,10 @@
 #include "catalog/vaultprofile.h"
 #include "platform/net/clients.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
+#include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
@@ -33,8 +35,20 @@ QString ImageLoader::keyOf(const QUrl &url) {
 }
 
 std::optional<QImage> ImageLoader::decode(const QByteArray &body) {
-    QImage image = QImage::fromData(body);
-    if (image.isNull()) return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(body);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // Some readers leave what a file cut short lacks as whatever the memory held, and call it
+    // read: they read into a cleared picture of the declared size instead, so the missing part
+    // is black, and the same every time.
+    QImage image;
+    const QSize declared = reader.size();
+    if (declared.isValid() && !declared.isEmpty() && reader.imageFormat() != QImage::Format_Invalid) {
+        image = QImage(declared, reader.imageFormat());
+        if (!image.isNull()) image.fill(0);
+    }
+    if (!reader.read(&image) || image.isNull()) return std::nullopt;
     if (image.width() > largeWidth) {
         const int height = int(qint64(image.height()) * thumbnailWidth / std::max(image.width(), 1));
         QImage thumbnail = image.scaled(thumbnailWidth, std::max(height, 1), Qt::IgnoreAspectRatio,
