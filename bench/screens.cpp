@@ -532,18 +532,27 @@ void windowFigures(AppStore &store, Player &player, int rounds) {
         opened.width(), opened.height(), madeAhead ? "its parts made ahead" : "its parts not made within 6 s",
         first->event, first->frame, first->whole);
 
-    std::vector<double> toPhone, toWide, handled, polished;
-    for (int i = 0; i < rounds * 2; ++i) {
-        const bool goWide = !ui.wide();
-        const std::optional<Crossed> crossed = cross(goWide ? wide : phone, goWide);
-        if (!crossed) {
-            std::fprintf(stderr, "bench: a crossing did not end in a frame\n");
-            return;
+    // Crossings back and forth, each handed to take with the way it went; false when one did
+    // not end in a frame.
+    const auto crossRounds = [&](const std::function<void(bool goWide, const Crossed &)> &take) {
+        for (int i = 0; i < rounds * 2; ++i) {
+            const bool goWide = !ui.wide();
+            const std::optional<Crossed> crossed = cross(goWide ? wide : phone, goWide);
+            if (!crossed) {
+                std::fprintf(stderr, "bench: a crossing did not end in a frame\n");
+                return false;
+            }
+            take(goWide, *crossed);
         }
-        handled.push_back(crossed->event);
-        polished.push_back(crossed->frame);
-        (goWide ? toWide : toPhone).push_back(crossed->whole);
-    }
+        return true;
+    };
+    std::vector<double> toPhone, toWide, handled, polished;
+    if (!crossRounds([&](bool goWide, const Crossed &crossed) {
+            handled.push_back(crossed.event);
+            polished.push_back(crossed.frame);
+            (goWide ? toWide : toPhone).push_back(crossed.whole);
+        }))
+        return;
     printFigures("  relayout, phone to wide (main thread)", toWide, "<= 16 ms");
     printFigures("  relayout, wide to phone (main thread)", toPhone, "<= 16 ms");
     printFigures("  of which the resize event", handled);
@@ -556,15 +565,7 @@ void windowFigures(AppStore &store, Player &player, int rounds) {
         settleFrames(20);
     }
     std::vector<double> allTabs;
-    for (int i = 0; i < rounds * 2; ++i) {
-        const bool goWide = !ui.wide();
-        const std::optional<Crossed> crossed = cross(goWide ? wide : phone, goWide);
-        if (!crossed) {
-            std::fprintf(stderr, "bench: a crossing did not end in a frame\n");
-            return;
-        }
-        allTabs.push_back(crossed->whole);
-    }
+    if (!crossRounds([&](bool, const Crossed &crossed) { allTabs.push_back(crossed.whole); })) return;
     printFigures("  relayout, both ways, every tab made", allTabs, "<= 16 ms");
 
     // The wide home scrolled by a steady 24 px a frame from top to bottom and back: the time
