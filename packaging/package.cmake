@@ -18,7 +18,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, \
 qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, \
-qml6-module-qtqml, qt6-qpa-plugins, qt6-image-formats-plugins, libmpv2, \
+qml6-module-qtqml, qml6-module-qt5compat-graphicaleffects, qt6-qpa-plugins, qt6-image-formats-plugins, libmpv2, \
 fonts-material-design-icons-iconfont, fonts-inter, fonts-quicksand")
 # Sign-ins are kept in the session's Secret Service; without one they go to a private file.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Aurelin
 
 // A list's cover: four covers in a square from four songs on, the first song's cover below
@@ -33,24 +34,30 @@ Item {
         cornerRatio: 14 / 86
     }
 
+    // One square of four covers, its outer corners round as a single cover's are: the quarters
+    // are drawn square and the whole is cut by one rounded mask.
     Grid {
         id: grid
         anchors.fill: parent
         visible: root.count >= 4
         columns: 2
-        spacing: 2
+        layer.enabled: visible
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                width: grid.width
+                height: grid.height
+                radius: root.width * 14 / 86
+            }
+        }
 
         Repeater {
             model: root.count >= 4 ? 4 : 0
             ArtworkView {
                 required property int index
-                width: (root.width - 2) / 2
-                height: (root.height - 2) / 2
+                width: root.width / 2
+                height: root.height / 2
                 songId: root.songs[index]
                 size: Math.round(root.requestSize / 2)
-                // Only the outer corner of each quarter would be round; a small radius on all
-                // four reads the same at this size.
-                cornerRatio: 7 / 43
             }
         }
     }

@@ -35,7 +35,8 @@ Item {
             width: parent.width
             height: group.implicitHeight
             radius: 16
-            color: Qt.rgba(30 / 255, 30 / 255, 42 / 255, 0.97)
+            // Opaque: without a blur behind it, a see-through card shows the rows beneath as a ghost.
+            color: Qt.rgba(30 / 255, 30 / 255, 42 / 255, 1)
 
             Column {
                 id: group
@@ -86,7 +87,7 @@ Item {
             pixelSize: 19
             weight: Font.DemiBold
             radius: 16
-            restColor: Qt.rgba(30 / 255, 30 / 255, 42 / 255, 0.97)
+            restColor: Qt.rgba(30 / 255, 30 / 255, 42 / 255, 1)
             downColor: Qt.rgba(44 / 255, 44 / 255, 58 / 255, 1)
             onClicked: root.dismissed()
         }

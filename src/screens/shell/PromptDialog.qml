@@ -29,7 +29,8 @@ Item {
         width: Math.min(300, root.width - 48)
         height: content.implicitHeight
         radius: 22
-        color: Qt.rgba(30 / 255, 30 / 255, 42 / 255, 0.97)
+        // Opaque: without a blur behind it, a see-through card shows the page beneath as a ghost.
+        color: Qt.rgba(30 / 255, 30 / 255, 42 / 255, 1)
         border.color: Theme.hairline
         border.width: 1
 
