@@ -24,9 +24,12 @@ QImage readOver(const QByteArray &body, uint fill) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     QImage image;
-    if (reader.size().isValid() && !reader.size().isEmpty() &&
-        reader.imageFormat() != QImage::Format_Invalid) {
-        image = QImage(reader.size(), reader.imageFormat());
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && !size.isEmpty() && format != QImage::Format_Invalid &&
+        double(size.width()) * size.height() * QImage::toPixelFormat(format).bitsPerPixel() / 8 <=
+            double(QImageReader::allocationLimit()) * 1024 * 1024) {
+        image = QImage(size, format);
         if (!image.isNull()) image.fill(fill);
     }
     if (!reader.read(&image)) return {};

@@ -41,12 +41,18 @@ std::optional<QImage> ImageLoader::decode(const QByteArray &body) {
     QImageReader reader(&buffer);
     // Some readers leave what a file cut short lacks as whatever the memory held, and call it
     // read: they read into a cleared picture of the declared size instead, so the missing part
-    // is black, and the same every time.
+    // is black, and the same every time. A picture declaring more than the readers' own
+    // allocation limit is left to the reader to refuse, as it would without this.
     QImage image;
     const QSize declared = reader.size();
-    if (declared.isValid() && !declared.isEmpty() && reader.imageFormat() != QImage::Format_Invalid) {
-        image = QImage(declared, reader.imageFormat());
-        if (!image.isNull()) image.fill(0);
+    const QImage::Format format = reader.imageFormat();
+    if (declared.isValid() && !declared.isEmpty() && format != QImage::Format_Invalid) {
+        const double bytes =
+            double(declared.width()) * declared.height() * QImage::toPixelFormat(format).bitsPerPixel() / 8;
+        if (bytes <= double(QImageReader::allocationLimit()) * 1024 * 1024) {
+            image = QImage(declared, format);
+            if (!image.isNull()) image.fill(0);
+        }
     }
     if (!reader.read(&image) || image.isNull()) return std::nullopt;
     if (image.width() > largeWidth) {
