@@ -75,7 +75,7 @@ Item {
         symbol: "chevron.left"
         size: 40
         x: 12
-        y: 12
+        y: 6
         visible: stack.depth > 1
         Accessible.name: "back"
         onClicked: root.pop()
