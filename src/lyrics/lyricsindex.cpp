@@ -240,8 +240,9 @@ Index Index::build(const QList<Track> &tracks) {
     parts.reserve(std::size_t(tracks.size()));
     for (const Track &track : tracks)
         parts.push_back(prepare(track));
-    std::sort(parts.begin(), parts.end(), [](const Prepared &a, const Prepared &b) { return a.id < b.id; });
-    // A track listed twice keeps its first part.
+    // A track listed twice keeps its first part: the sort keeps the listing's order among equals.
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const Prepared &a, const Prepared &b) { return a.id < b.id; });
     parts.erase(std::unique(parts.begin(), parts.end(),
                             [](const Prepared &a, const Prepared &b) { return a.id == b.id; }),
                 parts.end());

@@ -74,7 +74,9 @@ QList<QColor> AccentLook::tileGrounds(const QColor &tone, const QColor &accent) 
 
 QColor AccentLook::toneOf(const QImage &picture) {
     if (picture.isNull()) return {};
-    const QImage small = picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    // The backdrop is blurred already: a plain sample of it is as good as a smooth reduction,
+    // and costs the main thread nothing to speak of when the song changes.
+    const QImage small = picture.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                              .convertToFormat(QImage::Format_RGB32);
     QList<QColor> pixels;
     pixels.reserve(small.width() * small.height());
