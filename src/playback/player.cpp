@@ -50,6 +50,7 @@ Player::Player(AudioPlayer &av, MediaControls *controls, Clock &clock, QObject *
     // Whatever the audio player and the desktop assumed, they start from the player's level.
     m_av.setVolume(volume::heard(m_level));
     if (m_controls) m_controls->setVolume(volume::heard(m_level));
+    m_sleep = std::make_unique<SleepTimer>(*this, m_clock);
 }
 
 Player::~Player() = default;

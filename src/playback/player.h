@@ -11,6 +11,7 @@
 #include "playback/artwork/accent.h"
 #include "playback/savedqueue.h"
 #include "playback/scrob.h"
+#include "playback/sleeptimer.h"
 #include "playback/volume.h"
 
 #include <QImage>
@@ -61,6 +62,7 @@ class Player : public QObject {
     // The listener's level, 0…1, kept while muted.
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY mutedChanged)
+    Q_PROPERTY(SleepTimer *sleepTimer READ sleepTimer CONSTANT)
 
 public:
     enum class State { Idle, Loading, Playing, Paused };
@@ -166,6 +168,18 @@ public:
     Q_INVOKABLE void toggleMute();
     // A wheel turned over a volume control, in Qt's angle delta (120 a notch).
     Q_INVOKABLE void wheelVolume(int angleDelta);
+    // A share of the listener's level, 0…1, for a fade: only what the audio player plays
+    // changes, never the level kept or the one the desktop shows.
+    void setFade(double factor);
+    double fade() const { return m_fade; }
+
+    // Sleep timer.
+    SleepTimer *sleepTimer() const { return m_sleep.get(); }
+    // While held, the end of the current song plays nothing after it: the player moves to the
+    // entry that would follow and waits there, paused at its start (at the end of the queue,
+    // or repeating one song, the song that ended waits at its start), then says heldAtEnd.
+    void setHoldAtEnd(bool hold);
+    bool holdsAtEnd() const { return m_holdAtEnd; }
 
     // Audio-player events; public so the platform glue and tests can drive them.
     void periodicTick(double seconds);
@@ -195,6 +209,7 @@ Q_SIGNALS:
     void neighboursChanged();
     void volumeChanged();
     void mutedChanged();
+    void heldAtEnd();
 
 private:
     void setCurrent(const Song &song);
@@ -216,6 +231,10 @@ private:
     // Hands what is heard to the audio player and the media controls when it changes.
     void setLevel(volume::Level level);
     void onVolumeCommand(double level);
+    // What the audio player plays at: the listener's level under the fade.
+    double outputLevel() const { return volume::heard(m_level) * m_fade; }
+    // The end of the current song while held.
+    void holdAfterEnd();
 
     // The shown song is the loaded audio item; false before any load and for a song that
     // could not be loaded, whose predecessor may still be held (paused) by the audio player.
@@ -316,4 +335,9 @@ private:
 
     volume::Level m_level;
     volume::Wheel m_wheel;
+    double m_fade = 1.0;
+    bool m_holdAtEnd = false;
+
+    // Last, so it goes first, while the player it watches is still whole.
+    std::unique_ptr<SleepTimer> m_sleep;
 };

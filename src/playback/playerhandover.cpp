@@ -9,6 +9,8 @@
 
 std::optional<Player::HandOver> Player::upcoming() const {
     if (!m_store || !m_current || m_item == 0 || m_queue.isEmpty()) return std::nullopt;
+    // Held at the end of this song: nothing may follow it, not even for a moment.
+    if (m_holdAtEnd) return std::nullopt;
     HandOver ahead;
     qint64 id = 0;
     if (m_repeatMode == QLatin1String("one")) {

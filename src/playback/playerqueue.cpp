@@ -72,6 +72,10 @@ void Player::setShuffle(bool on) {
 
 void Player::next(bool trackEnded) {
     if (m_queue.isEmpty()) return;
+    if (trackEnded && m_holdAtEnd) {
+        holdAfterEnd();
+        return;
+    }
     if (trackEnded && m_repeatMode == QLatin1String("one")) {
         seek(0);
         m_av.play();
@@ -117,6 +121,29 @@ void Player::next(bool trackEnded) {
     }
     setQIndex(t);
     loadTrack(m_queue.at(t), true);
+}
+
+void Player::setHoldAtEnd(bool hold) {
+    if (m_holdAtEnd == hold) return;
+    m_holdAtEnd = hold;
+    scheduleHandOver();
+}
+
+void Player::holdAfterEnd() {
+    m_av.pause();
+    int t = m_qIndex + 1;
+    while (t < m_queue.size() && playback::passedOver(m_store, m_queue.at(t)))
+        ++t;
+    if (m_repeatMode != QLatin1String("one") && t < m_queue.size()) {
+        setQIndex(t);
+        loadTrack(m_queue.at(t), false);
+        // The audio player was paused before the load and reports no change of its own.
+        if (hasItem() && m_av.timeControlStatus() == AudioPlayer::TimeControlStatus::Paused)
+            setState(State::Paused);
+    } else {
+        seek(0);
+    }
+    Q_EMIT heldAtEnd();
 }
 
 void Player::previous() {

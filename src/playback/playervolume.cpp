@@ -2,6 +2,7 @@
 
 #include "platform/mediacontrols.h"
 
+#include <algorithm>
 #include <cmath>
 
 void Player::setVolume(double level) {
@@ -36,9 +37,16 @@ void Player::setLevel(volume::Level level) {
     const volume::Level was = m_level;
     m_level = level;
     if (const double heard = volume::heard(level); heard != volume::heard(was)) {
-        m_av.setVolume(heard);
+        m_av.setVolume(outputLevel());
         if (m_controls) m_controls->setVolume(heard);
     }
     if (level.volume != was.volume) Q_EMIT volumeChanged();
     if (level.muted != was.muted) Q_EMIT mutedChanged();
+}
+
+void Player::setFade(double factor) {
+    factor = std::isnan(factor) ? 1.0 : std::clamp(factor, 0.0, 1.0);
+    if (factor == m_fade) return;
+    m_fade = factor;
+    m_av.setVolume(outputLevel());
 }
