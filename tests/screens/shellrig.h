@@ -85,6 +85,8 @@ public:
     Q_INVOKABLE void setAudioPlaying(bool playing);
     // The audio device's clock: the song's length and how far it has played.
     Q_INVOKABLE void tickAudio(double seconds, double duration);
+    // The song plays out: the one handed over takes over, or the end is reported.
+    Q_INVOKABLE void playAudioToEnd() { m_audio.playToEnd(); }
 
 Q_SIGNALS:
     void changed();

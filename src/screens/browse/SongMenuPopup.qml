@@ -9,6 +9,10 @@ MenuPanel {
     required property AppStore store
     required property Player player
     required property UIState ui
+    // Given on the now-playing screen: the playing song's menu then offers the sleep timer.
+    property SleepTimer sleepTimer: null
+
+    signal sleepTimerRequested()
 
     // A song shown in a list, at a row of it.
     function openForRow(list, row, item, x, y) {
@@ -37,5 +41,7 @@ MenuPanel {
         store: root.store
         player: root.player
         ui: root.ui
+        sleepTimer: root.sleepTimer
+        onSleepTimerRequested: root.sleepTimerRequested()
     }
 }

@@ -2,6 +2,7 @@
 
 #include "catalog/vaultapi.h"
 #include "playback/player.h"
+#include "playback/sleeptimer.h"
 #include "screens/browse/browserules.h"
 #include "screens/browse/songlistmodel.h"
 #include "screens/shell/uistate.h"
@@ -9,6 +10,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <algorithm>
 
 SongMenu::SongMenu(QObject *parent) : QObject(parent) {
     connect(this, &SongMenu::inputsChanged, this, [this] { m_target.reset(); });
@@ -25,8 +27,19 @@ void SongMenu::refresh() {
     m_entries.clear();
     m_target = resolve();
     if (m_target && m_store && m_player) {
-        for (const browse::MenuEntry &entry :
-             browse::songMenu(*m_store, *m_player, m_target->song, m_target->removable))
+        QList<browse::MenuEntry> menu =
+            browse::songMenu(*m_store, *m_player, m_target->song, m_target->removable);
+        const bool isCurrent = m_player->current() && m_player->current()->id == m_target->song.id;
+        if (m_sleepTimer && isCurrent) {
+            // Beside the other ways of steering what plays, after "view queue".
+            const auto queue = std::find_if(menu.begin(), menu.end(), [](const browse::MenuEntry &entry) {
+                return entry.key == QLatin1String("viewQueue");
+            });
+            menu.insert(
+                queue == menu.end() ? menu.begin() : queue + 1,
+                {QStringLiteral("sleepTimer"), m_sleepTimer->menuLabel(), QStringLiteral("moon.zzz")});
+        }
+        for (const browse::MenuEntry &entry : menu)
             m_entries.append(QVariantMap{{QStringLiteral("key"), entry.key},
                                          {QStringLiteral("label"), entry.label},
                                          {QStringLiteral("icon"), entry.icon},
@@ -65,6 +78,8 @@ void SongMenu::trigger(const QString &key) {
         if (m_ui && target.eraKey) m_ui->push(Route::era(*target.eraKey));
     } else if (key == QLatin1String("details")) {
         if (m_ui) m_ui->setDetailsSong(songMap(target));
+    } else if (key == QLatin1String("sleepTimer")) {
+        Q_EMIT sleepTimerRequested();
     } else if (key == QLatin1String("share")) {
         // On a computer the song's address goes to the clipboard, ready to paste anywhere.
         if (const auto url = m_store->api().audioURL(target)) {

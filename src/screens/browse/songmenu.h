@@ -13,11 +13,13 @@
 
 Q_MOC_INCLUDE("store/appstore.h")
 Q_MOC_INCLUDE("playback/player.h")
+Q_MOC_INCLUDE("playback/sleeptimer.h")
 Q_MOC_INCLUDE("screens/browse/songlistmodel.h")
 Q_MOC_INCLUDE("screens/shell/uistate.h")
 
 class AppStore;
 class Player;
+class SleepTimer;
 class SongListModel;
 class UIState;
 
@@ -32,6 +34,9 @@ class SongMenu : public QObject {
     Q_PROPERTY(SongListModel *list MEMBER m_list NOTIFY inputsChanged)
     Q_PROPERTY(int row MEMBER m_row NOTIFY inputsChanged)
     Q_PROPERTY(qint64 songId MEMBER m_songId NOTIFY inputsChanged)
+    // Set where the menu stands for the playing song (the now-playing screen's): the playing
+    // song's menu then offers the sleep timer.
+    Q_PROPERTY(SleepTimer *sleepTimer MEMBER m_sleepTimer NOTIFY inputsChanged)
     // [{ key, label, icon, destructive }]; a divider has the key "divider". Read again by
     // refresh(), as the menu opens.
     Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
@@ -46,6 +51,8 @@ public:
 Q_SIGNALS:
     void inputsChanged();
     void entriesChanged();
+    // "sleep timer" was chosen: its choices are the screen's to show.
+    void sleepTimerRequested();
 
 private:
     // The song the menu is for and the list it plays from; nothing when neither the list nor
@@ -62,6 +69,7 @@ private:
     QPointer<AppStore> m_store;
     QPointer<Player> m_player;
     QPointer<UIState> m_ui;
+    QPointer<SleepTimer> m_sleepTimer;
     QPointer<SongListModel> m_list;
     int m_row = -1;
     qint64 m_songId = 0;

@@ -351,6 +351,7 @@ FocusScope {
                 }
             }
             RowLayout {
+                id: times
                 Layout.fillWidth: true
                 FiguresText {
                     objectName: "npElapsed"
@@ -359,7 +360,21 @@ FocusScope {
                     font.pointSize: Theme.points(11.5)
                     font.weight: Font.Medium
                 }
-                Item { Layout.fillWidth: true }
+                Item {
+                    id: timesMiddle
+                    Layout.fillWidth: true
+                    // Centred under the slider, whatever the widths of the times beside it;
+                    // taller than the row without pushing the slider up.
+                    SleepCountdown {
+                        id: countdown
+                        objectName: "npSleepCountdown"
+                        timer: screen.player.sleepTimer
+                        implicitHeight: 24
+                        x: (times.width - width) / 2 - timesMiddle.x
+                        anchors.verticalCenter: parent.verticalCenter
+                        onClicked: sleepMenu.show(countdown, 0, countdown.height + 4)
+                    }
+                }
                 FiguresText {
                     objectName: "npDuration"
                     text: screen.sliderView.durationText
@@ -529,6 +544,12 @@ FocusScope {
         store: screen.store
         player: screen.player
         ui: screen.ui
+        sleepTimer: screen.player.sleepTimer
+        onSleepTimerRequested: sleepMenu.show(menuButton, menuButton.width - sleepMenu.width, menuButton.height)
+    }
+    SleepTimerMenu {
+        id: sleepMenu
+        timer: screen.player.sleepTimer
     }
 
     SheetHost {

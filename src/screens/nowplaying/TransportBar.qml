@@ -316,6 +316,14 @@ FocusScope {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
 
+        SleepCountdown {
+            id: countdown
+            objectName: "transportSleepCountdown"
+            timer: bar.player.sleepTimer
+            textSize: 11
+            Layout.rightMargin: 6
+            onClicked: sleepMenu.showAbove(countdown)
+        }
         VolumeControl {
             objectName: "transportVolume"
             player: bar.player
@@ -345,5 +353,10 @@ FocusScope {
             Accessible.checked: bar.pane === "lyrics"
             onClicked: bar.paneToggled("lyrics")
         }
+    }
+
+    SleepTimerMenu {
+        id: sleepMenu
+        timer: bar.player.sleepTimer
     }
 }

@@ -22,3 +22,10 @@ struct PlayerForeign {
     QML_NAMED_ELEMENT(Player)
     QML_UNCREATABLE("the application makes the one player")
 };
+
+struct SleepTimerForeign {
+    Q_GADGET
+    QML_FOREIGN(SleepTimer)
+    QML_NAMED_ELEMENT(SleepTimer)
+    QML_UNCREATABLE("the player has the one sleep timer")
+};

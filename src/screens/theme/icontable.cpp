@@ -72,6 +72,7 @@ const QList<IconGlyph> &table() {
         {"speaker.slash.fill", "volume_off", 0xe04f, "unmute"},
         {"speaker.wave.1.fill", "volume_down", 0xe04d, "mute"},
         {"speaker.wave.3.fill", "volume_up", 0xe050, "mute"},
+        {"moon.zzz", "bedtime", 0xef44, "sleep timer"},
     };
     return entries;
 }

@@ -320,6 +320,64 @@ Item {
             tryVerify(() => !find("detailsHost").visible, 2000, "the details sheet has slid away")
         }
 
+        // The sleep timer is set from the player's menu, counts down under the slider, fades
+        // the song's last seconds and stops the player at its end, the next song waiting.
+        function test_theSleepTimerStopsThePlayer() {
+            openNowPlaying(3)
+            Rig.ui.nowPlaying = true
+            const view = screen()
+            const countdown = findChild(view, "npSleepCountdown")
+            verify(!countdown.visible)
+            Rig.tickAudio(150, 180)
+
+            mouseClick(findChild(view, "npMenu"))
+            const menu = findChild(view, "songMenu")
+            tryCompare(menu, "opened", true)
+            const entry = menu.entryItem("sleepTimer")
+            verify(entry, "the playing song's menu offers the sleep timer")
+            compare(entry.modelData.label, "sleep timer")
+            compare(menu.entries[menu.entries.findIndex(e => e.key === "sleepTimer") - 1].key, "viewQueue")
+            mouseClick(entry)
+            const choices = findChild(view, "sleepTimerMenu")
+            tryCompare(choices, "opened", true)
+            compare(choices.entries.map(e => e.label), ["after this song", "in 15 minutes", "in 30 minutes",
+                                                        "in 45 minutes", "in 60 minutes", "at the end of the queue"])
+            waitForRendering(choices.contentItem)
+            mouseClick(choices.entryItem("song"))
+            tryCompare(choices, "opened", false)
+
+            tryCompare(countdown, "visible", true)
+            compare(findChild(countdown, "sleepCountdownText").text, "0:30")
+            Rig.tickAudio(175, 180)
+            compare(findChild(countdown, "sleepCountdownText").text, "0:05")
+            compare(Rig.engineVolume(), 0.5)
+
+            Rig.takeAudioCalls()
+            Rig.playAudioToEnd()
+            const calls = Rig.takeAudioCalls()
+            compare(calls[0], "pause")
+            verify(calls.indexOf("play") < 0, calls.join(", "))
+            Rig.setAudioPlaying(false)
+            compare(Rig.player.state, Player.Paused)
+            compare(Rig.player.qIndex, 1)
+            compare(Rig.player.currentTime, 0)
+            compare(Rig.engineVolume(), 1)
+            tryCompare(countdown, "visible", false)
+
+            // The menu says a running timer's time and its choices offer turning it off.
+            Rig.player.sleepTimer.choose("30")
+            mouseClick(findChild(view, "npMenu"))
+            tryCompare(menu, "opened", true)
+            compare(menu.entryItem("sleepTimer").modelData.label, "sleep timer · 30:00")
+            mouseClick(menu.entryItem("sleepTimer"))
+            tryCompare(choices, "opened", true)
+            verify(choices.entryItem("30").modelData.checked)
+            waitForRendering(choices.contentItem)
+            mouseClick(choices.entryItem("off"))
+            verify(!Rig.player.sleepTimer.active)
+            tryCompare(countdown, "visible", false)
+        }
+
         // Icon-only buttons say what they do once the pointer rests on them, not at once.
         function test_iconButtonsShowATooltipAfterTheHoverDelay_data() {
             return [

@@ -281,6 +281,29 @@ Item {
             verify(Rig.ui.nowPlaying)
         }
 
+        // A running sleep timer counts down in the transport bar too, which offers its
+        // choices, turning it off among them.
+        function test_transportBarShowsTheSleepTimer() {
+            openShell()
+            Rig.playFirstSongs(3)
+            Rig.setAudioPlaying(true)
+            const countdown = find("transportSleepCountdown")
+            verify(!countdown.visible)
+            Rig.player.sleepTimer.choose("15")
+            tryCompare(countdown, "visible", true)
+            compare(find("sleepCountdownText", countdown).text, "15:00")
+            waitForRendering(countdown)
+
+            mouseClick(countdown)
+            const choices = find("sleepTimerMenu", find("transportBar"))
+            tryCompare(choices, "opened", true)
+            verify(choices.y + choices.height <= countdown.mapToItem(null, 0, 0).y, "the choices open above the bar")
+            waitForRendering(choices.contentItem)
+            mouseClick(choices.entryItem("off"))
+            verify(!Rig.player.sleepTimer.active)
+            tryCompare(countdown, "visible", false)
+        }
+
         // The bar's cover is the picture the player already holds, ready at once; the
         // archive is not asked for it again.
         function test_transportCoverIsThePlayersOwnPicture() {

@@ -350,6 +350,23 @@ struct Tour {
         ui->setNowPlaying(true);
         co_await QCoro::sleepFor(800ms);
         shoot("16-now-playing");
+        // The sleep timer's choices as the player's menu opens them, then its countdown.
+        QQuickItem *playerView = item(QStringLiteral("nowPlaying"));
+        QQuickItem *menuButton = itemNamed(playerView, QStringLiteral("npMenu"));
+        QObject *sleepMenu =
+            playerView ? playerView->findChild<QObject *>(QStringLiteral("sleepTimerMenu")) : nullptr;
+        if (menuButton && sleepMenu)
+            QMetaObject::invokeMethod(
+                sleepMenu, "show", Q_ARG(QVariant, QVariant::fromValue(menuButton)),
+                Q_ARG(QVariant, menuButton->width() - sleepMenu->property("width").toReal()),
+                Q_ARG(QVariant, menuButton->height()));
+        co_await QCoro::sleepFor(600ms);
+        shoot("16a-sleep-timer-choice");
+        if (sleepMenu) QMetaObject::invokeMethod(sleepMenu, "close");
+        player->sleepTimer()->choose(QStringLiteral("30"));
+        co_await QCoro::sleepFor(600ms);
+        shoot("16b-sleep-timer-countdown");
+        player->sleepTimer()->cancel();
         ui->setNowPlaying(false);
 
         co_await browsing();
@@ -542,6 +559,11 @@ struct Tour {
             ui->setNowPlaying(false);
             co_await QCoro::sleepFor(500ms);
         }
+        // A running sleep timer counts down in the transport bar.
+        player->sleepTimer()->choose(QStringLiteral("45"));
+        co_await QCoro::sleepFor(600ms);
+        shoot("54a-full-hd-sleep-countdown");
+        player->sleepTimer()->cancel();
     }
 };
 

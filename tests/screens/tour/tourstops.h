@@ -34,6 +34,8 @@ inline const QList<TourStop> &tourStops() {
         {"14-playlist-picker", std::nullopt},
         {"15-playing-backdrop", std::nullopt},
         {"16-now-playing", std::nullopt},
+        {"16a-sleep-timer-choice", std::nullopt},
+        {"16b-sleep-timer-countdown", std::nullopt},
         {"17-search-results", std::nullopt},
         {"17a-search-lyric-hits", std::nullopt},
         {"18-category-page", std::nullopt},
@@ -76,6 +78,7 @@ inline const QList<TourStop> &tourStops() {
         {"52-full-hd-docked-queue", std::nullopt, QSize(1920, 1080)},
         {"53-full-hd-docked-lyrics", std::nullopt, QSize(1920, 1080)},
         {"54-full-hd-now-playing-lyrics", std::nullopt, QSize(1920, 1080)},
+        {"54a-full-hd-sleep-countdown", std::nullopt, QSize(1920, 1080)},
     };
     return stops;
 }
