@@ -47,9 +47,12 @@ using sleeptimer::Kind;
 
 SleepTimer::SleepTimer(Player &player, Clock &clock, QObject *parent)
     : QObject(parent), m_player(player), m_clock(clock) {
-    // The song and queue choices follow the player's position, its queue and its modes.
-    for (auto signal : {&Player::currentTimeChanged, &Player::durationChanged, &Player::qIndexChanged,
-                        &Player::queueChanged, &Player::repeatModeChanged})
+    // The song and queue choices follow the player's position; the queue's rest is counted
+    // again only when the queue, its place, its modes or the catalog change, not at each tick.
+    connect(&m_player, &Player::neighboursChanged, this, [this] {
+        if (m_choice.kind == Kind::EndOfQueue) m_queueRest.reset();
+    });
+    for (auto signal : {&Player::currentTimeChanged, &Player::durationChanged, &Player::neighboursChanged})
         connect(&m_player, signal, this, [this] {
             if (m_choice.kind == Kind::EndOfSong || m_choice.kind == Kind::EndOfQueue) update();
         });
@@ -98,6 +101,7 @@ void SleepTimer::choose(const QString &key) {
     const std::optional<sleeptimer::Choice> chosen = sleeptimer::choiceFor(key);
     if (!chosen) return;
     m_tick.reset();
+    m_queueRest.reset();
     m_choice = *chosen;
     if (m_choice.kind == Kind::Minutes) {
         m_player.setHoldAtEnd(false);
@@ -141,6 +145,16 @@ bool SleepTimer::stopsAfterThisSong() const {
     return m_player.repeatMode() == QLatin1String("one") || m_player.qIndex() + 1 >= m_player.queue().size();
 }
 
+double SleepTimer::queueRest() const {
+    double rest = 0;
+    if (!m_player.store()) return rest;
+    // By the catalog's lengths: the audio's own are known only once each song loads.
+    const QList<qint64> &queue = m_player.queue();
+    for (qsizetype i = m_player.qIndex() + 1; i < queue.size(); ++i)
+        if (const Song *entry = m_player.store()->byId().find(queue.at(i))) rest += double(entry->dur);
+    return rest;
+}
+
 void SleepTimer::update() {
     double left = 0;
     bool known = true;
@@ -152,12 +166,9 @@ void SleepTimer::update() {
         const std::optional<double> song = songLeft();
         known = song.has_value();
         left = song.value_or(0);
-        if (!last && m_player.store()) {
-            // The rest of the queue by the catalog's lengths.
-            const QList<qint64> &queue = m_player.queue();
-            for (qsizetype i = m_player.qIndex() + 1; i < queue.size(); ++i)
-                if (const Song *entry = m_player.store()->byId().find(queue.at(i)))
-                    left += double(entry->dur);
+        if (!last) {
+            if (!m_queueRest) m_queueRest = queueRest();
+            left += *m_queueRest;
         }
     }
     // A length not known yet is no reason to go quiet.

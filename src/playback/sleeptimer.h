@@ -93,6 +93,8 @@ private:
     std::optional<double> songLeft() const;
     // The current song is the last that plays before the stop.
     bool stopsAfterThisSong() const;
+    // Seconds of the queue's entries after the current one.
+    double queueRest() const;
 
     Player &m_player;
     Clock &m_clock;
@@ -100,5 +102,6 @@ private:
     double m_deadline = 0;
     double m_remaining = 0;
     bool m_known = false;
+    std::optional<double> m_queueRest;
     std::unique_ptr<Clock::Timer> m_tick;
 };

@@ -208,6 +208,24 @@ private Q_SLOTS:
         QCOMPARE(ranOut.size(), 1);
     }
 
+    // The end of the queue moves as the queue changes under the timer.
+    void theQueuesEndFollowsTheQueue() {
+        Rig rig;
+        Playback playback{rig};
+        startPlaying(rig, playback, 4, 100, QStringLiteral("off"));
+        SleepTimer &timer = *rig.player->sleepTimer();
+        timer.choose(QStringLiteral("queue"));
+        QCOMPARE(timer.remainingText(), QStringLiteral("10:20"));
+        rig.player->addToQueue(5);
+        QCOMPARE(timer.remainingText(), QStringLiteral("13:20"));
+        rig.player->removeFromQueue(1);
+        QCOMPARE(timer.remainingText(), QStringLiteral("10:20"));
+        QVERIFY(!rig.player->holdsAtEnd());
+        rig.player->jumpTo(3);
+        QCOMPARE(timer.remainingText(), QStringLiteral("3:00"));
+        QVERIFY(rig.player->holdsAtEnd());
+    }
+
     // The next song may already have taken over in the audio player when the choice is made.
     void aChoiceAsTheSongEndsStillStopsAfterIt() {
         Rig rig;
