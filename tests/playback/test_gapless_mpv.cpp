@@ -211,6 +211,40 @@ private Q_SLOTS:
         const qint64 heard = samplesAbove(raw, half / 2);
         QVERIFY2(std::abs(heard - samples(1700)) <= maxGapSamples, qPrintable(QString::number(heard)));
     }
+
+    // Stopping after this song takes back the song the engine already holds to follow it: the
+    // player waits on it, paused, and plays it at the listener's level once asked.
+    void theSleepTimerTakesTheNextSongBack() {
+        const QString file = m_dir.filePath(QStringLiteral("capture-sleep.raw"));
+        {
+            MpvAudioPlayer av(QStringLiteral("pcm"), pcm::captureTo(file));
+            Player player(av, nullptr, Clock::system());
+            QVERIFY(av.isValid());
+            player.setStore(m_store.get());
+            QSignalSpy switches(&av, &AudioPlayer::advancedToNext);
+            QSignalSpy ends(&av, &AudioPlayer::itemDidPlayToEnd);
+            QSignalSpy ranOut(player.sleepTimer(), &SleepTimer::ranOut);
+            SavedQueue saved;
+            saved.queue = {1, 2};
+            saved.source = saved.queue;
+            saved.qIndex = 0;
+            player.restoreQueue(saved);
+            QVERIFY(QTest::qWaitFor([&] { return av.nextItem() != 0; }, 5000));
+
+            player.sleepTimer()->choose(QStringLiteral("song"));
+            QVERIFY(QTest::qWaitFor([&] { return av.nextItem() == 0; }, 2000));
+            player.play();
+            QVERIFY(QTest::qWaitFor([&] { return ranOut.size() == 1 && player.state() == Player::State::Paused; }, 20000));
+            QCOMPARE(player.qIndex(), 1);
+            QCOMPARE(switches.size(), 0);
+
+            player.play();
+            QVERIFY(QTest::qWaitFor([&] { return ends.size() == 2 && player.state() == Player::State::Paused; }, 20000));
+        }
+        // Song 2 (700 ms at 400 Hz: 560 half-waves) sounded once, loud.
+        const int waves = pcm::halfWaves(files::read(file).value_or(QByteArray()), 400);
+        QVERIFY2(waves >= 540 && waves <= 580, qPrintable(QString::number(waves)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGaplessMpv)
