@@ -234,12 +234,14 @@ private Q_SLOTS:
             player.sleepTimer()->choose(QStringLiteral("song"));
             QVERIFY(QTest::qWaitFor([&] { return av.nextItem() == 0; }, 2000));
             player.play();
-            QVERIFY(QTest::qWaitFor([&] { return ranOut.size() == 1 && player.state() == Player::State::Paused; }, 20000));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return ranOut.size() == 1 && player.state() == Player::State::Paused; }, 20000));
             QCOMPARE(player.qIndex(), 1);
             QCOMPARE(switches.size(), 0);
 
             player.play();
-            QVERIFY(QTest::qWaitFor([&] { return ends.size() == 2 && player.state() == Player::State::Paused; }, 20000));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return ends.size() == 2 && player.state() == Player::State::Paused; }, 20000));
         }
         // Song 2 (700 ms at 400 Hz: 560 half-waves) sounded once, loud.
         const int waves = pcm::halfWaves(files::read(file).value_or(QByteArray()), 400);
