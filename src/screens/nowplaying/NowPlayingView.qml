@@ -372,7 +372,7 @@ FocusScope {
                         implicitHeight: 24
                         x: (times.width - width) / 2 - timesMiddle.x
                         anchors.verticalCenter: parent.verticalCenter
-                        onClicked: sleepMenu.show(countdown, 0, countdown.height + 4)
+                        onClicked: sleepMenu.showAbove(countdown)
                     }
                 }
                 FiguresText {
