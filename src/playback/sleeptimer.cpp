@@ -93,6 +93,13 @@ QString SleepTimer::menuLabel() const {
     return QStringLiteral("sleep timer · ") + (left.isEmpty() ? QStringLiteral("on") : left);
 }
 
+QString SleepTimer::spokenText() const {
+    if (!active()) return QString();
+    const QString left = remainingText();
+    return left.isEmpty() ? QStringLiteral("sleep timer on")
+                          : QStringLiteral("sleep timer, stops in ") + left;
+}
+
 void SleepTimer::choose(const QString &key) {
     if (key == QLatin1String("off")) {
         cancel();

@@ -56,6 +56,8 @@ class SleepTimer : public QObject {
     Q_PROPERTY(QVariantList choices READ choices NOTIFY choiceChanged)
     // The song menu's entry that opens the choices.
     Q_PROPERTY(QString menuLabel READ menuLabel NOTIFY remainingChanged)
+    // What the countdown's tooltip and a screen reader say.
+    Q_PROPERTY(QString spokenText READ spokenText NOTIFY remainingChanged)
 
 public:
     SleepTimer(Player &player, Clock &clock, QObject *parent = nullptr);
@@ -67,6 +69,7 @@ public:
     QString remainingText() const;
     QVariantList choices() const;
     QString menuLabel() const;
+    QString spokenText() const;
 
     // A key of sleeptimer::choiceFor starts that timer in place of any other; "off" cancels.
     Q_INVOKABLE void choose(const QString &key);

@@ -255,12 +255,14 @@ private Q_SLOTS:
         QCOMPARE(rig.av.volume(), 1.0);
         QCOMPARE(timer.remainingText(), QString());
         QCOMPARE(timer.menuLabel(), QStringLiteral("sleep timer · on"));
+        QCOMPARE(timer.spokenText(), QStringLiteral("sleep timer on"));
 
         rig.av.setItemDuration(200);
         rig.av.tick(195);
         QCOMPARE(rig.av.volume(), 0.5);
         QCOMPARE(timer.remainingText(), QStringLiteral("0:05"));
         QCOMPARE(timer.menuLabel(), QStringLiteral("sleep timer · 0:05"));
+        QCOMPARE(timer.spokenText(), QStringLiteral("sleep timer, stops in 0:05"));
     }
 };
 

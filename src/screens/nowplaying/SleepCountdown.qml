@@ -19,7 +19,7 @@ Button {
     rightPadding: 11
     topPadding: 0
     bottomPadding: 0
-    text: root.timer.remainingText !== "" ? "sleep timer, stops in " + root.timer.remainingText : "sleep timer on"
+    text: root.timer.spokenText
     Accessible.name: root.text
     Accessible.onPressAction: root.clicked()
     ToolTip.visible: root.hovered
