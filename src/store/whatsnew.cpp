@@ -87,21 +87,23 @@ void WhatsNew::remember() {
     m_file.save(LastLook{std::move(ids)});
 }
 
+WhatsNew::Found WhatsNew::find(const QList<Song> &catalog, const QSet<qint64> &seen) {
+    Found found;
+    for (qsizetype i = 0; i < catalog.size(); ++i) {
+        const qint64 id = catalog.at(i).id;
+        if (seen.contains(id) || found.ids.contains(id)) continue;
+        found.ids.insert(id);
+        found.positions.append(i);
+    }
+    return found;
+}
+
 void WhatsNew::recount() {
     const QList<Song> &songs = m_store.songs();
-    QList<qsizetype> positions;
-    QSet<qint64> ids;
     // Without a memory nothing is new.
-    if (m_known) {
-        for (qsizetype i = 0; i < songs.size(); ++i) {
-            const qint64 id = songs.at(i).id;
-            if (m_shownSince.contains(id) || ids.contains(id)) continue;
-            ids.insert(id);
-            positions.append(i);
-        }
-    }
-    m_songs = SongSlice(songs, std::move(positions));
-    if (ids == m_ids) return;
-    m_ids = std::move(ids);
+    Found found = m_known ? find(songs, m_shownSince) : Found{};
+    m_songs = SongSlice(songs, std::move(found.positions));
+    if (found.ids == m_ids) return;
+    m_ids = std::move(found.ids);
     Q_EMIT changed();
 }

@@ -28,6 +28,13 @@ public:
     WhatsNew(const AppStore &store, Clock &clock, const QString &path, QObject *parent = nullptr);
     ~WhatsNew() override;
 
+    struct Found {
+        QList<qsizetype> positions; // into the catalog, in its order
+        QSet<qint64> ids;
+    };
+    // The songs of the catalog whose ids are not among those seen, each id once.
+    static Found find(const QList<Song> &catalog, const QSet<qint64> &seen);
+
     // The new songs in catalog order (newest upload first), each once.
     const SongSlice &songs() const { return m_songs; }
     // Those of them the user can play now: offline, only the downloaded ones.

@@ -1,7 +1,7 @@
-#include "store/whatsnew.h"
 #include "catalog/texts.h"
 #include "fakes/fakehttpclient.h"
 #include "store/appstore.h"
+#include "store/whatsnew.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +79,8 @@ private Q_SLOTS:
                 out.append(QString::fromLatin1(step));
             return out;
         };
-        QTest::newRow("first start: nothing is new") << steps({"catalog 3 2 1", "expect", "restart", "expect"});
+        QTest::newRow("first start: nothing is new")
+            << steps({"catalog 3 2 1", "expect", "restart", "expect"});
         QTest::newRow("a sync adds and removes: the added, newest first")
             << steps({"catalog 3 2 1", "catalog 6 5 3 1", "expect 6 5"});
         QTest::newRow("a song that left and came back after a look is new again")
@@ -90,8 +91,8 @@ private Q_SLOTS:
             << steps({"catalog 2 1", "catalog 3 2 1", "home", "wait 5", "expect 3", "away", "expect"});
         QTest::newRow("what a sync brings mid-look must be in view a moment too")
             << steps({"catalog 2 1", "home", "wait 1", "catalog 3 2 1", "wait 1.5", "away", "expect 3"});
-        QTest::newRow("a look sees only what was there: a later sync's songs stay new")
-            << steps({"catalog 2 1", "catalog 3 2 1", "home", "wait 2", "away", "catalog 5 4 3 2 1", "expect 5 4"});
+        QTest::newRow("a look sees only what was there: a later sync's songs stay new") << steps(
+            {"catalog 2 1", "catalog 3 2 1", "home", "wait 2", "away", "catalog 5 4 3 2 1", "expect 5 4"});
         QTest::newRow("new songs are kept across restarts")
             << steps({"catalog 2 1", "catalog 4 3 2 1", "restart", "expect 4 3", "restart", "expect 4 3"});
         QTest::newRow("seen songs stay seen across restarts")

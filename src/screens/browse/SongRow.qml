@@ -20,6 +20,7 @@ SwipeRow {
     required property bool current
     required property int rank
     required property bool liked
+    required property bool newMark
 
     required property SongListModel list
     required property Player player
@@ -120,6 +121,14 @@ SwipeRow {
                 Layout.fillWidth: true
                 spacing: 4
 
+                Text {
+                    objectName: "rowNewMark"
+                    visible: row.newMark
+                    text: "new"
+                    color: AccentLook.listText
+                    font.pixelSize: 11
+                    font.weight: Font.Bold
+                }
                 Icon {
                     visible: row.downloaded
                     symbol: "checkmark.circle.fill"

@@ -5,6 +5,7 @@
 
 #include "playback/player.h"
 #include "store/appstore.h"
+#include "store/whatsnew.h"
 
 #include <QAbstractItemModel>
 #include <QtQml/qqml.h>
@@ -21,4 +22,11 @@ struct PlayerForeign {
     QML_FOREIGN(Player)
     QML_NAMED_ELEMENT(Player)
     QML_UNCREATABLE("the application makes the one player")
+};
+
+struct WhatsNewForeign {
+    Q_GADGET
+    QML_FOREIGN(WhatsNew)
+    QML_NAMED_ELEMENT(WhatsNew)
+    QML_UNCREATABLE("the store makes the one record of what is new")
 };
