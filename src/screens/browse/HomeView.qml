@@ -48,6 +48,7 @@ Flickable {
         value: home.visible && !home.ui.nowPlaying && home.Window.visibility !== Window.Minimized
                && home.Window.visibility !== Window.Hidden
     }
+    Component.onDestruction: if (home.store) home.store.whatsNew.homeInView = false
 
     // Tiles two to a row, or as many as fit in a wide window; there, a few keep the width
     // they would have among many rather than stretching across the row.
