@@ -36,8 +36,8 @@ SwipeRow {
     height: 60
     objectName: "songRow:" + row.index
     Accessible.role: Accessible.ListItem
-    // The title, then the sub line (who sings it, and the era).
-    Accessible.name: row.sub !== "" ? row.nm + ", " + row.sub : row.nm
+    // The title, then the sub line (who sings it, and the era), then whether it is new.
+    Accessible.name: (row.sub !== "" ? row.nm + ", " + row.sub : row.nm) + (row.newMark ? ", new" : "")
     Accessible.onPressAction: row.list.play(row.index)
 
     leadingEnabled: true
