@@ -40,13 +40,16 @@ Flickable {
         player: home.player
     }
 
-    // The home is looked at only while a person can see it: not under a pushed page or the
-    // player, not on a tab left behind, not in a minimised window.
+    // The home is looked at only while a person can see it, its new songs included: not under
+    // a pushed page or the player, not on a tab left behind, not in a minimised window, not
+    // scrolled past the new songs' shelf.
     Binding {
         target: home.store.whatsNew
         property: "homeInView"
         value: home.visible && !home.ui.nowPlaying && home.Window.visibility !== Window.Minimized
                && home.Window.visibility !== Window.Hidden
+               && (!arrivals.visible || (arrivals.y < home.contentY + home.height
+                                         && arrivals.y + arrivals.height > home.contentY))
     }
     Component.onDestruction: if (home.store) home.store.whatsNew.homeInView = false
 
@@ -144,6 +147,7 @@ Flickable {
         }
 
         Shelf {
+            id: arrivals
             objectName: "arrivalsShelf"
             width: column.width
             title: "new in the vault"

@@ -121,13 +121,15 @@ Item {
 
         // Songs a sync brought while the home was away: the library tab counts them, lists mark
         // them and the home shows them on a shelf of their own, newest first; once the home has
-        // been looked at and left, they are seen.
+        // been looked at with the shelf in sight and then left, they are seen.
         function test_theHomeShowsTheSongsASyncAdded() {
             Rig.reset(12, 10)
             test.shell = createTemporaryObject(shellComponent, root, { store: Rig.store, player: Rig.player, ui: Rig.ui })
             verify(test.shell)
             Rig.start()
             tryCompare(find("splash"), "visible", false, 3000)
+            // Enough on the home to scroll past the top.
+            Rig.countPlaysOfFirstSongs(6)
             const shelf = find("arrivalsShelf")
             tryVerify(() => findChild(find("homeView"), "songCard:0") !== null)
             verify(!shelf.visible, "nothing is new at the first start")
@@ -164,6 +166,18 @@ Item {
             compare(shown, [11, 12])
             compare(shelf.songs.label, "new in the vault")
             waitForRendering(shelf)
+
+            // A home scrolled past the shelf is no look at its songs.
+            const home = find("homeView")
+            tryVerify(() => {
+                home.contentY = Math.max(0, home.contentHeight - home.height)
+                return shelf.y + shelf.height < home.contentY
+            }, 3000, "the shelf is scrolled out of sight")
+            wait(2500)
+            Rig.ui.pickTab(2)
+            compare(count.text, "2 new songs")
+            Rig.ui.pickTab(0)
+            home.contentY = 0
 
             // Looked at for a moment, then left.
             wait(2500)
