@@ -2,8 +2,9 @@
 // saw it, a sync installs one with songs added and removed, and the time from the install's
 // notice to the screens holding the new songs is taken: the search for them among the catalog,
 // then every screen that follows them (marks on a list of the whole catalog, the home's shelf,
-// the library tab's count). Also a look at the home (the memory taken and written) and a start
-// (the memory read). Prints median and range over the rounds.
+// the library tab's count). Also a look at the home (the memory taken and written), leaving
+// it (the screens told the songs are seen) and a start (the memory read). Prints median and
+// range over the rounds.
 
 #include "store/whatsnew.h"
 #include "catalog/texts.h"
@@ -70,7 +71,7 @@ struct Bench {
 
     // before: the catalog the home last saw; after: the one the sync brings.
     void sync(const char *what, const QList<Song> &before, const QList<Song> &after) {
-        Figure found, install, finding, following, look, start;
+        Figure found, install, finding, following, look, leave, start;
         qsizetype added = 0;
         for (int round = 0; round < rounds; ++round) {
             QTemporaryDir folder;
@@ -124,7 +125,11 @@ struct Bench {
             timer.restart();
             clock.advance(WhatsNew::lookSeconds);
             look.add(ms(timer.nsecsElapsed()));
+            // Leaving it: the shelf empties and every mark goes.
+            timer.restart();
             news.setHomeInView(false);
+            leave.add(ms(timer.nsecsElapsed()));
+            if (!news.songs().isEmpty()) std::printf("songs still new after a look\n");
 
             timer.restart();
             WhatsNew again(store, clock, folder.filePath(QStringLiteral("lastlook.json")));
@@ -136,6 +141,7 @@ struct Bench {
         following.print("  and the screens following");
         found.print("  the search among the catalog alone");
         look.print("  a look at the home (memory taken and written)");
+        leave.print("  leaving the home after it (shelf and marks cleared)");
         start.print("  a start (memory read)");
     }
 };

@@ -191,15 +191,14 @@ void SongListModel::onLibraryChanged() {
 
 void SongListModel::onWhatsNewChanged() {
     if (!m_store) return;
-    const QSet<qint64> &now = m_store->whatsNew().ids();
-    const QSet<qint64> flipped = flippedBetween(now, m_new);
-    m_new = now;
-    if (flipped.isEmpty()) return;
-    // A sync can flip thousands of marks at once: one pass over the rows, telling each run of
-    // neighbours together, costs less than indexing a whole catalog's rows by id.
+    // A sync can flip the marks of a whole catalog at once: one pass over this list's own rows,
+    // telling each run of neighbours together, costs less than comparing the sets or indexing
+    // the rows by id.
+    const QSet<qint64> was = std::exchange(m_new, m_store->whatsNew().ids());
     int first = -1;
     for (int row = 0; row <= m_rows; ++row) {
-        const bool hit = row < m_rows && flipped.contains(m_songs.at(row).id);
+        const qint64 id = row < m_rows ? m_songs.at(row).id : 0;
+        const bool hit = row < m_rows && was.contains(id) != m_new.contains(id);
         if (hit && first < 0) first = row;
         if (!hit && first >= 0) {
             Q_EMIT dataChanged(index(first), index(row - 1), {NewRole});
