@@ -1,5 +1,4 @@
-#include "catalog/texts.h"
-#include "fakes/fakehttpclient.h"
+#include "playback/playerfixture.h"
 #include "store/appstore.h"
 #include "store/whatsnew.h"
 
@@ -11,21 +10,11 @@
 
 namespace {
 
-const VaultAPI::Endpoints endpoints{
-    QStringLiteral("https://rest.test/rest/v1/songs?"), QStringLiteral("https://media.test/"),
-    QStringLiteral("https://site.test/_next/image?url="), QStringLiteral("k")};
-
 // Catalog order, newest upload first, as the archive lists them.
 QList<Song> catalogOf(const QList<qint64> &ids) {
     QList<Song> songs;
-    for (qint64 id : ids) {
-        Song song;
-        song.id = id;
-        song.title = song.nm = QStringLiteral("song ") + QString::number(id);
-        song.q = searchKey(song.title);
-        song.cat = QStringLiteral("misc");
-        songs.append(song);
-    }
+    for (qint64 id : ids)
+        songs.append(fixture::song(id));
     return songs;
 }
 
@@ -47,7 +36,7 @@ template <typename Songs> QList<qint64> idsOf(const Songs &songs) {
 struct Runs {
     QTemporaryDir dir;
     fakes::FakeHttpClient http;
-    VaultAPI api{http, endpoints};
+    VaultAPI api{http, fixture::endpoints};
     ManualClock clock;
     std::unique_ptr<AppStore> store;
     QList<qint64> catalog;
