@@ -49,3 +49,15 @@ Settings SettingsFile::load() {
 bool SettingsFile::save(const Settings &settings) {
     return m_file.write(encodeSettings(settings));
 }
+
+std::optional<LastLook> LastLookFile::load() {
+    const auto bytes = m_file.read();
+    if (!bytes) return std::nullopt;
+    auto look = decodeLastLook(*bytes);
+    if (!look) m_file.markUnreadable();
+    return look;
+}
+
+bool LastLookFile::save(const LastLook &look) {
+    return m_file.write(encodeLastLook(look));
+}

@@ -1,9 +1,10 @@
 #pragma once
 
-// The two user files of the data folder. A file found unreadable at load is not used, but it
+// The user files of the data folder. A file found unreadable at load is not used, but it
 // is moved aside (kept under "<name>.unreadable-<Unix time>") before the first write could
 // replace it, so a fault in reading never costs the user their data.
 
+#include "library/lastlook.h"
 #include "library/library.h"
 #include "library/settings.h"
 
@@ -60,6 +61,21 @@ public:
     // unreadable or not a JSON object.
     Settings load();
     bool save(const Settings &settings);
+
+private:
+    UserFile m_file;
+};
+
+class LastLookFile {
+public:
+    explicit LastLookFile(QString path) : m_file(std::move(path)) {}
+
+    const QString &path() const { return m_file.path(); }
+    bool foundUnreadable() const { return m_file.foundUnreadable(); }
+
+    // Nothing when the file is missing, unreadable or not a last look: nothing is new then.
+    std::optional<LastLook> load();
+    bool save(const LastLook &look);
 
 private:
     UserFile m_file;

@@ -9,6 +9,7 @@
 #include "library/secrets.h"
 #include "lyrics/lyricssearch.h"
 #include "store/lyricssearchof.h"
+#include "store/whatsnew.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -101,6 +102,7 @@ AppStore::AppStore(VaultAPI &api, Clock &clock, const QString &dataFolder, QObje
     // files are read, once they exist.
     m_lib = m_libraryFile.load();
     m_settings = m_settingsFile.load();
+    m_whatsNew = new WhatsNew(*this, m_clock, m_dataFolder + QStringLiteral("/lastlook.json"), this);
     // Here the download manager gets its weak reference to the store, and the two integration
     // clients are configured from the settings and the secret store.
     dropVanishedDownloads();
@@ -274,6 +276,8 @@ void AppStore::installCatalog(PreparedCatalog prepared, double fetchedAt) {
     m_picks.reset();
     ++m_catalogVersion;
     prepareSearchKeys(m_songs, m_catalogVersion);
+    // Before the screens hear of the catalog, so the home draws its new songs with the rest.
+    m_whatsNew->catalogChanged();
     if (songsDiffer) Q_EMIT songsChanged();
     Q_EMIT catalogVersionChanged();
 }

@@ -29,10 +29,13 @@
 
 #include <QCoro/QCoroTask>
 
+Q_MOC_INCLUDE("store/whatsnew.h")
+
 class DownloadManager;
 class Secrets;
 class LastFMClient;
 class DiscordPresence;
+class WhatsNew;
 
 class AppStore : public QObject {
     Q_OBJECT
@@ -53,6 +56,7 @@ class AppStore : public QObject {
     Q_PROPERTY(QString lyricsError READ lyricsErrorText NOTIFY lyricsErrorChanged)
     // { user, bundled, synced, bundledAt }; the two times are left out when unknown
     Q_PROPERTY(QVariantMap lyricsStatus READ lyricsStatusMap NOTIFY lyricsStatusChanged)
+    Q_PROPERTY(WhatsNew *whatsNew READ whatsNewObject CONSTANT)
 
 public:
     struct Toast {
@@ -112,6 +116,9 @@ public:
     const QList<Song> &songs() const { return m_songs; }
     const SongIndex &byId() const { return m_byId; }
     const QHash<QString, EraInfo> &eras() const { return m_eras; }
+    // The songs that arrived since the user last looked at the home screen.
+    WhatsNew &whatsNew() const { return *m_whatsNew; }
+    WhatsNew *whatsNewObject() const { return m_whatsNew; }
 
     const Library &lib() const { return m_lib; }
     void setLib(const Library &library);
@@ -302,6 +309,7 @@ private:
     DownloadManager *m_downloader = nullptr; // a child, made on first use
 
     DetailLoader *m_details = nullptr; // a child
+    WhatsNew *m_whatsNew = nullptr;    // a child
     LyricsStore::Folders m_lyricsFolders;
     bool m_lyricsBusy = false;
     LyricsProgress m_lyricsProgress;

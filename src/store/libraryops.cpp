@@ -5,6 +5,7 @@
 #include "integrations/discord/discordpresence.h"
 #include "integrations/lastfm/lastfmclient.h"
 #include "library/secrets.h"
+#include "store/whatsnew.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,6 +125,7 @@ void AppStore::resetAppData() {
     }
     // The home screen's selections were drawn from the old library and mode.
     resetPicks();
+    whatsNew().forget();
     clearLyricsState();
     resetIntegrations();
     // Transfers still running are left alone; one that lands later records itself again.

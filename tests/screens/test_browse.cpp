@@ -10,6 +10,7 @@
 #include "screens/browse/songmenu.h"
 #include "screens/browse/tracklistmodel.h"
 #include "screens/shell/uistate.h"
+#include "store/whatsnew.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -741,6 +742,36 @@ private Q_SLOTS:
         QVERIFY(rowData(list, 2, SongListModel::DownloadedRole).toBool());
         QCOMPARE(rowData(list, 2, SongListModel::ProgressRole).toDouble(), -1.0);
         QVERIFY(!rowData(list, 3, SongListModel::DownloadedRole).toBool());
+    }
+
+    // A list on screen while a sync brings songs, and while the home is looked at and left:
+    // only the rows whose mark changes are told, a song listed twice on both its rows.
+    void onlyTheRowsWhoseNewMarkFlipsAreTold() {
+        Rig rig(fixture::songs(1, 4));
+        SongListModel list(rig.store.get(), rig.player.get());
+        const QList<Song> shown{fixture::song(5), fixture::song(6), fixture::song(1), fixture::song(2),
+                                fixture::song(5)};
+        list.setSongs(shown, {QStringLiteral("mix"), QStringLiteral("mix"), {}});
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+
+        rig.store->applyCatalog(fixture::songs(1, 6), rig.clock.now());
+        QCOMPARE(told(changed, list), (QStringList{QStringLiteral("0 newMark"), QStringLiteral("1 newMark"),
+                                                   QStringLiteral("4 newMark")}));
+        for (int row = 0; row < list.rowCount(); ++row)
+            QCOMPARE(rowData(list, row, SongListModel::NewRole).toBool(), row == 0 || row == 1 || row == 4);
+
+        // A look tells nothing until the home is left.
+        changed.clear();
+        WhatsNew &news = rig.store->whatsNew();
+        news.setHomeInView(true);
+        rig.clock.advance(WhatsNew::lookSeconds);
+        QCOMPARE(told(changed, list), QStringList{});
+        news.setHomeInView(false);
+        QCOMPARE(told(changed, list), (QStringList{QStringLiteral("0 newMark"), QStringLiteral("1 newMark"),
+                                                   QStringLiteral("4 newMark")}));
+        for (int row = 0; row < list.rowCount(); ++row)
+            QVERIFY(!rowData(list, row, SongListModel::NewRole).toBool());
     }
 
     void everyListPassesTheModelTester() {

@@ -61,13 +61,14 @@ struct Harness {
     }
 
     QString path(const QString &rel) const { return QDir(dir.path()).filePath(rel); }
-    // Everything in the data folder apart from the two folders made at start and the library.
+    // Everything in the data folder apart from the two folders made at start, the library and
+    // the memory of the catalog as the home last saw it.
     QStringList strayFiles() const {
         QStringList found;
         for (const QString &name :
              QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             if (name != QLatin1String("details") && name != QLatin1String("downloads") &&
-                name != QLatin1String("library.json"))
+                name != QLatin1String("library.json") && name != QLatin1String("lastlook.json"))
                 found.append(name);
         return found;
     }

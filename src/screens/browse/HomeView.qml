@@ -40,6 +40,19 @@ Flickable {
         player: home.player
     }
 
+    // The home is looked at only while a person can see it, its new songs included: not under
+    // a pushed page or the player, not on a tab left behind, not in a minimised window, not
+    // scrolled past the new songs' shelf.
+    Binding {
+        target: home.store.whatsNew
+        property: "homeInView"
+        value: home.visible && !home.ui.nowPlaying && home.Window.visibility !== Window.Minimized
+               && home.Window.visibility !== Window.Hidden
+               && (!arrivals.visible || (arrivals.y < home.contentY + home.height
+                                         && arrivals.y + arrivals.height > home.contentY))
+    }
+    Component.onDestruction: if (home.store) home.store.whatsNew.homeInView = false
+
     // Tiles two to a row, or as many as fit in a wide window; there, a few keep the width
     // they would have among many rather than stretching across the row.
     component TileGrid: GridLayout {
@@ -131,6 +144,18 @@ Flickable {
                     }
                 }
             }
+        }
+
+        Shelf {
+            id: arrivals
+            objectName: "arrivalsShelf"
+            width: column.width
+            title: "new in the vault"
+            badge: "new"
+            songs: selections.arrivals
+            player: home.player
+            wide: home.ui.wide
+            onMenuRequested: (list, row, item, x, y) => home.openMenu(list, row, item, x, y)
         }
 
         Shelf {

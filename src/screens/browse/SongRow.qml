@@ -20,6 +20,7 @@ SwipeRow {
     required property bool current
     required property int rank
     required property bool liked
+    required property bool newMark
 
     required property SongListModel list
     required property Player player
@@ -35,8 +36,8 @@ SwipeRow {
     height: 60
     objectName: "songRow:" + row.index
     Accessible.role: Accessible.ListItem
-    // The title, then the sub line (who sings it, and the era).
-    Accessible.name: row.sub !== "" ? row.nm + ", " + row.sub : row.nm
+    // The title, then the sub line (who sings it, and the era), then whether it is new.
+    Accessible.name: (row.sub !== "" ? row.nm + ", " + row.sub : row.nm) + (row.newMark ? ", new" : "")
     Accessible.onPressAction: row.list.play(row.index)
 
     leadingEnabled: true
@@ -120,6 +121,14 @@ SwipeRow {
                 Layout.fillWidth: true
                 spacing: 4
 
+                Text {
+                    objectName: "rowNewMark"
+                    visible: row.newMark
+                    text: "new"
+                    color: AccentLook.listText
+                    font.pixelSize: 11
+                    font.weight: Font.Bold
+                }
                 Icon {
                     visible: row.downloaded
                     symbol: "checkmark.circle.fill"

@@ -5,9 +5,11 @@
 #include "screens/browse/songlistmodel.h"
 #include "screens/library/libraryrules.h"
 #include "store/appstore.h"
+#include "store/whatsnew.h"
 
 HomeModel::HomeModel(QObject *parent)
-    : QObject(parent), m_recent(new SongListModel(nullptr, nullptr, this)),
+    : QObject(parent), m_arrivals(new SongListModel(nullptr, nullptr, this)),
+      m_recent(new SongListModel(nullptr, nullptr, this)),
       m_uploads(new SongListModel(nullptr, nullptr, this)), m_popular(new SongListModel(nullptr, nullptr, this)),
       m_singAlong(new SongListModel(nullptr, nullptr, this)), m_sessions(new SongListModel(nullptr, nullptr, this)),
       m_snippets(new SongListModel(nullptr, nullptr, this)), m_random(new SongListModel(nullptr, nullptr, this)),
@@ -25,7 +27,8 @@ void HomeModel::setStore(AppStore *store) {
         // of the same songs.
         m_connections = {connect(m_store, &AppStore::catalogVersionChanged, this, again),
                          connect(m_store, &AppStore::libChanged, this, again),
-                         connect(m_store, &AppStore::settingsChanged, this, again)};
+                         connect(m_store, &AppStore::settingsChanged, this, again),
+                         connect(&m_store->whatsNew(), &WhatsNew::changed, this, [this] { showArrivals(); })};
     }
     bindLists();
     Q_EMIT inputsChanged();
@@ -40,7 +43,8 @@ void HomeModel::setPlayer(Player *player) {
 }
 
 void HomeModel::bindLists() {
-    for (SongListModel *list : {m_recent, m_uploads, m_popular, m_singAlong, m_sessions, m_snippets, m_random, m_top})
+    for (SongListModel *list :
+         {m_arrivals, m_recent, m_uploads, m_popular, m_singAlong, m_sessions, m_snippets, m_random, m_top})
         list->bind(m_store, m_player);
 }
 
@@ -60,6 +64,7 @@ void HomeModel::rebuild() {
     const AppStore::Picks &picks = m_store->pickLists();
     const auto shelf = [](const QString &title) { return SongListModel::Description{title, title, {}}; };
 
+    showArrivals();
     m_recent->setSongs(home.recent, shelf(QStringLiteral("jump back in")));
     m_uploads->setSongs(home.uploads, shelf(QStringLiteral("recently uploaded")));
     m_popular->setSongs(home.popular, shelf(QStringLiteral("popular right now")));
@@ -95,4 +100,10 @@ void HomeModel::rebuild() {
     m_showTop = showTop;
     m_playlists = playlists;
     Q_EMIT changed();
+}
+
+void HomeModel::showArrivals() {
+    if (!m_complete || !m_store) return;
+    const QString title = QStringLiteral("new in the vault");
+    m_arrivals->setSongs(m_store->whatsNew().offered(), {title, title, {}});
 }

@@ -31,6 +31,8 @@ class HomeModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showTop READ showTop NOTIFY changed)
     // The first six playlists: [{ id, name, mosaic: [song ids] }].
     Q_PROPERTY(QVariantList playlists READ playlists NOTIFY changed)
+    // The songs that arrived since the last look at the home, newest first.
+    Q_PROPERTY(SongListModel *arrivals READ arrivals CONSTANT)
     Q_PROPERTY(SongListModel *recent READ recent CONSTANT)
     Q_PROPERTY(SongListModel *uploads READ uploads CONSTANT)
     Q_PROPERTY(SongListModel *popular READ popular CONSTANT)
@@ -52,6 +54,7 @@ public:
     bool empty() const { return m_empty; }
     bool showTop() const { return m_showTop; }
     QVariantList playlists() const { return m_playlists; }
+    SongListModel *arrivals() const { return m_arrivals; }
     SongListModel *recent() const { return m_recent; }
     SongListModel *uploads() const { return m_uploads; }
     SongListModel *popular() const { return m_popular; }
@@ -73,6 +76,7 @@ Q_SIGNALS:
 
 private:
     void bindLists();
+    void showArrivals();
 
     QPointer<AppStore> m_store;
     QPointer<Player> m_player;
@@ -81,6 +85,7 @@ private:
     bool m_empty = true;
     bool m_showTop = false;
     QVariantList m_playlists;
-    SongListModel *m_recent, *m_uploads, *m_popular, *m_singAlong, *m_sessions, *m_snippets, *m_random, *m_top;
+    SongListModel *m_arrivals, *m_recent, *m_uploads, *m_popular, *m_singAlong, *m_sessions, *m_snippets,
+        *m_random, *m_top;
     QList<QMetaObject::Connection> m_connections;
 };

@@ -3,6 +3,7 @@
 #include "playback/player.h"
 #include "screens/browse/browserules.h"
 #include "store/appstore.h"
+#include "store/whatsnew.h"
 
 #include <QRandomGenerator>
 
@@ -32,13 +33,18 @@ void SongListModel::bind(AppStore *store, Player *player) {
     m_progress = m_store ? m_store->downloadProgress() : QHash<qint64, double>();
     m_downloaded = downloadedIds();
     m_liked = m_store ? QSet<qint64>(m_store->lib().likes.cbegin(), m_store->lib().likes.cend()) : QSet<qint64>();
+    m_new = m_store ? m_store->whatsNew().ids() : QSet<qint64>();
     if (m_player) m_connections.append(connect(m_player, &Player::currentChanged, this, &SongListModel::onCurrentChanged));
     if (m_store) {
+        m_connections.append(
+            connect(&m_store->whatsNew(), &WhatsNew::changed, this, &SongListModel::onWhatsNewChanged));
         m_connections.append(
             connect(m_store, &AppStore::downloadProgressChanged, this, &SongListModel::onDownloadsChanged));
         m_connections.append(connect(m_store, &AppStore::libChanged, this, &SongListModel::onLibraryChanged));
     }
-    if (m_rows > 0) Q_EMIT dataChanged(index(0), index(m_rows - 1), {CurrentRole, ProgressRole, DownloadedRole, LikedRole});
+    if (m_rows > 0)
+        Q_EMIT dataChanged(index(0), index(m_rows - 1),
+                           {CurrentRole, ProgressRole, DownloadedRole, LikedRole, NewRole});
 }
 
 void SongListModel::setSongs(SongSlice songs, const Description &description, QStringList subs, bool ranked,
@@ -131,6 +137,8 @@ QVariant SongListModel::data(const QModelIndex &index, int role) const {
         return m_ranked ? row + 1 : 0;
     case LikedRole:
         return m_liked.contains(song.id);
+    case NewRole:
+        return m_new.contains(song.id);
     }
     return {};
 }
@@ -140,7 +148,7 @@ QHash<int, QByteArray> SongListModel::roleNames() const {
             {SubRole, "sub"},               {LyricsMarkRole, "lyricsMark"},
             {DownloadedRole, "downloaded"}, {ProgressRole, "progress"},
             {CurrentRole, "current"},       {RankRole, "rank"},
-            {LikedRole, "liked"}};
+            {LikedRole, "liked"},           {NewRole, "newMark"}};
 }
 
 void SongListModel::onCurrentChanged() {
@@ -179,6 +187,24 @@ void SongListModel::onLibraryChanged() {
     m_liked = liked;
     tell(flipped, {LikedRole});
     onDownloadsChanged();
+}
+
+void SongListModel::onWhatsNewChanged() {
+    if (!m_store) return;
+    // A sync can flip the marks of a whole catalog at once: one pass over this list's own rows,
+    // telling each run of neighbours together, costs less than comparing the sets or indexing
+    // the rows by id.
+    const QSet<qint64> was = std::exchange(m_new, m_store->whatsNew().ids());
+    int first = -1;
+    for (int row = 0; row <= m_rows; ++row) {
+        const qint64 id = row < m_rows ? m_songs.at(row).id : 0;
+        const bool hit = row < m_rows && was.contains(id) != m_new.contains(id);
+        if (hit && first < 0) first = row;
+        if (!hit && first >= 0) {
+            Q_EMIT dataChanged(index(first), index(row - 1), {NewRole});
+            first = -1;
+        }
+    }
 }
 
 QSet<qint64> SongListModel::downloadedIds() const {

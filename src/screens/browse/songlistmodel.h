@@ -40,6 +40,7 @@ public:
         CurrentRole,
         RankRole,       // 1-based; 0 for none
         LikedRole,
+        NewRole,        // arrived since the user last looked at the home screen
     };
     Q_ENUM(Role)
 
@@ -92,6 +93,7 @@ private:
     void onCurrentChanged();
     void onDownloadsChanged();
     void onLibraryChanged();
+    void onWhatsNewChanged();
     // The rows showing the song; built on first need and dropped with the list.
     QList<int> rowsOf(qint64 id) const;
     void tell(const QSet<qint64> &ids, const QList<int> &roles);
@@ -110,6 +112,7 @@ private:
     QHash<qint64, double> m_progress; // what the rows last showed of downloads in flight
     QSet<qint64> m_downloaded;
     QSet<qint64> m_liked;
+    QSet<qint64> m_new;
     mutable QHash<qint64, QList<int>> m_rowsById;
     mutable bool m_rowsByIdBuilt = false;
 };

@@ -54,6 +54,45 @@ Flickable {
             font.weight: Font.Bold
         }
 
+        // What arrived since the home was last looked at; the home shows it.
+        Item {
+            visible: library.newSongs !== ""
+            width: column.width
+            height: visible ? 44 : 0
+
+            GlassCapsule {
+                objectName: "newSongsCapsule"
+                x: 16
+                y: 10
+                width: newSongsRow.implicitWidth + 24
+                height: 32
+                Row {
+                    id: newSongsRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: "sparkles"
+                        size: 14
+                        color: Theme.ink
+                    }
+                    Text {
+                        objectName: "newSongsText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: library.newSongs
+                        color: Theme.ink
+                        font.pointSize: Theme.points(12.5)
+                        font.weight: Font.DemiBold
+                    }
+                }
+                Pressable {
+                    anchors.fill: parent
+                    name: library.newSongs
+                    onTapped: view.ui.pickTab(0)
+                }
+            }
+        }
+
         Item {
             width: 1
             height: 14

@@ -4,6 +4,7 @@
 #include "screens/library/libraryrules.h"
 #include "screens/shell/uistate.h"
 #include "store/appstore.h"
+#include "store/whatsnew.h"
 
 namespace {
 
@@ -27,12 +28,17 @@ LibraryModel::LibraryModel(QObject *parent) : QObject(parent) {}
 
 void LibraryModel::setStore(AppStore *store) {
     if (m_store == store) return;
-    if (m_store) disconnect(m_store, nullptr, this, nullptr);
+    if (m_store) {
+        disconnect(m_store, nullptr, this, nullptr);
+        disconnect(&m_store->whatsNew(), nullptr, this, nullptr);
+    }
     m_store = store;
-    if (m_store)
+    if (m_store) {
         for (auto signal :
              {&AppStore::catalogVersionChanged, &AppStore::libChanged, &AppStore::settingsChanged})
             connect(m_store, signal, this, &LibraryModel::rebuild);
+        connect(&m_store->whatsNew(), &WhatsNew::changed, this, &LibraryModel::rebuild);
+    }
     Q_EMIT inputsChanged();
     rebuild();
 }
@@ -40,7 +46,9 @@ void LibraryModel::setStore(AppStore *store) {
 void LibraryModel::rebuild() {
     QVariantList tiles;
     QVariantList playlists;
+    QString newSongs;
     if (m_store) {
+        newSongs = library::newSongsText(m_store->whatsNew().offered().size());
         for (const library::Tile &tile : library::tiles(*m_store))
             tiles.append(QVariantMap{{QStringLiteral("key"), tile.key},
                                      {QStringLiteral("icon"), tile.icon},
@@ -56,9 +64,10 @@ void LibraryModel::rebuild() {
                                          {QStringLiteral("mosaic"), idList(row.mosaic)}});
     }
     // A play recorded elsewhere often leaves the tab as it was; nothing redraws then.
-    if (tiles == m_tiles && playlists == m_playlists) return;
+    if (tiles == m_tiles && playlists == m_playlists && newSongs == m_newSongs) return;
     m_tiles = tiles;
     m_playlists = playlists;
+    m_newSongs = newSongs;
     Q_EMIT changed();
 }
 

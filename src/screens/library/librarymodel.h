@@ -23,6 +23,8 @@ class LibraryModel : public QObject {
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
     // [{ playlistId, name, count, mosaic: [ids] }]
     Q_PROPERTY(QVariantList playlists READ playlists NOTIFY changed)
+    // "12 new songs" since the last look at the home; empty when nothing is new.
+    Q_PROPERTY(QString newSongs READ newSongs NOTIFY changed)
 
 public:
     explicit LibraryModel(QObject *parent = nullptr);
@@ -31,6 +33,7 @@ public:
     void setStore(AppStore *store);
     QVariantList tiles() const { return m_tiles; }
     QVariantList playlists() const { return m_playlists; }
+    QString newSongs() const { return m_newSongs; }
 
     // Open the shell's prompt or confirmation for the playlist; an unknown id does nothing.
     Q_INVOKABLE void renamePlaylist(const QString &id) const;
@@ -50,4 +53,5 @@ private:
     QPointer<UIState> m_ui;
     QVariantList m_tiles;
     QVariantList m_playlists;
+    QString m_newSongs;
 };

@@ -36,6 +36,11 @@ QString tracksText(qint64 count) {
     return screens::trackCount(count);
 }
 
+QString newSongsText(qint64 count) {
+    if (count <= 0) return {};
+    return formatCount(count) + (count == 1 ? QStringLiteral(" new song") : QStringLiteral(" new songs"));
+}
+
 QList<Tile> tiles(const AppStore &store) {
     // Each tile counts what its page lists.
     const Library &lib = store.lib();

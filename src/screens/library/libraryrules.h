@@ -41,6 +41,8 @@ QVariantMap playlistMap(const Playlist &playlist);
 
 // "1,234 tracks".
 QString tracksText(qint64 count);
+// "1 new song", "1,234 new songs"; empty for none.
+QString newSongsText(qint64 count);
 
 struct PickerRow {
     QString playlistId;

@@ -5,6 +5,7 @@
 
 #include "playback/player.h"
 #include "store/appstore.h"
+#include "store/whatsnew.h"
 
 #include <QAbstractItemModel>
 #include <QtQml/qqml.h>
@@ -28,4 +29,11 @@ struct SleepTimerForeign {
     QML_FOREIGN(SleepTimer)
     QML_NAMED_ELEMENT(SleepTimer)
     QML_UNCREATABLE("the player has the one sleep timer")
+};
+
+struct WhatsNewForeign {
+    Q_GADGET
+    QML_FOREIGN(WhatsNew)
+    QML_NAMED_ELEMENT(WhatsNew)
+    QML_UNCREATABLE("the store makes the one record of what is new")
 };

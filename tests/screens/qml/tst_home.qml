@@ -118,5 +118,74 @@ Item {
             tryCompare(stack, "depth", 2)
             compare(stack.currentPage.route.name, "downloads")
         }
+
+        // Songs a sync brought while the home was away: the library tab counts them, lists mark
+        // them and the home shows them on a shelf of their own, newest first; once the home has
+        // been looked at with the shelf in sight and then left, they are seen.
+        function test_theHomeShowsTheSongsASyncAdded() {
+            Rig.reset(12, 10)
+            test.shell = createTemporaryObject(shellComponent, root, { store: Rig.store, player: Rig.player, ui: Rig.ui })
+            verify(test.shell)
+            Rig.start()
+            tryCompare(find("splash"), "visible", false, 3000)
+            // Enough on the home to scroll past the top.
+            Rig.countPlaysOfFirstSongs(6)
+            const shelf = find("arrivalsShelf")
+            tryVerify(() => findChild(find("homeView"), "songCard:0") !== null)
+            verify(!shelf.visible, "nothing is new at the first start")
+
+            Rig.ui.pickTab(2)
+            const count = find("newSongsText")
+            compare(count.text, "")
+            Rig.store.requestSync(true)
+            tryCompare(count, "text", "2 new songs", 3000)
+            verify(find("newSongsCapsule").visible)
+
+            Rig.ui.push(Routes.cat("all"))
+            const stack = find("libraryStack")
+            tryCompare(stack, "depth", 2)
+            const marks = {}
+            tryVerify(() => {
+                for (let i = 0; i < 12; ++i) {
+                    const row = findChild(stack.currentPage, "songRow:" + i)
+                    if (row)
+                        marks[Number(row.songId)] = findChild(row, "rowNewMark").visible
+                }
+                return marks[11] !== undefined && marks[1] !== undefined
+            })
+            verify(marks[11], "a new song is marked")
+            verify(!marks[1], "a song held before is not")
+            Rig.ui.back()
+            tryCompare(stack, "depth", 1)
+
+            Rig.ui.pickTab(0)
+            tryCompare(shelf, "visible", true)
+            const shown = []
+            for (let i = 0; i < shelf.songs.count; ++i)
+                shown.push(shelf.songs.songIdAt(i))
+            compare(shown, [11, 12])
+            compare(shelf.songs.label, "new in the vault")
+            waitForRendering(shelf)
+
+            // A home scrolled past the shelf is no look at its songs.
+            const home = find("homeView")
+            tryVerify(() => {
+                home.contentY = Math.max(0, home.contentHeight - home.height)
+                return shelf.y + shelf.height < home.contentY
+            }, 3000, "the shelf is scrolled out of sight")
+            wait(2500)
+            Rig.ui.pickTab(2)
+            compare(count.text, "2 new songs")
+            Rig.ui.pickTab(0)
+            home.contentY = 0
+
+            // Looked at for a moment, then left.
+            wait(2500)
+            verify(shelf.visible, "the shelf stays while the home is in view")
+            Rig.ui.pickTab(2)
+            tryCompare(count, "text", "")
+            Rig.ui.pickTab(0)
+            tryCompare(shelf, "visible", false)
+        }
     }
 }

@@ -14,6 +14,7 @@
 #include "screens/shellwindow.h"
 #include "screens/theme/typefaces.h"
 #include "store/appstore.h"
+#include "store/whatsnew.h"
 #include "lyrics/lrc.h"
 #include "lyrics/wordmatch.h"
 #include "tourstops.h"
@@ -288,6 +289,21 @@ struct Tour {
         }
         co_await QCoro::sleepFor(3s); // the splash fades, the sync's toast leaves
         shoot("03-home");
+
+        // A later sync that brought the six newest songs: they get a shelf of their own, and a
+        // mark in the lists. Shot before the home counts as looked at, so the library tab still
+        // counts them further on.
+        const QList<Song> synced = store->songs();
+        store->applyCatalog(synced.mid(6), store->fetchedAt());
+        store->whatsNew().forget();
+        store->applyCatalog(synced, store->fetchedAt());
+        co_await QCoro::sleepFor(1200ms);
+        shoot("03a-home-new-songs");
+        ui->push(Route::cat(QStringLiteral("all")));
+        co_await QCoro::sleepFor(900ms);
+        shoot("03b-list-new-marks");
+        ui->back();
+        co_await QCoro::sleepFor(600ms);
 
         const char *tabs[] = {"04-search", "05-library", "06-settings"};
         for (int tab = 1; tab <= 3; ++tab) {

@@ -21,6 +21,8 @@ inline const QList<TourStop> &tourStops() {
         {"01-splash-opening", QPoint(12, 12)},
         {"02-splash-error", QPoint(12, 12)},
         {"03-home", QPoint(420, 500)},
+        {"03a-home-new-songs", QPoint(420, 500)},
+        {"03b-list-new-marks", std::nullopt},
         {"04-search", QPoint(420, 500)},
         {"05-library", QPoint(420, 500)},
         {"06-settings", QPoint(420, 500)},
