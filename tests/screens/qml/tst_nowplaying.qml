@@ -342,7 +342,9 @@ Item {
             tryCompare(choices, "opened", true)
             compare(choices.entries.map(e => e.label), ["after this song", "in 15 minutes", "in 30 minutes",
                                                         "in 45 minutes", "in 60 minutes", "at the end of the queue"])
-            waitForRendering(choices.contentItem)
+            // Polished, not rendered: waiting for a frame while the player animates races the
+            // render thread's frame signal against the waiting spy's end.
+            waitForItemPolished(choices.contentItem)
             mouseClick(choices.entryItem("song"))
             tryCompare(choices, "opened", false)
 
@@ -372,7 +374,7 @@ Item {
             mouseClick(menu.entryItem("sleepTimer"))
             tryCompare(choices, "opened", true)
             verify(choices.entryItem("30").modelData.checked)
-            waitForRendering(choices.contentItem)
+            waitForItemPolished(choices.contentItem)
             mouseClick(choices.entryItem("off"))
             verify(!Rig.player.sleepTimer.active)
             tryCompare(countdown, "visible", false)

@@ -292,13 +292,15 @@ Item {
             Rig.player.sleepTimer.choose("15")
             tryCompare(countdown, "visible", true)
             compare(find("sleepCountdownText", countdown).text, "15:00")
-            waitForRendering(countdown)
+            // Polished, not rendered: waiting for a frame while the player animates races the
+            // render thread's frame signal against the waiting spy's end.
+            waitForItemPolished(countdown.parent) // the bar's row places it once it shows
 
             mouseClick(countdown)
             const choices = find("sleepTimerMenu", find("transportBar"))
             tryCompare(choices, "opened", true)
             verify(choices.y + choices.height <= countdown.mapToItem(null, 0, 0).y, "the choices open above the bar")
-            waitForRendering(choices.contentItem)
+            waitForItemPolished(choices.contentItem)
             mouseClick(choices.entryItem("off"))
             verify(!Rig.player.sleepTimer.active)
             tryCompare(countdown, "visible", false)
