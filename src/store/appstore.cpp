@@ -267,15 +267,18 @@ void AppStore::installCatalog(PreparedCatalog prepared, double fetchedAt) {
     QtConcurrent::task([songs = std::exchange(m_songs, std::move(prepared.songs)),
                         byId = std::exchange(m_byId, std::move(prepared.byId)),
                         keys = std::exchange(m_searchKeys, std::nullopt),
-                        eras = std::exchange(m_eras, std::move(prepared.eras))] {})
+                        eras = std::exchange(m_eras, std::move(prepared.eras)),
+                        families = std::exchange(m_families, SongFamilies())] {})
         .withPriority(utility)
         .spawn(QtConcurrent::FutureResult::Ignore);
     setFetchedAt(fetchedAt);
     m_picks.reset();
     ++m_catalogVersion;
     prepareSearchKeys(m_songs, m_catalogVersion);
+    prepareFamilies(m_songs, m_catalogVersion);
     if (songsDiffer) Q_EMIT songsChanged();
     Q_EMIT catalogVersionChanged();
+    Q_EMIT familiesChanged();
 }
 
 QCoro::Task<> AppStore::prepareSearchKeys(QList<Song> songs, int version) {
@@ -288,6 +291,24 @@ QCoro::Task<> AppStore::prepareSearchKeys(QList<Song> songs, int version) {
     // A newer catalog, or a search that could not wait, got there first.
     if (!self || m_catalogVersion != version || m_searchKeys) co_return;
     m_searchKeys = std::move(*keys);
+}
+
+QCoro::Task<> AppStore::prepareFamilies(QList<Song> songs, int version) {
+    QPointer<AppStore> self(this);
+    auto grouping = QtConcurrent::task([songs] { return std::make_shared<SongFamilies>(SongFamilies::of(songs)); })
+                        .withPriority(utility)
+                        .spawn();
+    const std::shared_ptr<SongFamilies> families = co_await grouping;
+    if (!self || m_catalogVersion != version) co_return;
+    m_families = std::move(*families);
+    Q_EMIT familiesChanged();
+}
+
+SongSlice AppStore::versionsOf(qint64 id) const {
+    const auto position = m_byId.positionOf(id);
+    if (!position) return {};
+    const auto versions = m_families.versionsAt(*position);
+    return SongSlice(m_songs, QList<qsizetype>(versions.begin(), versions.end()));
 }
 
 void AppStore::setLib(const Library &library) {
