@@ -295,9 +295,10 @@ QCoro::Task<> AppStore::prepareSearchKeys(QList<Song> songs, int version) {
 
 QCoro::Task<> AppStore::prepareFamilies(QList<Song> songs, int version) {
     QPointer<AppStore> self(this);
-    auto grouping = QtConcurrent::task([songs] { return std::make_shared<SongFamilies>(SongFamilies::of(songs)); })
-                        .withPriority(utility)
-                        .spawn();
+    auto grouping =
+        QtConcurrent::task([songs] { return std::make_shared<SongFamilies>(SongFamilies::of(songs)); })
+            .withPriority(utility)
+            .spawn();
     const std::shared_ptr<SongFamilies> families = co_await grouping;
     if (!self || m_catalogVersion != version) co_return;
     m_families = std::move(*families);

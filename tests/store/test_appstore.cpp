@@ -579,9 +579,10 @@ private Q_SLOTS:
         VaultAPI api(vault, endpoints);
         AppStore store(api, clock, folder());
         QSignalSpy ready(&store, &AppStore::familiesChanged);
-        store.applyCatalog({makeSong({1, QStringLiteral("Harbor")}), makeSong({2, QStringLiteral("Harbor [Demo]")})}, 100);
-        store.applyCatalog({makeSong({3, QStringLiteral("Lantern (v2)")}), makeSong({4, QStringLiteral("Comet")}),
-                            makeSong({5, QStringLiteral("Lantern")})},
+        store.applyCatalog(
+            {makeSong({1, QStringLiteral("Harbor")}), makeSong({2, QStringLiteral("Harbor [Demo]")})}, 100);
+        store.applyCatalog({makeSong({3, QStringLiteral("Lantern (v2)")}),
+                            makeSong({4, QStringLiteral("Comet")}), makeSong({5, QStringLiteral("Lantern")})},
                            200);
         QCOMPARE(idsOf(store.versionsOf(3)), QList<qint64>{}); // not ready yet
         QTRY_COMPARE(store.families().count(), 1);
