@@ -28,14 +28,30 @@ MenuPanel {
         menu.refresh()
         root.entries = menu.entries
         root.openAt(item, x, y)
+        root.openedAt = Qt.point(root.x, root.y)
     }
 
     onChosen: entry => menu.trigger(entry.key)
+
+    // Where the menu was opened, for the versions menu that follows it.
+    property point openedAt: Qt.point(0, 0)
 
     SongMenu {
         id: menu
         store: root.store
         player: root.player
         ui: root.ui
+        // Opened once the song menu has gone, at the same place.
+        onVersionsRequested: {
+            versionsMenu.entries = menu.versionEntries
+            versionsMenu.openAt(root.parent, root.openedAt.x, root.openedAt.y)
+        }
+    }
+
+    MenuPanel {
+        id: versionsMenu
+        objectName: "versionsMenu"
+        showChecks: true
+        onChosen: entry => menu.triggerVersion(entry.key)
     }
 }

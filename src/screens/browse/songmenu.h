@@ -35,6 +35,9 @@ class SongMenu : public QObject {
     // [{ key, label, icon, destructive }]; a divider has the key "divider". Read again by
     // refresh(), as the menu opens.
     Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
+    // The song's versions as the "versions" entry lists them, the playing one checked; made
+    // when that entry is chosen, which then asks for them to be shown.
+    Q_PROPERTY(QVariantList versionEntries READ versionEntries NOTIFY versionsRequested)
 
 public:
     explicit SongMenu(QObject *parent = nullptr);
@@ -42,10 +45,14 @@ public:
     QVariantList entries() const { return m_entries; }
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void trigger(const QString &key);
+    QVariantList versionEntries() const { return m_versionEntries; }
+    // A choice of the versions menu: a version plays, "allVersions" opens the details sheet.
+    Q_INVOKABLE void triggerVersion(const QString &key);
 
 Q_SIGNALS:
     void inputsChanged();
     void entriesChanged();
+    void versionsRequested();
 
 private:
     // The song the menu is for and the list it plays from; nothing when neither the list nor
@@ -66,6 +73,7 @@ private:
     int m_row = -1;
     qint64 m_songId = 0;
     QVariantList m_entries;
+    QVariantList m_versionEntries;
     // What refresh() found: a list may change under an open menu (a counted play moves the
     // history's rows), and the entry chosen must act on the song the menu was opened for.
     std::optional<Target> m_target;
