@@ -305,6 +305,11 @@ QCoro::Task<> AppStore::prepareFamilies(QList<Song> songs, int version) {
     Q_EMIT familiesChanged();
 }
 
+std::int32_t AppStore::familyOf(qint64 id) const {
+    const auto position = m_byId.positionOf(id);
+    return position ? m_families.familyAt(*position) : -1;
+}
+
 SongSlice AppStore::versionsOf(qint64 id) const {
     const auto position = m_byId.positionOf(id);
     if (!position) return {};

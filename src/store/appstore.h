@@ -119,6 +119,8 @@ public:
     // The songs of the song's family in catalog order, the song itself included; empty for a
     // song with no other version, or before the families are ready.
     SongSlice versionsOf(qint64 id) const;
+    // The number of the song's family, or -1 for a song with no other version.
+    std::int32_t familyOf(qint64 id) const;
 
     const Library &lib() const { return m_lib; }
     void setLib(const Library &library);

@@ -1,7 +1,10 @@
 #include "browsefixture.h"
+#include "screens/browse/songlistmodel.h"
 #include "screens/browse/songmenu.h"
+#include "screens/browse/tracklistmodel.h"
 #include "screens/browse/versionrules.h"
 
+#include <QAbstractItemModelTester>
 #include <QTest>
 #include <QThreadPool>
 
@@ -36,6 +39,27 @@ QStringList keysOf(const QVariantList &entries) {
     for (const QVariant &entry : entries)
         keys.append(entry.toMap().value(QStringLiteral("key")).toString());
     return keys;
+}
+
+std::unique_ptr<TrackListModel> openPage(fixture::Rig &rig, const Route &route) {
+    auto page = std::make_unique<TrackListModel>();
+    page->setStore(rig.store.get());
+    page->setPlayer(rig.player.get());
+    page->setRoute(route);
+    page->componentComplete();
+    return page;
+}
+
+// "idxcount" per row of a list, "id" for a row of one song.
+QString rowsOf(const SongListModel &rows) {
+    QStringList out;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QModelIndex at = rows.index(row);
+        const int versions = rows.data(at, SongListModel::VersionsRole).toInt();
+        const QString id = QString::number(rows.data(at, SongListModel::SongIdRole).toLongLong());
+        out << (versions > 0 ? id + QStringLiteral("x") + QString::number(versions) : id);
+    }
+    return out.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -124,6 +148,39 @@ private Q_SLOTS:
 
         browse::playVersion(*rig.store, *rig.player, 13);
         QCOMPARE(rig.player->queue(), QList<qint64>{13});
+    }
+
+    // One row per song, the first version in the list's order standing for the rest with their
+    // count; the option is the list's own, and the count follows the filter.
+    void aCollapsedListShowsOneRowPerSong() {
+        QList<Song> catalog{
+            Tune(1, QStringLiteral("Comet [Demo]")), Tune(2, QStringLiteral("Harbor (Take 2)")),
+            Tune(3, QStringLiteral("Ember")),        Tune(4, QStringLiteral("Harbor")).lyrics(),
+            Tune(5, QStringLiteral("Comet")),        Tune(6, QStringLiteral("Harbor - Live")).lyrics()};
+        fixture::Rig rig(catalog);
+        waitForFamilies(*rig.store);
+        auto page = openPage(rig, Route::cat(QStringLiteral("all")));
+        QAbstractItemModelTester tester(page->rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(page->canCollapse());
+        QCOMPARE(rowsOf(*page->rows()), QStringLiteral("1 2 3 4 5 6"));
+        page->setCollapsed(true);
+        QCOMPARE(rowsOf(*page->rows()), QStringLiteral("1x2 2x3 3"));
+        QCOMPARE(page->subtitle(), page->page().subtitle); // a way of showing, not a filter
+        page->setLyr(true);
+        QCOMPARE(rowsOf(*page->rows()), QStringLiteral("4x2"));
+        page->setLyr(false);
+
+        // Kept for the list: the same page again opens collapsed, another list does not.
+        QVERIFY(openPage(rig, Route::cat(QStringLiteral("all")))->collapsed());
+        auto misc = openPage(rig, Route::cat(QStringLiteral("misc")));
+        QVERIFY(!misc->collapsed());
+        page->setCollapsed(false);
+        QCOMPARE(rowsOf(*page->rows()), QStringLiteral("1 2 3 4 5 6"));
+
+        // A list without two versions of one song offers nothing to collapse.
+        rig.store->applyCatalog({Tune(1, QStringLiteral("Comet")), Tune(3, QStringLiteral("Ember"))}, 2);
+        QTRY_VERIFY(rig.store->versionsOf(1).isEmpty());
+        QVERIFY(!page->canCollapse());
     }
 };
 

@@ -20,6 +20,8 @@ SwipeRow {
     required property bool current
     required property int rank
     required property bool liked
+    // The versions of the song this row stands for in a collapsed list; 0 for a row of one.
+    required property int versions
 
     required property SongListModel list
     required property Player player
@@ -36,7 +38,7 @@ SwipeRow {
     objectName: "songRow:" + row.index
     Accessible.role: Accessible.ListItem
     // The title, then the sub line (who sings it, and the era).
-    Accessible.name: row.sub !== "" ? row.nm + ", " + row.sub : row.nm
+    Accessible.name: (row.sub !== "" ? row.nm + ", " + row.sub : row.nm) + (row.versions > 0 ? ", " + row.versions + " versions" : "")
     Accessible.onPressAction: row.list.play(row.index)
 
     leadingEnabled: true
@@ -120,6 +122,23 @@ SwipeRow {
                 Layout.fillWidth: true
                 spacing: 4
 
+                // A collapsed list's row for several versions of one song.
+                Rectangle {
+                    objectName: "rowVersions"
+                    visible: row.versions > 0
+                    Layout.preferredWidth: versionsText.implicitWidth + 10
+                    Layout.preferredHeight: 16
+                    radius: 8
+                    color: Qt.rgba(1, 1, 1, 0.12)
+                    Text {
+                        id: versionsText
+                        anchors.centerIn: parent
+                        text: row.versions + " versions"
+                        color: Theme.ink2
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                    }
+                }
                 Icon {
                     visible: row.downloaded
                     symbol: "checkmark.circle.fill"

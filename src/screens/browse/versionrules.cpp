@@ -51,6 +51,38 @@ VersionsMenu versionsMenu(const AppStore &store, const Player &player, const Son
     return menu;
 }
 
+CollapsedList collapseVersions(const AppStore &store, const SongSlice &songs) {
+    QHash<std::int32_t, qsizetype> rowOfFamily;
+    QList<qsizetype> positions;
+    CollapsedList out;
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        const std::int32_t family = store.familyOf(songs.at(i).id);
+        if (family >= 0) {
+            const auto it = rowOfFamily.constFind(family);
+            if (it != rowOfFamily.cend()) {
+                ++out.counts[*it];
+                continue;
+            }
+            rowOfFamily.insert(family, positions.size());
+        }
+        positions.append(songs.positions().at(i));
+        out.counts.append(1);
+    }
+    out.songs = SongSlice(songs.all(), std::move(positions));
+    return out;
+}
+
+bool holdsVersions(const AppStore &store, const SongSlice &songs) {
+    QSet<std::int32_t> met;
+    for (const Song &song : songs) {
+        const std::int32_t family = store.familyOf(song.id);
+        if (family < 0) continue;
+        if (met.contains(family)) return true;
+        met.insert(family);
+    }
+    return false;
+}
+
 void playVersion(AppStore &store, Player &player, qint64 id) {
     const Song *picked = store.byId().find(id);
     if (!picked) return;

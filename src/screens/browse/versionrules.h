@@ -44,6 +44,16 @@ struct VersionsMenu {
 };
 VersionsMenu versionsMenu(const AppStore &store, const Player &player, const Song &song);
 
+// A list with each song's versions in one row: the first of them in the list's order stands
+// for the others, with the number of versions the list holds.
+struct CollapsedList {
+    SongSlice songs;
+    QList<int> counts; // per row; 1 for a song alone in the list
+};
+CollapsedList collapseVersions(const AppStore &store, const SongSlice &songs);
+// Whether two songs of the list are versions of one song.
+bool holdsVersions(const AppStore &store, const SongSlice &songs);
+
 // Plays a picked version: in place of the one playing, from the same moment, when that one is
 // of its family; otherwise alone, as the details sheet's "play" does.
 void playVersion(AppStore &store, Player &player, qint64 id);

@@ -62,6 +62,49 @@ Item {
             return sheet
         }
 
+        function openList(route) {
+            Rig.ui.push(route)
+            tryVerify(() => test.shell.currentStack.currentPage && test.shell.currentStack.currentPage.objectName === "trackListPage")
+            const page = test.shell.currentStack.currentPage
+            tryVerify(() => page.StackView.status === StackView.Active && !page.StackView.view.busy)
+            tryVerify(() => page.rows.count > 0)
+            waitForRendering(page)
+            return page
+        }
+
+        // The list option: one row for the three versions, with their count; a row's menu
+        // offers its versions.
+        function test_aCollapsedListShowsOneRowWithItsCount() {
+            openShell()
+            const page = openList(Routes.cat("all"))
+            const button = findChild(page, "versionsButton")
+            tryCompare(button, "visible", true)
+            compare(page.rows.count, 8)
+            mouseClick(button)
+            compare(page.rows.count, 6)
+            compare(button.active, true)
+            let counted = null
+            tryVerify(() => {
+                for (let i = 0; i < 6; ++i) {
+                    const row = findChild(page, "songRow:" + i)
+                    const mark = row ? findChild(row, "rowVersions") : null
+                    if (mark && mark.visible)
+                        counted = row
+                }
+                return counted !== null
+            })
+            compare(findChild(counted, "rowVersions").children[0].text, "3 versions")
+            compare([1, 4, 5].indexOf(counted.songId) >= 0, true)
+
+            mouseClick(findChild(counted, "menuButton"))
+            const menu = findChild(page, "songMenu")
+            tryCompare(menu, "opened", true)
+            const entry = menu.entryItem("versions")
+            verify(entry)
+            compare(entry.modelData.label, "versions")
+            menu.close()
+        }
+
         function test_otherVersionsInTheDetailsSheetPlayThePickedOne() {
             openShell()
             Rig.ui.detailsSong = { id: 1 }
