@@ -51,6 +51,8 @@ MenuPanel {
     MenuPanel {
         id: versionsMenu
         objectName: "versionsMenu"
+        // Wider than the song menu: titles of versions differ at their ends.
+        width: Math.min(340, root.parent ? root.parent.width - 16 : 340)
         showChecks: true
         onChosen: entry => menu.triggerVersion(entry.key)
     }
