@@ -12,9 +12,47 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <malloc.h>
+#include <cstdlib>
+#include <malloc.h> // malloc_usable_size
+#include <new>
 #include <vector>
+
+// Every allocation of the program is counted, so the most a round holds at once (its input, its
+// working tables and its result) can be read off, not only what stays after it.
+namespace {
+std::atomic<std::size_t> g_live{0}, g_peak{0};
+void counted(void *p) {
+    if (!p) throw std::bad_alloc();
+    const std::size_t now = g_live += malloc_usable_size(p);
+    std::size_t peak = g_peak;
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+    }
+}
+} // namespace
+
+void *operator new(std::size_t size) {
+    void *p = std::malloc(size ? size : 1);
+    counted(p);
+    return p;
+}
+void *operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void *p) noexcept {
+    if (p) g_live -= malloc_usable_size(p);
+    std::free(p);
+}
+void operator delete[](void *p) noexcept {
+    operator delete(p);
+}
+void operator delete(void *p, std::size_t) noexcept {
+    operator delete(p);
+}
+void operator delete[](void *p, std::size_t) noexcept {
+    operator delete(p);
+}
 
 namespace {
 
@@ -34,18 +72,19 @@ bool measure(int tracks, int rounds, const QTemporaryDir &dir) {
     const QList<Song> &songs = cache->songs;
 
     std::vector<double> reading, grouping, total;
-    std::size_t heapGrowth = 0;
+    std::size_t peakGrowth = 0;
     SongFamilies families;
     for (int round = 0; round < rounds; ++round) {
-        const std::size_t heapBefore = mallinfo2().uordblks;
+        families = SongFamilies(); // each round starts without a result
+        const std::size_t before = g_live;
+        g_peak = before;
         QElapsedTimer timer;
         timer.start();
         const auto entries = SongFamilies::entriesOf(songs);
         const qint64 read = timer.nsecsElapsed();
         families = SongFamilies::of(entries);
         const qint64 done = timer.nsecsElapsed();
-        // The entries are the grouping's input and go away with it; the families stay.
-        heapGrowth = std::max(heapGrowth, mallinfo2().uordblks - heapBefore);
+        peakGrowth = std::max(peakGrowth, g_peak - before);
         reading.push_back(double(read) / 1e6);
         grouping.push_back(double(done - read) / 1e6);
         total.push_back(double(done) / 1e6);
@@ -63,9 +102,9 @@ bool measure(int tracks, int rounds, const QTemporaryDir &dir) {
         "  time over %d rounds: median %.2f ms (reading the songs %.2f ms, grouping %.2f ms), max %.2f ms\n",
         rounds, medianOf(total), medianOf(reading), medianOf(grouping),
         *std::max_element(total.begin(), total.end()));
-    std::printf(
-        "  memory: the families hold %.3f MB; the heap in use grew %.3f MB over a round (input and result)\n",
-        double(families.bytes()) / 1e6, double(heapGrowth) / 1e6);
+    std::printf("  memory: the families hold %.3f MB; a round holds at most %.3f MB at once (input, working "
+                "tables and result)\n",
+                double(families.bytes()) / 1e6, double(peakGrowth) / 1e6);
     return true;
 }
 
