@@ -1,5 +1,6 @@
 #include "catalog/families.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -80,6 +81,9 @@ private Q_SLOTS:
         QTest::newRow("a title that is a take") << QStringLiteral("Take 5") << QStringLiteral("take 5");
         QTest::newRow("an unclosed parenthesis")
             << QStringLiteral("Harbor (Demo") << QStringLiteral("harbor demo");
+        QTest::newRow("nested groups") << QStringLiteral("Harbor ((Demo) [v2])") << QStringLiteral("harbor");
+        QTest::newRow("a closer before its opener")
+            << QStringLiteral("Harbor )Demo( Lights") << QStringLiteral("harbor demo lights");
         QTest::newRow("only a marker") << QStringLiteral("[Demo]") << QString();
         QTest::newRow("empty") << QString() << QString();
     }
@@ -167,6 +171,45 @@ private Q_SLOTS:
             for (std::int32_t position : members)
                 QCOMPARE(found.familyAt(position), std::int32_t(f));
         }
+    }
+
+    // Titles made of brackets, dashes, markers and odd characters in any order: the grouping
+    // never fails and its families stay well formed.
+    void oddTitlesKeepTheFamiliesWellFormed() {
+        const QStringList pieces{
+            QStringLiteral("("),        QStringLiteral(")"),      QStringLiteral("["),
+            QStringLiteral("]"),        QStringLiteral("{"),      QStringLiteral(" - "),
+            QStringLiteral("-"),        QStringLiteral("v2"),     QStringLiteral("demo"),
+            QStringLiteral("feat"),     QStringLiteral("part"),   QStringLiteral("Harbor"),
+            QStringLiteral("é"),        QStringLiteral("\u00a0"), QStringLiteral(" "),
+            QStringLiteral("untitled"), QStringLiteral("3"),      QString(QChar(0xd83d)),
+            QStringLiteral("\u2014")};
+        QRandomGenerator random(7);
+        QList<Song> songs;
+        for (int i = 0; i < 3000; ++i) {
+            Song song;
+            song.id = i % 2500; // some ids twice
+            for (int n = int(random.bounded(8)); n >= 0; --n)
+                song.title += pieces.at(random.bounded(pieces.size()));
+            if (random.bounded(4) == 0)
+                song.alt = {pieces.at(random.bounded(pieces.size())) + QStringLiteral("Harbor")};
+            songs.append(song);
+        }
+        const SongFamilies found = SongFamilies::of(songs);
+        qsizetype members = 0;
+        for (qsizetype f = 0; f < found.count(); ++f) {
+            const auto family = found.family(f);
+            QVERIFY(family.size() >= 2);
+            QVERIFY(std::is_sorted(family.begin(), family.end()));
+            for (std::int32_t position : family)
+                QCOMPARE(found.familyAt(position), std::int32_t(f));
+            members += qsizetype(family.size());
+        }
+        qsizetype inFamilies = 0;
+        for (qsizetype i = 0; i < songs.size(); ++i)
+            inFamilies += found.familyAt(i) >= 0;
+        QCOMPARE(inFamilies, members);
+        QVERIFY(found.count() > 0);
     }
 
     void anEarlierRowOfAnIdIsLeftOut() {
