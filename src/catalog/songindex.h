@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <optional>
 
 class SongIndex {
 public:
@@ -24,6 +25,12 @@ public:
     const Song *find(qint64 id) const {
         const auto it = m_positions.constFind(id);
         return it == m_positions.cend() ? nullptr : &m_songs.at(*it);
+    }
+    // Where the song with the id stands in the catalog list.
+    std::optional<qsizetype> positionOf(qint64 id) const {
+        const auto it = m_positions.constFind(id);
+        if (it == m_positions.cend()) return std::nullopt;
+        return *it;
     }
     Song value(qint64 id) const {
         const Song *song = find(id);

@@ -12,6 +12,7 @@ struct ListPrefs {
     std::optional<QString> era; // a canonical era
     bool lyr = false;           // only songs with lyrics
     QString sort = Sort().rawValue();
+    bool collapsed = false; // versions of one song as one row
 
     // The state of a list seen for the first time.
     static ListPrefs fresh(Sort listDefault) {

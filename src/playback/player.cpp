@@ -101,6 +101,7 @@ void Player::loadTrack(qint64 id, bool startPlaying) {
 
     setCurrent(song);
     m_counted = false;
+    m_countFrom = 0;
     setCurrentTime(0);
     setDuration(double(song.dur));
     setState(State::Loading);
@@ -162,7 +163,7 @@ void Player::periodicTick(double seconds) {
         if (std::isfinite(d)) setDuration(d);
     }
 
-    if (!m_counted && m_currentTime > countAfterSeconds && m_current) {
+    if (!m_counted && m_currentTime - m_countFrom > countAfterSeconds && m_current) {
         m_counted = true;
         if (m_store) m_store->recordPlay(*m_current);
     }
@@ -206,6 +207,7 @@ void Player::seek(double seconds) {
 
     setIsSeeking(true);
     setCurrentTime(target);
+    m_countFrom = std::min(m_countFrom, target);
     setClockStamp(m_clock.now());
     const qint64 g = ++m_seekGen;
 

@@ -149,6 +149,10 @@ public:
     Q_INVOKABLE void previous();
     Q_INVOKABLE void stepBack();
     Q_INVOKABLE void jumpTo(int index);
+    // Another version of the current song takes its place in the queue and plays from
+    // position, playing or paused as the current one was. It counts as a play once it has
+    // been heard for countAfterSeconds from there.
+    void switchVersion(qint64 id, double position);
     Q_INVOKABLE void removeFromQueue(int index);
     // List-move semantics: destination is an index of the list before the move.
     Q_INVOKABLE void moveInQueue(const QList<int> &offsets, int destination);
@@ -317,6 +321,7 @@ private:
     bool m_isSeeking = false;
     double m_clockStamp = 0;
     bool m_counted = false;
+    double m_countFrom = 0; // where listening to the loaded song began, for counting it
     qint64 m_syncTick = 0;
     std::optional<Scrob> m_scrob;
     qint64 m_seekGen = 0;

@@ -181,6 +181,32 @@ void Player::jumpTo(int index) {
     loadTrack(m_queue.at(index), true);
 }
 
+void Player::switchVersion(qint64 id, double position) {
+    if (!m_store || !m_current || !validIndex(m_qIndex, m_queue.size()) || m_current->id == id) return;
+    if (!m_store->byId().contains(id)) return;
+    if (playback::passedOver(m_store, id)) {
+        m_store->showToast(QStringLiteral("not on this computer"), QStringLiteral("err"));
+        return;
+    }
+    const qint64 old = m_queue.at(m_qIndex);
+    const bool wasPlaying = m_state == State::Playing || m_state == State::Loading;
+    QList<qint64> source = m_queueSource;
+    const qsizetype inSource = !m_shuffle && source.value(m_qIndex) == old ? m_qIndex : source.indexOf(old);
+    if (inSource >= 0) source[inSource] = id;
+    setQueueSource(source);
+    QList<qint64> queue = m_queue;
+    queue[m_qIndex] = id;
+    setQueueState(queue, m_qIndex);
+
+    loadTrack(id, wasPlaying);
+    if (!m_current || m_current->id != id || !hasItem()) return;
+    if (position > 0) {
+        // A switch is not a play: the new version is counted once heard from here.
+        m_countFrom = position;
+        seek(position);
+    }
+}
+
 void Player::removeFromQueue(int index) {
     if (!validIndex(index, m_queue.size()) || index == m_qIndex) return;
     QList<qint64> queue = m_queue;

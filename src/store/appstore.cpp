@@ -269,7 +269,8 @@ void AppStore::installCatalog(PreparedCatalog prepared, double fetchedAt) {
     QtConcurrent::task([songs = std::exchange(m_songs, std::move(prepared.songs)),
                         byId = std::exchange(m_byId, std::move(prepared.byId)),
                         keys = std::exchange(m_searchKeys, std::nullopt),
-                        eras = std::exchange(m_eras, std::move(prepared.eras))] {})
+                        eras = std::exchange(m_eras, std::move(prepared.eras)),
+                        families = std::exchange(m_families, SongFamilies())] {})
         .withPriority(utility)
         .spawn(QtConcurrent::FutureResult::Ignore);
     setFetchedAt(fetchedAt);
@@ -278,8 +279,10 @@ void AppStore::installCatalog(PreparedCatalog prepared, double fetchedAt) {
     prepareSearchKeys(m_songs, m_catalogVersion);
     // Before the screens hear of the catalog, so the home draws its new songs with the rest.
     m_whatsNew->catalogChanged();
+    prepareFamilies(m_songs, m_catalogVersion);
     if (songsDiffer) Q_EMIT songsChanged();
     Q_EMIT catalogVersionChanged();
+    Q_EMIT familiesChanged();
 }
 
 QCoro::Task<> AppStore::prepareSearchKeys(QList<Song> songs, int version) {
@@ -292,6 +295,30 @@ QCoro::Task<> AppStore::prepareSearchKeys(QList<Song> songs, int version) {
     // A newer catalog, or a search that could not wait, got there first.
     if (!self || m_catalogVersion != version || m_searchKeys) co_return;
     m_searchKeys = std::move(*keys);
+}
+
+QCoro::Task<> AppStore::prepareFamilies(QList<Song> songs, int version) {
+    QPointer<AppStore> self(this);
+    auto grouping =
+        QtConcurrent::task([songs] { return std::make_shared<SongFamilies>(SongFamilies::of(songs)); })
+            .withPriority(utility)
+            .spawn();
+    const std::shared_ptr<SongFamilies> families = co_await grouping;
+    if (!self || m_catalogVersion != version) co_return;
+    m_families = std::move(*families);
+    Q_EMIT familiesChanged();
+}
+
+std::int32_t AppStore::familyOf(qint64 id) const {
+    const auto position = m_byId.positionOf(id);
+    return position ? m_families.familyAt(*position) : -1;
+}
+
+SongSlice AppStore::versionsOf(qint64 id) const {
+    const auto position = m_byId.positionOf(id);
+    if (!position) return {};
+    const auto versions = m_families.versionsAt(*position);
+    return SongSlice(m_songs, QList<qsizetype>(versions.begin(), versions.end()));
 }
 
 void AppStore::setLib(const Library &library) {

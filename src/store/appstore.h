@@ -6,6 +6,7 @@
 
 #include "catalog/detail.h"
 #include "catalog/detailloader.h"
+#include "catalog/families.h"
 #include "catalog/search.h"
 #include "catalog/song.h"
 #include "catalog/songindex.h"
@@ -119,6 +120,14 @@ public:
     // The songs that arrived since the user last looked at the home screen.
     WhatsNew &whatsNew() const { return *m_whatsNew; }
     WhatsNew *whatsNewObject() const { return m_whatsNew; }
+    // The versions of each song, worked out on the thread pool after each catalog change:
+    // empty until familiesChanged reports them for the catalog now held.
+    const SongFamilies &families() const { return m_families; }
+    // The songs of the song's family in catalog order, the song itself included; empty for a
+    // song with no other version, or before the families are ready.
+    SongSlice versionsOf(qint64 id) const;
+    // The number of the song's family, or -1 for a song with no other version.
+    std::int32_t familyOf(qint64 id) const;
 
     const Library &lib() const { return m_lib; }
     void setLib(const Library &library);
@@ -239,6 +248,7 @@ Q_SIGNALS:
     void catalogVersionChanged();
     void fetchedAtChanged();
     void songsChanged();
+    void familiesChanged();
     void toastChanged();
     void libChanged();
     void settingsChanged();
@@ -274,6 +284,7 @@ private:
     // Normalises the catalog's search texts on the thread pool, so the first keystroke after a
     // catalog change does not pay for it; a search before they are ready makes its own.
     QCoro::Task<> prepareSearchKeys(QList<Song> songs, int version);
+    QCoro::Task<> prepareFamilies(QList<Song> songs, int version);
     // Forgets the Last.fm and Discord accounts once those clients exist; nothing to do before.
     void resetIntegrations();
 
@@ -287,6 +298,7 @@ private:
     SongIndex m_byId;
     mutable std::optional<SearchKeys> m_searchKeys; // of m_songs; built by the first search
     QHash<QString, EraInfo> m_eras;
+    SongFamilies m_families; // of m_songs' positions
     double m_fetchedAt = 0;
     bool m_loading = false;
     int m_loadProgress = 0;

@@ -22,13 +22,16 @@
 
 namespace {
 
-QByteArray row(qint64 id, const QString &era) {
+QByteArray jsonText(const QString &text) {
+    return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+}
+
+QByteArray row(qint64 id, const QString &era, const QString &title) {
     QByteArray eraColumn;
-    if (!era.isEmpty())
-        eraColumn = QByteArrayLiteral(",\"era\":") +
-                    QJsonDocument(QJsonArray{era}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    return QByteArrayLiteral("{\"id\":") + QByteArray::number(id) + QByteArrayLiteral(",\"title\":\"song ") +
-           QByteArray::number(id) + QByteArrayLiteral("\",\"song_path\":\"") + QByteArray::number(id) +
+    if (!era.isEmpty()) eraColumn = QByteArrayLiteral(",\"era\":") + jsonText(era);
+    const QString shown = title.isEmpty() ? QStringLiteral("song ") + QString::number(id) : title;
+    return QByteArrayLiteral("{\"id\":") + QByteArray::number(id) + QByteArrayLiteral(",\"title\":") +
+           jsonText(shown) + QByteArrayLiteral(",\"song_path\":\"") + QByteArray::number(id) +
            QByteArrayLiteral(".mp3\",\"duration_seconds\":180") + eraColumn + '}';
 }
 
@@ -65,7 +68,9 @@ net::Result ShellRig::answer(const net::Request &request) const {
     if (request.url.query().contains(QLatin1String("&id=eq."))) return fakes::FakeHttpClient::response(200, m_detailAnswer);
     fakes::PagedTable table;
     table.rows = m_archiveRows;
-    table.row = [this](qint64 index) { return row(index + 1, m_eras.value(index + 1)); };
+    table.row = [this](qint64 index) {
+        return row(index + 1, m_eras.value(index + 1), m_titles.value(index + 1));
+    };
     return table.serve(request);
 }
 
@@ -76,6 +81,7 @@ void ShellRig::reset(int archiveRows, int savedRows, const QVariantList &lyricId
     m_archiveRows = archiveRows;
     m_lyricIds.clear();
     m_eras.clear();
+    m_titles.clear();
     for (const QVariant &id : lyricIds) m_lyricIds.insert(id.toLongLong());
     m_vaultStatus = 0;
     m_detailAnswer = "[]";

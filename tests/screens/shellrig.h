@@ -42,6 +42,8 @@ public:
     Q_INVOKABLE void reset(int archiveRows, int savedRows = 0, const QVariantList &lyricIds = {});
     // The archive's era text for a song, before start() fetches the rows.
     Q_INVOKABLE void setEra(qint64 id, const QString &era) { m_eras.insert(id, era); }
+    // The archive's title for a song ("song <id>" unless set), before start() fetches the rows.
+    Q_INVOKABLE void setTitle(qint64 id, const QString &title) { m_titles.insert(id, title); }
     // The start-up the application runs once its window shows.
     Q_INVOKABLE void start();
     // The end of this run and the next one over the same data folder: what the run keeps at
@@ -101,6 +103,7 @@ private:
     int m_vaultStatus = 0;
     QSet<qint64> m_lyricIds;
     QHash<qint64, QString> m_eras;
+    QHash<qint64, QString> m_titles;
     QByteArray m_detailAnswer = "[]";
     fakes::FakeHttpClient m_http;
     std::unique_ptr<VaultAPI> m_api;

@@ -570,6 +570,30 @@ private Q_SLOTS:
             QCOMPARE(idsOf(store.search(QStringLiteral("alpha"))), QList<qint64>{});
         }
     }
+
+    // The families arrive from the thread pool for the catalog they were made of; a catalog
+    // replaced before its families are ready never gets them.
+    void familiesFollowTheLatestCatalog() {
+        ManualClock clock;
+        FakeVault vault;
+        VaultAPI api(vault, endpoints);
+        AppStore store(api, clock, folder());
+        QSignalSpy ready(&store, &AppStore::familiesChanged);
+        store.applyCatalog(
+            {makeSong({1, QStringLiteral("Harbor")}), makeSong({2, QStringLiteral("Harbor [Demo]")})}, 100);
+        store.applyCatalog({makeSong({3, QStringLiteral("Lantern (v2)")}),
+                            makeSong({4, QStringLiteral("Comet")}), makeSong({5, QStringLiteral("Lantern")})},
+                           200);
+        QCOMPARE(idsOf(store.versionsOf(3)), QList<qint64>{}); // not ready yet
+        QTRY_COMPARE(store.families().count(), 1);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(store.families().count(), 1);
+        QCOMPARE(idsOf(store.versionsOf(5)), (QList<qint64>{3, 5}));
+        QCOMPARE(idsOf(store.versionsOf(4)), QList<qint64>{});
+        QCOMPARE(idsOf(store.versionsOf(1)), QList<qint64>{}); // gone with its catalog
+        QVERIFY(ready.size() >= 3); // each install, then the families of the last one
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppStore)

@@ -8,7 +8,8 @@ import Aurelin
 Popup {
     id: root
 
-    // [{ key, label, icon, destructive, checked }]; the key "divider" draws a line.
+    // [{ key, label, icon, destructive, checked, detail }]; the key "divider" draws a line; an
+    // entry with a detail shows it as a smaller second line.
     property var entries: []
     property bool showChecks: false
 
@@ -62,8 +63,11 @@ Popup {
     function offsetOf(index) {
         let y = 0
         for (let i = 0; i < index && i < root.entries.length; ++i)
-            y += root.entries[i].key === "divider" ? 9 : 38
+            y += root.heightOf(root.entries[i])
         return y
+    }
+    function heightOf(entry) {
+        return entry.key === "divider" ? 9 : (entry.detail ? 48 : 38)
     }
     height: root.entriesHeight + root.topPadding + root.bottomPadding
     padding: 6
@@ -116,7 +120,7 @@ Popup {
 
                 y: root.offsetOf(entry.index)
                 width: column.width
-                height: entry.divider ? 9 : 38
+                height: root.heightOf(entry.modelData)
                 objectName: "menuEntry:" + entry.modelData.key
 
                 Rectangle {
@@ -149,13 +153,24 @@ Popup {
                         size: 17
                         color: entry.modelData.destructive ? Theme.bad : Theme.ink
                     }
-                    Text {
+                    Column {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: root.width - 60
-                        elide: Text.ElideRight
-                        text: entry.modelData.label || ""
-                        color: entry.modelData.destructive ? Theme.bad : Theme.ink
-                        font.pixelSize: 14
+                        spacing: 2
+                        Text {
+                            width: root.width - 60
+                            elide: Text.ElideRight
+                            text: entry.modelData.label || ""
+                            color: entry.modelData.destructive ? Theme.bad : Theme.ink
+                            font.pixelSize: 14
+                        }
+                        Text {
+                            visible: !!entry.modelData.detail
+                            width: root.width - 60
+                            elide: Text.ElideRight
+                            text: entry.modelData.detail || ""
+                            color: Theme.ink3
+                            font.pixelSize: 12
+                        }
                     }
                 }
 

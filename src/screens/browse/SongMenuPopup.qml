@@ -32,9 +32,13 @@ MenuPanel {
         menu.refresh()
         root.entries = menu.entries
         root.openAt(item, x, y)
+        root.openedAt = Qt.point(root.x, root.y)
     }
 
     onChosen: entry => menu.trigger(entry.key)
+
+    // Where the menu was opened, for the versions menu that follows it.
+    property point openedAt: Qt.point(0, 0)
 
     SongMenu {
         id: menu
@@ -43,5 +47,19 @@ MenuPanel {
         ui: root.ui
         sleepTimer: root.sleepTimer
         onSleepTimerRequested: root.sleepTimerRequested()
+        // Opened once the song menu has gone, at the same place.
+        onVersionsRequested: {
+            versionsMenu.entries = menu.versionEntries
+            versionsMenu.openAt(root.parent, root.openedAt.x, root.openedAt.y)
+        }
+    }
+
+    MenuPanel {
+        id: versionsMenu
+        objectName: "versionsMenu"
+        // Wider than the song menu: titles of versions differ at their ends.
+        width: Math.min(340, root.parent ? root.parent.width - 16 : 340)
+        showChecks: true
+        onChosen: entry => menu.triggerVersion(entry.key)
     }
 }

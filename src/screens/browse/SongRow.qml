@@ -21,6 +21,8 @@ SwipeRow {
     required property int rank
     required property bool liked
     required property bool newMark
+    // The versions of the song this row stands for in a collapsed list; 0 for a row of one.
+    required property int versions
 
     required property SongListModel list
     required property Player player
@@ -36,8 +38,9 @@ SwipeRow {
     height: 60
     objectName: "songRow:" + row.index
     Accessible.role: Accessible.ListItem
-    // The title, then the sub line (who sings it, and the era), then whether it is new.
-    Accessible.name: (row.sub !== "" ? row.nm + ", " + row.sub : row.nm) + (row.newMark ? ", new" : "")
+    // The title, then the sub line (who sings it, and the era), then how many versions it stands
+    // for and whether it is new.
+    Accessible.name: (row.sub !== "" ? row.nm + ", " + row.sub : row.nm) + (row.versions > 0 ? ", " + row.versions + " versions" : "") + (row.newMark ? ", new" : "")
     Accessible.onPressAction: row.list.play(row.index)
 
     leadingEnabled: true
@@ -128,6 +131,23 @@ SwipeRow {
                     color: AccentLook.listText
                     font.pixelSize: 11
                     font.weight: Font.Bold
+                }
+                // A collapsed list's row for several versions of one song.
+                Rectangle {
+                    objectName: "rowVersions"
+                    visible: row.versions > 0
+                    Layout.preferredWidth: versionsText.implicitWidth + 10
+                    Layout.preferredHeight: 16
+                    radius: 8
+                    color: Qt.rgba(1, 1, 1, 0.12)
+                    Text {
+                        id: versionsText
+                        anchors.centerIn: parent
+                        text: row.versions + " versions"
+                        color: Theme.ink2
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                    }
                 }
                 Icon {
                     visible: row.downloaded

@@ -199,6 +199,14 @@ FocusScope {
                     onClicked: tracks.lyr = !tracks.lyr
                 }
                 ListControlButton {
+                    objectName: "versionsButton"
+                    visible: tracks.canCollapse
+                    symbol: "square.on.square"
+                    active: tracks.collapsed
+                    Accessible.name: "versions in one row"
+                    onClicked: tracks.collapsed = !tracks.collapsed
+                }
+                ListControlButton {
                     objectName: "sortButton"
                     symbol: "arrow.up.arrow.down"
                     text: tracks.sortButtonText

@@ -62,6 +62,7 @@ void SongListModel::setSongs(SongSlice songs, const Description &description, QS
     m_songs = std::move(songs);
     m_description = description;
     m_subs = std::move(subs);
+    m_versionCounts.clear();
     m_ranked = ranked;
     m_rows = rowLimit < 0 ? int(m_songs.size()) : int(std::min<qsizetype>(rowLimit, m_songs.size()));
     m_rowsById.clear();
@@ -77,6 +78,15 @@ void SongListModel::setSongs(const QList<Song> &songs, const Description &descri
     for (qsizetype i = 0; i < positions.size(); ++i)
         positions[i] = i;
     setSongs(SongSlice(songs, std::move(positions)), description, std::move(subs), ranked, rowLimit);
+}
+
+void SongListModel::setVersionCounts(const QList<int> &counts) {
+    // Two empty lists are not compared: this Qt's comparison hands their null data to memcmp.
+    if (counts.size() == m_versionCounts.size() && (counts.isEmpty() || counts == m_versionCounts)) return;
+    const QList<int> old = std::exchange(m_versionCounts, counts);
+    for (int row = 0; row < m_rows; ++row)
+        if (old.value(row, 1) != counts.value(row, 1))
+            Q_EMIT dataChanged(index(row), index(row), {VersionsRole});
 }
 
 void SongListModel::play(int row) {
@@ -139,16 +149,26 @@ QVariant SongListModel::data(const QModelIndex &index, int role) const {
         return m_liked.contains(song.id);
     case NewRole:
         return m_new.contains(song.id);
+    case VersionsRole: {
+        const int count = m_versionCounts.value(row, 1);
+        return count > 1 ? count : 0;
+    }
     }
     return {};
 }
 
 QHash<int, QByteArray> SongListModel::roleNames() const {
-    return {{SongIdRole, "songId"},         {NameRole, "nm"},
-            {SubRole, "sub"},               {LyricsMarkRole, "lyricsMark"},
-            {DownloadedRole, "downloaded"}, {ProgressRole, "progress"},
-            {CurrentRole, "current"},       {RankRole, "rank"},
-            {LikedRole, "liked"},           {NewRole, "newMark"}};
+    return {{SongIdRole, "songId"},
+            {NameRole, "nm"},
+            {SubRole, "sub"},
+            {LyricsMarkRole, "lyricsMark"},
+            {DownloadedRole, "downloaded"},
+            {ProgressRole, "progress"},
+            {CurrentRole, "current"},
+            {RankRole, "rank"},
+            {LikedRole, "liked"},
+            {NewRole, "newMark"},
+            {VersionsRole, "versions"}};
 }
 
 void SongListModel::onCurrentChanged() {

@@ -36,11 +36,12 @@ public:
         SubRole,        // the sub line's text
         LyricsMarkRole, // "· lyrics" follows the sub line
         DownloadedRole,
-        ProgressRole,   // the download's fraction 0-1; negative when none is in flight
+        ProgressRole, // the download's fraction 0-1; negative when none is in flight
         CurrentRole,
-        RankRole,       // 1-based; 0 for none
+        RankRole, // 1-based; 0 for none
         LikedRole,
-        NewRole,        // arrived since the user last looked at the home screen
+        NewRole,      // arrived since the user last looked at the home screen
+        VersionsRole, // versions the row stands for; 0 for a row of one song
     };
     Q_ENUM(Role)
 
@@ -62,6 +63,10 @@ public:
                   bool ranked = false, int rowLimit = -1);
     void setSongs(const QList<Song> &songs, const Description &description, QStringList subs = {},
                   bool ranked = false, int rowLimit = -1);
+
+    // How many versions each row stands for, when a list shows a song's versions in one row;
+    // empty for none. Set after setSongs, which clears them with a new list.
+    void setVersionCounts(const QList<int> &counts);
 
     const SongSlice &songs() const { return m_songs; }
     int total() const { return int(m_songs.size()); }
@@ -105,6 +110,7 @@ private:
     SongSlice m_songs;
     Description m_description;
     QStringList m_subs;
+    QList<int> m_versionCounts;
     bool m_ranked = false;
     int m_rows = 0;
 

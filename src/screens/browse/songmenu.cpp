@@ -5,12 +5,41 @@
 #include "playback/sleeptimer.h"
 #include "screens/browse/browserules.h"
 #include "screens/browse/songlistmodel.h"
+#include "screens/browse/versionrules.h"
 #include "screens/shell/uistate.h"
 #include "store/appstore.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <algorithm>
+
+namespace {
+
+QVariantMap entryMap(const browse::MenuEntry &entry) {
+    return {{QStringLiteral("key"), entry.key},
+            {QStringLiteral("label"), entry.label},
+            {QStringLiteral("icon"), entry.icon},
+            {QStringLiteral("destructive"), entry.destructive}};
+}
+
+QVariantList versionEntriesOf(const browse::VersionsMenu &menu) {
+    QVariantList entries;
+    for (const browse::VersionRow &row : menu.shown)
+        entries.append(QVariantMap{
+            {QStringLiteral("key"), QStringLiteral("version:") + QString::number(row.id)},
+            {QStringLiteral("label"), row.title},
+            {QStringLiteral("detail"),
+             row.duration.isEmpty() ? row.detail : row.detail + QStringLiteral(" · ") + row.duration},
+            {QStringLiteral("checked"), row.playing}});
+    if (!menu.allLabel.isEmpty()) {
+        entries.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("divider")}});
+        entries.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("allVersions")},
+                                   {QStringLiteral("label"), menu.allLabel}});
+    }
+    return entries;
+}
+
+} // namespace
 
 SongMenu::SongMenu(QObject *parent) : QObject(parent) {
     connect(this, &SongMenu::inputsChanged, this, [this] { m_target.reset(); });
@@ -40,10 +69,15 @@ void SongMenu::refresh() {
                 {QStringLiteral("sleepTimer"), m_sleepTimer->menuLabel(), QStringLiteral("moon.zzz")});
         }
         for (const browse::MenuEntry &entry : menu)
-            m_entries.append(QVariantMap{{QStringLiteral("key"), entry.key},
-                                         {QStringLiteral("label"), entry.label},
-                                         {QStringLiteral("icon"), entry.icon},
-                                         {QStringLiteral("destructive"), entry.destructive}});
+            m_entries.append(entryMap(entry));
+        // Opened without a list, the menu is the now-playing screen's.
+        if (const auto versions = browse::versionsEntry(*m_store, m_target->song, !m_list)) {
+            qsizetype at = 0;
+            while (at < m_entries.size() &&
+                   m_entries.at(at).toMap().value(QStringLiteral("key")) != QLatin1String("details"))
+                ++at;
+            m_entries.insert(at, entryMap(*versions));
+        }
     }
     Q_EMIT entriesChanged();
 }
@@ -76,6 +110,9 @@ void SongMenu::trigger(const QString &key) {
         m_store->download(target);
     } else if (key == QLatin1String("goToEra")) {
         if (m_ui && target.eraKey) m_ui->push(Route::era(*target.eraKey));
+    } else if (key == QLatin1String("versions")) {
+        m_versionEntries = versionEntriesOf(browse::versionsMenu(*m_store, *m_player, target));
+        Q_EMIT versionsRequested();
     } else if (key == QLatin1String("details")) {
         if (m_ui) m_ui->setDetailsSong(songMap(target));
     } else if (key == QLatin1String("sleepTimer")) {
@@ -86,5 +123,15 @@ void SongMenu::trigger(const QString &key) {
             if (QClipboard *clipboard = QGuiApplication::clipboard()) clipboard->setText(url->toString());
             m_store->showToast(QStringLiteral("link copied"));
         }
+    }
+}
+
+void SongMenu::triggerVersion(const QString &key) {
+    const std::optional<Target> chosen = m_target ? m_target : resolve();
+    if (!chosen || !m_store || !m_player) return;
+    if (key == QLatin1String("allVersions")) {
+        if (m_ui) m_ui->setDetailsSong(songMap(chosen->song));
+    } else if (key.startsWith(QLatin1String("version:"))) {
+        browse::playVersion(*m_store, *m_player, key.mid(8).toLongLong());
     }
 }

@@ -40,6 +40,9 @@ class SongMenu : public QObject {
     // [{ key, label, icon, destructive }]; a divider has the key "divider". Read again by
     // refresh(), as the menu opens.
     Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
+    // The song's versions as the "versions" entry lists them, the playing one checked; made
+    // when that entry is chosen, which then asks for them to be shown.
+    Q_PROPERTY(QVariantList versionEntries READ versionEntries NOTIFY versionsRequested)
 
 public:
     explicit SongMenu(QObject *parent = nullptr);
@@ -47,12 +50,16 @@ public:
     QVariantList entries() const { return m_entries; }
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void trigger(const QString &key);
+    QVariantList versionEntries() const { return m_versionEntries; }
+    // A choice of the versions menu: a version plays, "allVersions" opens the details sheet.
+    Q_INVOKABLE void triggerVersion(const QString &key);
 
 Q_SIGNALS:
     void inputsChanged();
     void entriesChanged();
     // "sleep timer" was chosen: its choices are the screen's to show.
     void sleepTimerRequested();
+    void versionsRequested();
 
 private:
     // The song the menu is for and the list it plays from; nothing when neither the list nor
@@ -74,6 +81,7 @@ private:
     int m_row = -1;
     qint64 m_songId = 0;
     QVariantList m_entries;
+    QVariantList m_versionEntries;
     // What refresh() found: a list may change under an open menu (a counted play moves the
     // history's rows), and the entry chosen must act on the song the menu was opened for.
     std::optional<Target> m_target;

@@ -3,6 +3,7 @@
 #include "catalog/vaultprofile.h"
 #include "playback/player.h"
 #include "screens/browse/songlistmodel.h"
+#include "screens/browse/versionrules.h"
 #include "screens/library/libraryrules.h"
 #include "screens/shell/uistate.h"
 #include "store/appstore.h"
@@ -24,6 +25,8 @@ void TrackListModel::setStore(AppStore *store) {
             connect(m_store, &AppStore::catalogVersionChanged, this, &TrackListModel::rebuildPage),
             connect(m_store, &AppStore::libChanged, this, &TrackListModel::onLibraryChanged),
             connect(m_store, &AppStore::settingsChanged, this, &TrackListModel::onSettingsChanged),
+            // The families arrive a moment after the catalog they are made of.
+            connect(m_store, &AppStore::familiesChanged, this, &TrackListModel::onFamiliesChanged),
         };
         m_offline = m_store->settings().offlineOnly;
     }
@@ -62,10 +65,12 @@ void TrackListModel::rebuildPage() {
         m_filter.era = prefs.era;
         m_filter.lyr = prefs.lyr;
         m_filter.sort = Sort::fromRaw(prefs.sort, m_page.defaultSort);
+        m_collapsed = prefs.collapsed;
         m_loadedPrefs = true;
         Q_EMIT filterChanged();
     }
     m_eraMenu = browse::eraMenu(m_page.songs, m_store->eras(), VaultProfile::active().eraOrder);
+    m_canCollapse = browse::holdsVersions(*m_store, m_page.songs);
     Q_EMIT pageChanged();
     Q_EMIT eraMenuChanged();
     refilter();
@@ -75,7 +80,14 @@ void TrackListModel::refilter() {
     if (!m_complete || !m_store) return;
     const SongSlice visible = browse::visibleSongs(m_page.songs, m_filter);
     m_shown = visible.size();
-    m_rows->setSongs(visible, {m_page.title, m_page.ctxKey, m_page.removable});
+    if (m_collapsed && m_canCollapse) {
+        browse::CollapsedList collapsed = browse::collapseVersions(*m_store, visible);
+        m_rows->setSongs(std::move(collapsed.songs), {m_page.title, m_page.ctxKey, m_page.removable});
+        m_rows->setVersionCounts(collapsed.counts);
+    } else {
+        m_rows->setSongs(visible, {m_page.title, m_page.ctxKey, m_page.removable});
+        m_rows->setVersionCounts({});
+    }
     Q_EMIT shownChanged();
 }
 
@@ -98,8 +110,15 @@ void TrackListModel::clearFilters() {
 
 void TrackListModel::filterEdited() {
     if (m_store && m_loadedPrefs)
-        m_store->setListPrefs(m_page.ctxKey, {m_filter.q, m_filter.era, m_filter.lyr, m_filter.sort.rawValue()});
+        m_store->setListPrefs(
+            m_page.ctxKey, {m_filter.q, m_filter.era, m_filter.lyr, m_filter.sort.rawValue(), m_collapsed});
     Q_EMIT filterChanged();
+    refilter();
+}
+
+void TrackListModel::onFamiliesChanged() {
+    if (!m_complete || !m_store) return;
+    m_canCollapse = browse::holdsVersions(*m_store, m_page.songs);
     refilter();
 }
 
@@ -143,6 +162,12 @@ void TrackListModel::setSortRaw(const QString &raw) {
     const Sort sort = Sort::fromRaw(raw, m_page.defaultSort);
     if (m_filter.sort == sort) return;
     m_filter.sort = sort;
+    filterEdited();
+}
+
+void TrackListModel::setCollapsed(bool on) {
+    if (m_collapsed == on) return;
+    m_collapsed = on;
     filterEdited();
 }
 

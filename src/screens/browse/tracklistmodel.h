@@ -52,6 +52,10 @@ class TrackListModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString sort READ sortRaw WRITE setSortRaw NOTIFY filterChanged)
     // The sort button's words: the order's label, or nothing while the list's default holds.
     Q_PROPERTY(QString sortButtonText READ sortButtonText NOTIFY filterChanged)
+    // Versions of one song in one row, with their count; kept per list like the filter.
+    Q_PROPERTY(bool collapsed READ collapsed WRITE setCollapsed NOTIFY filterChanged)
+    // Whether the page holds versions of one song at all, so collapsing would change it.
+    Q_PROPERTY(bool canCollapse READ canCollapse NOTIFY shownChanged)
     // [{ key, label, checked }], "all eras" first with an empty key.
     Q_PROPERTY(QVariantList eraMenu READ eraMenu NOTIFY eraMenuChanged)
     // [{ raw, label, checked }] in menu order.
@@ -90,6 +94,9 @@ public:
     QString sortRaw() const { return m_filter.sort.rawValue(); }
     void setSortRaw(const QString &raw);
     QString sortButtonText() const;
+    bool collapsed() const { return m_collapsed; }
+    void setCollapsed(bool on);
+    bool canCollapse() const { return m_canCollapse; }
     QVariantList eraMenu() const;
     QVariantList sortMenu() const;
     SongListModel *rows() const { return m_rows; }
@@ -117,6 +124,7 @@ private:
     void refilter();
     void filterEdited();
     void onLibraryChanged();
+    void onFamiliesChanged();
     void onSettingsChanged();
     QVariantMap playlistMap() const;
 
@@ -129,6 +137,8 @@ private:
     browse::ListPage m_page;
     browse::ListFilter m_filter;
     qsizetype m_shown = 0;
+    bool m_collapsed = false;
+    bool m_canCollapse = false;
     QList<browse::EraEntry> m_eraMenu;
     SongListModel *m_rows = nullptr;
     QList<QMetaObject::Connection> m_storeConnections;

@@ -114,6 +114,82 @@ Flickable {
             }
         }
 
+        // The other versions of the song, the playing one in the accent colour with its bars.
+        Rectangle {
+            objectName: "otherVersions"
+            visible: details.versions.length > 0
+            width: column.width
+            height: versionRows.implicitHeight + 28
+            radius: 14
+            color: Qt.rgba(1, 1, 1, 0.06)
+
+            Column {
+                id: versionRows
+                x: 14
+                y: 14
+                width: parent.width - 28
+                spacing: 2
+
+                Text {
+                    bottomPadding: 4
+                    text: "other versions"
+                    color: Theme.ink3
+                    font.pointSize: Theme.points(11.5)
+                    font.bold: true
+                    font.letterSpacing: 0.5
+                }
+                Repeater {
+                    model: details.versions
+                    Pressable {
+                        id: version
+                        required property var modelData
+                        objectName: "version:" + version.modelData.id
+                        width: versionRows.width
+                        height: 44
+                        name: version.modelData.title
+                        onTapped: details.playVersion(version.modelData.id)
+
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 64
+                            spacing: 2
+                            Text {
+                                width: parent.width
+                                elide: Text.ElideRight
+                                text: version.modelData.title
+                                color: version.modelData.playing ? sheet.player.accent.a : Theme.ink
+                                font.pointSize: Theme.points(13.5)
+                                font.weight: Font.DemiBold
+                            }
+                            Text {
+                                width: parent.width
+                                elide: Text.ElideRight
+                                text: version.modelData.detail
+                                color: Theme.ink3
+                                font.pointSize: Theme.points(11.5)
+                            }
+                        }
+                        EqBars {
+                            visible: version.modelData.playing
+                            anchors.verticalCenter: parent.verticalCenter
+                            anchors.right: duration.left
+                            anchors.rightMargin: 10
+                            color: sheet.player.accent.a
+                            paused: sheet.player.state !== Player.Playing && sheet.player.state !== Player.Loading
+                        }
+                        FiguresText {
+                            id: duration
+                            anchors.verticalCenter: parent.verticalCenter
+                            anchors.right: parent.right
+                            text: version.modelData.duration
+                            color: Theme.ink3
+                            font.pointSize: Theme.points(12)
+                        }
+                    }
+                }
+            }
+        }
+
         Repeater {
             model: details.panels
 

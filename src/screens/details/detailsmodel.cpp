@@ -3,6 +3,7 @@
 #include "catalog/texts.h"
 #include "library/library.h"
 #include "playback/player.h"
+#include "screens/browse/versionrules.h"
 #include "screens/details/detailrules.h"
 #include "screens/shell/uistate.h"
 #include "store/appstore.h"
@@ -13,14 +14,21 @@ void DetailsModel::setStore(AppStore *store) {
     if (m_store == store) return;
     if (m_store) disconnect(m_store, nullptr, this, nullptr);
     m_store = store;
-    if (m_store) connect(m_store, &AppStore::libChanged, this, &DetailsModel::likedChanged);
+    if (m_store) {
+        connect(m_store, &AppStore::libChanged, this, &DetailsModel::likedChanged);
+        connect(m_store, &AppStore::familiesChanged, this, &DetailsModel::versionsChanged);
+        // Offline, the versions on this computer change with the downloads.
+        connect(m_store, &AppStore::libChanged, this, &DetailsModel::versionsChanged);
+    }
     Q_EMIT inputsChanged();
     resolve();
 }
 
 void DetailsModel::setPlayer(Player *player) {
     if (m_player == player) return;
+    if (m_player) disconnect(m_player, nullptr, this, nullptr);
     m_player = player;
+    if (m_player) connect(m_player, &Player::currentChanged, this, &DetailsModel::versionsChanged);
     Q_EMIT inputsChanged();
     resolve();
 }
@@ -63,6 +71,7 @@ void DetailsModel::resolve() {
     }
     Q_EMIT changed();
     Q_EMIT likedChanged();
+    Q_EMIT versionsChanged();
     if (m_song) fetch(m_song->id, m_generation);
 }
 
@@ -117,4 +126,23 @@ void DetailsModel::addToPlaylist() {
     const qint64 id = m_song->id;
     m_ui->setDetailsSong({});
     m_ui->setPlaylistPicker(QVariantList{id});
+}
+
+QVariantList DetailsModel::versions() const {
+    QVariantList result;
+    if (!m_song || !m_store) return result;
+    const qint64 playing = m_player && m_player->current() ? m_player->current()->id : 0;
+    for (const browse::VersionRow &row : browse::versionRows(*m_store, *m_song, false, playing))
+        result.append(QVariantMap{{QStringLiteral("id"), row.id},
+                                  {QStringLiteral("title"), row.title},
+                                  {QStringLiteral("detail"), row.detail},
+                                  {QStringLiteral("duration"), row.duration},
+                                  {QStringLiteral("playing"), row.playing}});
+    return result;
+}
+
+void DetailsModel::playVersion(qint64 id) {
+    if (!m_store || !m_player) return;
+    if (m_ui) m_ui->setDetailsSong({});
+    browse::playVersion(*m_store, *m_player, id);
 }

@@ -39,6 +39,8 @@ class DetailsModel : public QObject {
     Q_PROPERTY(QVariantList panels READ panels NOTIFY changed)
     Q_PROPERTY(bool hasDetail READ hasDetail NOTIFY changed)
     Q_PROPERTY(bool liked READ liked NOTIFY likedChanged)
+    // The song's other versions: [{ id, title, detail, duration, playing }]; empty for none.
+    Q_PROPERTY(QVariantList versions READ versions NOTIFY versionsChanged)
 
 public:
     explicit DetailsModel(QObject *parent = nullptr);
@@ -57,17 +59,22 @@ public:
     QVariantList panels() const;
     bool hasDetail() const { return m_detail.has_value(); }
     bool liked() const;
+    QVariantList versions() const;
 
     // Closes the sheet and plays the song alone.
     Q_INVOKABLE void play();
     Q_INVOKABLE void toggleLike();
     // Closes the sheet and opens the picker for the song.
     Q_INVOKABLE void addToPlaylist();
+    // Closes the sheet and plays the version: in place of the playing one of its family, from
+    // the same moment, otherwise alone.
+    Q_INVOKABLE void playVersion(qint64 id);
 
 Q_SIGNALS:
     void inputsChanged();
     void changed();
     void likedChanged();
+    void versionsChanged();
 
 private:
     void resolve();

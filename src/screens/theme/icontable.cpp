@@ -60,6 +60,7 @@ const QList<IconGlyph> &table() {
         {"record.circle", "radio_button_checked", 0xe837, "selected"},
         {"square.and.arrow.up", "ios_share", 0xe6b8, "share"},
         {"square.grid.2x2", "grid_view", 0xe9b0, "browse"},
+        {"square.on.square", "filter_none", 0xe3e0, "versions"},
         {"line.3.horizontal", "drag_handle", 0xe25d, "reorder"},
         {"wifi.slash", "wifi_off", 0xe648, "offline"},
         {"person", "person", 0xe7fd, "account"},

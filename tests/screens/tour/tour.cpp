@@ -2,21 +2,23 @@
 // stop, so a person can look at every screen without running the player.
 //
 //   aurelin-tour --out DIR
+#include "catalog/families.h"
 #include "catalog/texts.h"
 #include "catalog/vaultapi.h"
 #include "fakes/demovaultprocess.h"
 #include "fakes/fakeaudioplayer.h"
+#include "lyrics/lrc.h"
+#include "lyrics/wordmatch.h"
 #include "platform/clock.h"
 #include "platform/net/clients.h"
 #include "playback/artwork/imageloader.h"
 #include "playback/player.h"
+#include "screens/browse/songmenu.h"
 #include "screens/shell/uistate.h"
 #include "screens/shellwindow.h"
 #include "screens/theme/typefaces.h"
 #include "store/appstore.h"
 #include "store/whatsnew.h"
-#include "lyrics/lrc.h"
-#include "lyrics/wordmatch.h"
 #include "tourstops.h"
 
 #include <QCommandLineParser>
@@ -259,6 +261,75 @@ struct Tour {
         co_await QCoro::sleepFor(400ms);
         shoot("29-details-panels");
         ui->setDetailsSong({});
+        co_await QCoro::sleepFor(700ms);
+
+        // A song of a few versions that share its title, one of them playing, and its sheet
+        // scrolled to the others.
+        const auto sharingTitle = [this](const Song &song) {
+            const SongSlice family = store->versionsOf(song.id);
+            const std::string key = familyKey(song.title);
+            return family.size() > 6 ? 0 : std::count_if(family.begin(), family.end(), [&key](const Song &v) {
+                return familyKey(v.title) == key;
+            });
+        };
+        const Song *versioned = nullptr;
+        for (const Song &song : store->songs())
+            if (store->versionsOf(song.id).size() >= 3 &&
+                (!versioned || sharingTitle(song) > sharingTitle(*versioned)))
+                versioned = &song;
+        if (!versioned) versioned = &store->songs().first();
+        const SongSlice versions = store->versionsOf(versioned->id);
+        const QList<qint64> queueBefore = player->queue();
+        const int indexBefore = player->qIndex();
+        const QString labelBefore = player->ctxLabel();
+        if (versions.size() > 1) {
+            player->play(QList<Song>{versions.at(versions.at(0).id == versioned->id ? 1 : 0)}, 0,
+                         QStringLiteral("tour"));
+            audio->setStatus(AudioPlayer::TimeControlStatus::Playing);
+        }
+        ui->setDetailsSong(
+            QVariantMap{{QStringLiteral("id"), versioned->id}, {QStringLiteral("nm"), versioned->nm}});
+        co_await QCoro::sleepFor(1200ms);
+        if (QQuickItem *sheet = item(QStringLiteral("detailsSheet")))
+            if (QQuickItem *others = itemNamed(sheet, QStringLiteral("otherVersions")))
+                sheet->setProperty("contentY", std::max(0.0, others->y() - 280));
+        co_await QCoro::sleepFor(400ms);
+        shoot("29a-details-other-versions");
+        ui->setDetailsSong({});
+        co_await QCoro::sleepFor(700ms);
+
+        // The whole catalog with each song's versions in one row.
+        ui->push(Route::cat(QStringLiteral("all")));
+        co_await QCoro::sleepFor(900ms);
+        QQuickItem *collapse =
+            itemNamed(item(QStringLiteral("trackListPage")), QStringLiteral("versionsButton"));
+        if (collapse) QMetaObject::invokeMethod(collapse, "clicked");
+        co_await QCoro::sleepFor(700ms);
+        shoot("29b-collapsed-list");
+        if (collapse) QMetaObject::invokeMethod(collapse, "clicked");
+        ui->back();
+
+        // The playing version's menu on the now-playing screen, and the versions it offers.
+        ui->setNowPlaying(true);
+        co_await QCoro::sleepFor(900ms);
+        if (QQuickItem *menuButton = item(QStringLiteral("npMenu")))
+            QMetaObject::invokeMethod(menuButton, "clicked");
+        co_await QCoro::sleepFor(400ms);
+        // As choosing the entry does: the song menu closes, then the versions open.
+        for (QObject *popup : window->findChildren<QObject *>(QStringLiteral("songMenu")))
+            if (popup->property("opened").toBool()) {
+                QMetaObject::invokeMethod(popup, "close");
+                if (auto *menu = popup->findChild<SongMenu *>()) menu->trigger(QStringLiteral("versions"));
+            }
+        co_await QCoro::sleepFor(600ms);
+        shoot("29c-now-playing-versions");
+        for (QObject *popup : window->findChildren<QObject *>(QStringLiteral("versionsMenu")))
+            QMetaObject::invokeMethod(popup, "close");
+        ui->setNowPlaying(false);
+        co_await QCoro::sleepFor(700ms);
+        // The stops after these go on with the queue the earlier ones left.
+        if (indexBefore >= 0) player->play(queueBefore, indexBefore, labelBefore);
+        player->pause();
         co_await QCoro::sleepFor(700ms);
 
         ui->setPlaylistPicker(QVariantList{rich->id});

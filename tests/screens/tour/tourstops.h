@@ -52,6 +52,9 @@ inline const QList<TourStop> &tourStops() {
         {"27-library-playlists", std::nullopt},
         {"28-settings-bottom", std::nullopt},
         {"29-details-panels", std::nullopt},
+        {"29a-details-other-versions", std::nullopt},
+        {"29b-collapsed-list", std::nullopt},
+        {"29c-now-playing-versions", std::nullopt},
         {"30-picker-playlists", std::nullopt},
         // The smallest window the player allows, and a wide desktop one.
         {"31-narrow-window", std::nullopt, QSize(340, 560)},
