@@ -85,9 +85,8 @@ FocusScope {
         target: screen
         property: "pull"
         to: 0
-        duration: 400
-        easing.type: Easing.OutBack
-        easing.overshoot: 0.6
+        duration: Springs.ms(Springs.PullBack)
+        easing: Springs.curve(Springs.PullBack)
     }
 
     PlayerPictures {
