@@ -4,8 +4,8 @@ import Aurelin
 
 // Frosted glass: a blurred picture of what lies behind, under a veil dark enough for the ink
 // on it, cut to the glass's rounded shape and rimmed. The picture is taken of `behind` (an item
-// that does not hold this glass, or, with `live` off, one taken while the glass is away) at a
-// quarter of its size, so the blur costs little; without shader effects the veil alone shows.
+// that does not hold this glass, or, with `live` off, one taken while the glass is away) at
+// half its size, so the blur costs little; without shader effects the veil alone shows.
 Item {
     id: root
 
@@ -16,14 +16,16 @@ Item {
     property color veil: Theme.bg
     property real veilStrength: 0.55
     // The blur's reach, in points of the picture behind.
-    property real blur: 40
+    property real blur: 48
     // On: the picture follows what is behind at every frame. Off: it is taken once when shown
     // and again on refresh(), for glass over a screen that holds still while it is up.
     property bool live: true
     // Any value that changes when the glass moves over `behind` (its y while it slides).
     property var moves
+    // Off where the glass is rimmed by what it lies under.
+    property bool rim: true
 
-    readonly property real quality: 0.25
+    readonly property real quality: 0.5
     readonly property bool frosted: root.behind !== null && root.visible
 
     function refresh() {
@@ -98,12 +100,14 @@ Item {
 
     Rectangle {
         anchors.fill: parent
+        visible: root.veilStrength > 0
         radius: root.radius
         color: Qt.rgba(root.veil.r, root.veil.g, root.veil.b, root.veilStrength)
     }
 
     GlassEdge {
         anchors.fill: parent
+        visible: root.rim
         radius: root.radius
     }
 }
