@@ -36,7 +36,9 @@ private Q_SLOTS:
         for (int y = 1; y <= 2 * margin; ++y)
             QVERIFY(alphaAt(mid, y) >= alphaAt(mid, y - 1));
         QVERIFY(std::abs(alphaAt(mid, mid) - 128) <= 1);
-        QVERIFY(std::abs(alphaAt(mid, 2 * margin + corner + 1) - 128) <= 2);
+        QVERIFY(std::abs(alphaAt(mid, 2 * margin + corner) - 128) <= 2);
+        // What a border image keeps on both sides leaves the middle to stretch.
+        QCOMPARE(side - 2 * (2 * margin + corner), 2);
         // The colour kept, premultiplied.
         const QImage red = shadowimage::draw(corner, blur, QColor(255, 0, 0, 255));
         const QRgb c = red.pixel(mid, margin);

@@ -17,7 +17,7 @@ BorderImage {
     // As far as the blur reaches past the shape (the picture's own margin, see shadowimage.h).
     readonly property int reach: Math.ceil(1.5 * Math.max(0, root.blur)) + 1
     readonly property int corner: Math.round(root.radius)
-    readonly property int edge: 2 * root.reach + root.corner + 1
+    readonly property int edge: 2 * root.reach + root.corner
 
     x: -root.reach
     y: root.drop - root.reach

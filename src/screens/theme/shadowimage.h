@@ -18,7 +18,7 @@ int reach(double blur);
 // straight edges alone, so that stretching them makes any larger shape's shadow.
 int shapeSide(int corner, double blur);
 // The picture for "corner/blur/AARRGGBB": the shape at reach() from every edge. What lies
-// within 2 × reach() + corner + 1 of an edge is kept; the middle row and column stretch.
+// within 2 × reach() + corner of an edge is kept; the middle two rows and columns stretch.
 QImage draw(int corner, double blur, const QColor &colour);
 
 } // namespace shadowimage
