@@ -533,6 +533,7 @@ FocusScope {
     SheetHost {
         objectName: "queueHost"
         anchors.fill: parent
+        scene: screen
         open: screen.ui.queueSheet
         offersMedium: true
         content: screen.queueSheet
