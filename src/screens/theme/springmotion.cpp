@@ -70,11 +70,11 @@ namespace {
 
 const std::array<SpringMotion, KindCount> &motions() {
     static const std::array<SpringMotion, KindCount> all = {
-        SpringMotion::fromResponse(0.4, 0.85),         // PullBack
-        SpringMotion::fromResponse(0.5, 0.8),          // ArtworkScale
-        SpringMotion::fromResponse(0.35, 0.85),        // PagerReturn
-        SpringMotion::overDuration(0.78, 0.92, 0.3),   // LyricsFollow
-        SpringMotion::fromResponse(0.3, 1.0),          // ToastWidth
+        SpringMotion::fromResponse(0.4, 0.85),       // PullBack
+        SpringMotion::fromResponse(0.5, 0.8),        // ArtworkScale
+        SpringMotion::fromResponse(0.35, 0.85),      // PagerReturn
+        SpringMotion::overDuration(0.78, 0.92, 0.3), // LyricsFollow
+        SpringMotion::fromResponse(0.3, 1.0),        // ToastWidth
     };
     return all;
 }

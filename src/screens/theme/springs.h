@@ -1,7 +1,8 @@
 #pragma once
 
 // The screens' springs for QML: an animation takes a spring's curve and lasts its settling
-// time, e.g. NumberAnimation { duration: Springs.ms(Springs.PullBack); easing: Springs.curve(Springs.PullBack) }.
+// time, as in
+//   NumberAnimation { duration: Springs.ms(Springs.PullBack); easing: Springs.curve(Springs.PullBack) }
 
 #include "screens/theme/springmotion.h"
 
