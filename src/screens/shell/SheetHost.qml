@@ -93,6 +93,7 @@ Item {
             radius: card.radius
             veil: Qt.rgba(20 / 255, 20 / 255, 28 / 255, 1)
             veilStrength: 0.84
+            blur: 64
         }
 
         Behavior on y {
