@@ -453,6 +453,41 @@ private:
     bool m_inside = false;
 };
 
+// A view scrolled by a steady 24 px a frame from the top down to its end and back: the time
+// between frames on the screen (the draw's, where it is the slowest part), the main thread's
+// share of each frame (polish and sync), and all its work spread over the frames.
+void scrollFigures(QQuickWindow &window, QQuickItem &view, WindowEvents &events, SceneGraphTimes &times,
+                   int total, const char *what) {
+    auto *app = dynamic_cast<TimedApp *>(qApp);
+    const double bottom = std::max(0.0, view.property("contentHeight").toDouble() - view.height());
+    std::vector<double> intervals;
+    double y = 0, step = 24;
+    qint64 last = 0;
+    const QMetaObject::Connection each = QObject::connect(&window, &QQuickWindow::frameSwapped, &view, [&] {
+        const qint64 now = nowNs();
+        if (last > 0 && int(intervals.size()) < total) intervals.push_back(double(now - last) / 1e6);
+        last = now;
+        if (y + step > bottom || y + step < 0) step = -step;
+        y += step;
+        view.setProperty("contentY", y);
+    });
+    view.setProperty("contentY", 0.0);
+    window.installEventFilter(&events);
+    events.frameMs.clear();
+    app->startTiming(times);
+    window.requestUpdate();
+    spinUntil([&] { return int(intervals.size()) >= total; }, 60000);
+    const double scrollMs = app->stopTiming();
+    window.removeEventFilter(&events);
+    QObject::disconnect(each);
+    const double busyPerFrame = scrollMs / double(std::max<std::size_t>(1, intervals.size()));
+    std::printf("%s: %.0f px of content, %zu frames\n", what, bottom + view.height(), intervals.size());
+    printFigures("  scrolling: time between frames", intervals, "<= 16.7 ms");
+    printFigures("  scrolling: main thread per frame", events.frameMs);
+    std::printf("  scrolling: all main thread work, mean per frame %.3f ms\n", busyPerFrame);
+    view.setProperty("contentY", 0.0);
+}
+
 void windowFigures(AppStore &store, Player &player, int rounds) {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     Typefaces::install();
@@ -568,9 +603,6 @@ void windowFigures(AppStore &store, Player &player, int rounds) {
     if (!crossRounds([&](bool, const Crossed &crossed) { allTabs.push_back(crossed.whole); })) return;
     printFigures("  relayout, both ways, every tab made", allTabs, "<= 16 ms");
 
-    // The wide home scrolled by a steady 24 px a frame from top to bottom and back: the time
-    // between frames on the screen (the draw's, where it is the slowest part), the main
-    // thread's share of each frame (polish and sync), and all its work spread over the frames.
     window->resize(QSize(1920, 1080));
     spinUntil([&] { return window->width() == 1920; }, 3000);
     settleFrames(20);
@@ -579,35 +611,24 @@ void windowFigures(AppStore &store, Player &player, int rounds) {
         std::fprintf(stderr, "bench: no home view\n");
         return;
     }
-    const double bottom = std::max(0.0, home->property("contentHeight").toDouble() - home->height());
-    std::vector<double> intervals, work;
-    double y = 0, step = 24;
-    qint64 last = 0;
     const int total = std::max(120, rounds * 60);
-    QObject::connect(window, &QQuickWindow::frameSwapped, home, [&] {
-        const qint64 now = nowNs();
-        if (last > 0 && int(intervals.size()) < total) {
-            intervals.push_back(double(now - last) / 1e6);
-        }
-        last = now;
-        if (y + step > bottom || y + step < 0) step = -step;
-        y += step;
-        home->setProperty("contentY", y);
-    });
-    home->setProperty("contentY", 0.0);
-    events.frameMs.clear();
-    app->startTiming(times);
-    window->requestUpdate();
-    spinUntil([&] { return int(intervals.size()) >= total; }, 60000);
-    const double scrollMs = app->stopTiming();
-    window->removeEventFilter(&events);
-    work = events.frameMs;
-    const double busyPerFrame = scrollMs / double(std::max<std::size_t>(1, intervals.size()));
-    std::printf("wide home at 1920x1080: %.0f px of content, %zu frames\n", bottom + home->height(),
-                intervals.size());
-    printFigures("  scrolling: time between frames", intervals, "<= 16.7 ms");
-    printFigures("  scrolling: main thread per frame", work);
-    std::printf("  scrolling: all main thread work, mean per frame %.3f ms\n", busyPerFrame);
+    scrollFigures(*window, *home, events, times, total, "wide home at 1920x1080");
+
+    // A long list: every song of the catalog on one page, scrolled the same way.
+    ui.push(Route::cat(QStringLiteral("all")));
+    QQuickItem *list = nullptr;
+    spinUntil(
+        [&] {
+            list = itemNamed(window->contentItem(), QStringLiteral("trackList"));
+            return list && list->isVisible();
+        },
+        5000);
+    if (!list) {
+        std::fprintf(stderr, "bench: no track list\n");
+        return;
+    }
+    settleFrames(60);
+    scrollFigures(*window, *list, events, times, total, "the list of all songs at 1920x1080");
     window->close();
 }
 

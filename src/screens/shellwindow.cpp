@@ -5,6 +5,7 @@
 #include "screens/artworkimageprovider.h"
 #include "screens/shell/uistate.h"
 #include "screens/theme/playerpictures.h"
+#include "screens/theme/shadowimage.h"
 #include "screens/x11startup.h"
 #include "store/appstore.h"
 
@@ -19,6 +20,7 @@ QQuickWindow *loadShellWindow(QQmlApplicationEngine &engine, AppStore &store, Pl
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("artwork"), new ArtworkImageProvider(store, ImageLoader::shared()));
     engine.addImageProvider(PlayerImageProvider::providerName(), new PlayerImageProvider);
+    engine.addImageProvider(ShadowImageProvider::providerName(), new ShadowImageProvider);
     // Sized before its items are made, so nothing is laid out first at no size at all.
     const QSize size = shellwindow::initialSize;
     engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)},

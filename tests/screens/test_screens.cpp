@@ -1,5 +1,6 @@
 // The screens driven as a person would, on the real QML module with a real store on fakes.
 #include "screens/theme/playerpictures.h"
+#include "screens/theme/shadowimage.h"
 #include "shellrig.h"
 #include "screens/theme/typefaces.h"
 
@@ -44,6 +45,7 @@ public Q_SLOTS:
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->addImageProvider(PlayerImageProvider::providerName(), new PlayerImageProvider);
         engine->addImageProvider(QStringLiteral("artwork"), new BlankArtwork);
+        engine->addImageProvider(ShadowImageProvider::providerName(), new ShadowImageProvider);
         qmlRegisterSingletonInstance("AurelinTest", 1, 0, "Rig", &m_rig);
     }
     // The objects go while the application and its thread pool are still there.

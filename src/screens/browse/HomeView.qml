@@ -77,7 +77,7 @@ Flickable {
     Column {
         id: column
         width: home.width
-        topPadding: 8
+        topPadding: 56
 
         // Offline mode: the way to what is on this computer.
         Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Aurelin
 
 // A recently played song in the home screen's grid: cover and title on glass, tinted while
@@ -37,13 +38,26 @@ Item {
         anchors.rightMargin: 10
         spacing: 10
 
+        // A square cover cut by the tile's own shape: round at the tile's left corners only.
         ArtworkView {
+            id: art
             width: 58
             height: 58
             songId: tile.songId
             size: 128
-            // Only the tile's own left corners are round.
-            cornerRatio: 12 / 58
+            layer.enabled: true
+            layer.effect: OpacityMask {
+                maskSource: Item {
+                    width: art.width
+                    height: art.height
+                    clip: true
+                    Rectangle {
+                        width: parent.width + 12
+                        height: parent.height
+                        radius: 12
+                    }
+                }
+            }
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter

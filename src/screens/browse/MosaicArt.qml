@@ -13,32 +13,32 @@ Item {
 
     readonly property int count: root.songs ? root.songs.length : 0
 
-    Rectangle {
-        anchors.fill: parent
-        visible: root.count === 0
-        radius: 14
-        color: Qt.rgba(1, 1, 1, 0.08)
-        Icon {
-            anchors.centerIn: parent
-            symbol: "music.note"
-            size: Math.round(root.width * 0.36)
-            color: Theme.ink3
-        }
-    }
+    readonly property real radius: root.width * 14 / 86
 
+    // One cover, or the note alone while the list is empty.
     ArtworkView {
         anchors.fill: parent
-        visible: root.count > 0 && root.count < 4
+        visible: root.count < 4
         songId: root.count > 0 ? root.songs[0] : 0
         size: root.requestSize
         cornerRatio: 14 / 86
     }
 
     // One square of four covers, its outer corners round as a single cover's are: the quarters
-    // are drawn square and the whole is cut by one rounded mask.
+    // are drawn square and the whole is cut by one rounded mask, inside one rim.
+    Rectangle {
+        anchors.fill: parent
+        visible: grid.visible
+        radius: root.radius
+        gradient: Gradient {
+            GradientStop { position: 0; color: Theme.glassEdgeTop }
+            GradientStop { position: 1; color: Theme.glassEdgeBottom }
+        }
+    }
     Grid {
         id: grid
         anchors.fill: parent
+        anchors.margins: 1
         visible: root.count >= 4
         columns: 2
         layer.enabled: visible
@@ -46,7 +46,7 @@ Item {
             maskSource: Rectangle {
                 width: grid.width
                 height: grid.height
-                radius: root.width * 14 / 86
+                radius: root.radius - 1
             }
         }
 
@@ -54,8 +54,9 @@ Item {
             model: root.count >= 4 ? 4 : 0
             ArtworkView {
                 required property int index
-                width: root.width / 2
-                height: root.height / 2
+                width: grid.width / 2
+                height: grid.height / 2
+                rim: false
                 songId: root.songs[index]
                 size: Math.round(root.requestSize / 2)
             }

@@ -31,20 +31,13 @@ Item {
             width: card.width
             height: card.width
 
-            // A soft shadow, drawn as a few widening veils: glowing in the accent colour while
-            // the song plays, dark and dropped otherwise.
-            Repeater {
-                model: 3
-                Rectangle {
-                    required property int index
-                    anchors.fill: parent
-                    anchors.margins: -(index + 1) * (card.current ? 3 : 2)
-                    anchors.topMargin: card.current ? anchors.margins : anchors.margins + 6
-                    anchors.bottomMargin: card.current ? anchors.margins : anchors.margins - 6
-                    radius: 10 + (index + 1) * 3
-                    color: card.current ? card.accent : "black"
-                    opacity: (card.current ? 0.45 : 0.35) / (3 * (index + 1))
-                }
+            // Glowing in the accent colour while the song plays, dark and dropped otherwise.
+            SoftShadow {
+                radius: 10
+                blur: card.current ? 14 : 8
+                drop: card.current ? 0 : 6
+                tint: card.current ? card.accent : "black"
+                strength: card.current ? 0.45 : 0.35
             }
 
             ArtworkView {

@@ -118,9 +118,9 @@ Item {
             id: scroller
             target: flick
             property: "contentY"
-            duration: 780
-            easing.type: Easing.BezierSpline
-            easing.bezierCurve: flick.curve
+            // A damped spring over 0.78 s, pushed at the start.
+            duration: Springs.ms(Springs.LyricsFollow)
+            easing: Springs.curve(Springs.LyricsFollow)
         }
 
         Item {

@@ -116,7 +116,7 @@ FocusScope {
                 onClicked: pane.showRequested(modelData.key)
                 contentItem: Text {
                     text: parent.text
-                    color: parent.chosen ? Theme.ink : Theme.ink3
+                    color: parent.chosen ? Theme.ink : AccentLook.quietText
                     font.pointSize: Theme.points(13)
                     font.weight: Font.DemiBold
                     verticalAlignment: Text.AlignVCenter

@@ -85,9 +85,8 @@ FocusScope {
         target: screen
         property: "pull"
         to: 0
-        duration: 400
-        easing.type: Easing.OutBack
-        easing.overshoot: 0.6
+        duration: Springs.ms(Springs.PullBack)
+        easing: Springs.curve(Springs.PullBack)
     }
 
     PlayerPictures {
@@ -555,6 +554,7 @@ FocusScope {
     SheetHost {
         objectName: "queueHost"
         anchors.fill: parent
+        scene: screen
         open: screen.ui.queueSheet
         offersMedium: true
         content: screen.queueSheet

@@ -50,23 +50,13 @@ Item {
             height: pager.side
             anchors.centerIn: parent
             scale: page.isCurrent && pager.player.state === Player.Playing ? 1 : 0.9
-            Behavior on scale { NumberAnimation { duration: 500; easing.type: Easing.OutBack; easing.overshoot: 0.8 } }
+            Behavior on scale { NumberAnimation { duration: Springs.ms(Springs.ArtworkScale); easing: Springs.curve(Springs.ArtworkScale) } }
 
-            // A dropped shadow: black at half strength, soft, 18 below.
-            // Nested veils, each wider and fainter, so the edge fades instead of stepping.
-            Repeater {
-                model: 8
-                Rectangle {
-                    required property int index
-                    readonly property real spread: (index + 1) * 3.5
-                    x: -spread
-                    y: 18 - spread
-                    width: art.width + 2 * spread
-                    height: art.height + 2 * spread
-                    radius: 18 + spread
-                    color: "black"
-                    opacity: 0.5 * 0.16 * (1 - index / 8)
-                }
+            SoftShadow {
+                radius: 18
+                blur: 30
+                drop: 18
+                strength: 0.5
             }
             ArtworkView {
                 objectName: "pageArtwork"
@@ -76,10 +66,6 @@ Item {
                 picture: page.isCurrent ? pictures.artwork : ""
                 size: 640
                 cornerRatio: 18 / 340
-            }
-            GlassEdge {
-                anchors.fill: parent
-                radius: 18
             }
         }
     }
@@ -92,9 +78,10 @@ Item {
 
         Behavior on x {
             enabled: model.motion !== "none"
+            // A turn eases out; a page let go springs back.
             NumberAnimation {
-                duration: model.motion === "turn" ? 260 : 350
-                easing.type: model.motion === "turn" ? Easing.OutQuad : Easing.OutCubic
+                duration: model.motion === "turn" ? 260 : Springs.ms(Springs.PagerReturn)
+                easing: model.motion === "turn" ? Springs.eased(Easing.OutQuad) : Springs.curve(Springs.PagerReturn)
             }
         }
 

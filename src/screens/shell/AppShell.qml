@@ -325,6 +325,7 @@ FocusScope {
     SheetHost {
         objectName: "detailsHost"
         anchors.fill: parent
+        scene: shell
         open: shell.ui.detailsSong !== null
         content: shell.detailsSheet
         onDismissed: shell.ui.detailsSong = null
@@ -332,6 +333,7 @@ FocusScope {
     SheetHost {
         objectName: "pickerHost"
         anchors.fill: parent
+        scene: shell
         open: shell.ui.playlistPicker !== null
         offersMedium: true
         content: shell.playlistPicker
@@ -399,8 +401,12 @@ FocusScope {
         shown: shell.catalogEmpty
     }
 
+    // Beside the shell rather than in it, so its glass can show all of the shell blurred.
     ToastLayer {
-        anchors.fill: parent
+        parent: shell.parent
+        anchors.fill: shell
+        z: shell.z + 1
+        scene: shell
         store: shell.store
     }
 

@@ -12,6 +12,10 @@ Item {
     property bool offersMedium: false
     property bool large: true
 
+    // The screen the sheet rises over, seen blurred through the card; a picture of it is
+    // taken each time the sheet opens, while the card is still below the edge.
+    property Item scene: null
+
     signal dismissed()
 
     readonly property real sheetHeight: host.large ? host.height - 44 : Math.max(320, host.height * 0.5)
@@ -23,7 +27,12 @@ Item {
     readonly property bool raised: host.open && host.risen
 
     visible: !host.settled
-    onOpenChanged: if (host.open) host.large = !host.offersMedium
+    onOpenChanged: {
+        if (!host.open)
+            return
+        host.large = !host.offersMedium
+        glass.refresh()
+    }
 
     // Up, the sheet has the keys, as a dialog has: the arrows and letters of the screen
     // beneath (which close or seek the full screen) wait until it has gone, and then the item
@@ -72,9 +81,20 @@ Item {
         x: (host.width - width) / 2
         y: host.raised ? host.height - host.sheetHeight + Math.max(-40, card.dragOffset) : host.height
         radius: 24
-        color: Qt.rgba(20 / 255, 20 / 255, 28 / 255, 0.98)
-        border.color: Theme.hairline
-        border.width: 1
+        color: "transparent"
+
+        // Thin enough to show the colours of the screen beneath, too thick to read its text.
+        GlassMaterial {
+            id: glass
+            anchors.fill: parent
+            behind: host.scene
+            live: false
+            moves: Qt.point(card.x, card.y)
+            radius: card.radius
+            veil: Qt.rgba(20 / 255, 20 / 255, 28 / 255, 1)
+            veilStrength: 0.84
+            blur: 64
+        }
 
         Behavior on y {
             enabled: !grab.active

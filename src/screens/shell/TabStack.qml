@@ -74,6 +74,8 @@ Item {
         objectName: "backButton"
         symbol: "chevron.left"
         size: 40
+        // The page's rows pass beneath it.
+        behind: stack
         x: 12
         y: 6
         visible: stack.depth > 1

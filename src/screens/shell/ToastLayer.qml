@@ -7,6 +7,9 @@ Item {
     id: root
 
     required property AppStore store
+    // Everything the toast may float over, blurred through its glass; the layer must not be
+    // inside it.
+    property Item scene: null
 
     // The text stays while the toast leaves.
     property string text
@@ -30,6 +33,7 @@ Item {
         objectName: "toast"
         text: root.text
         kind: root.kind
+        behind: root.scene
         width: implicitWidth
         anchors.horizontalCenter: parent.horizontalCenter
         y: root.shown ? root.height - 130 - height : root.height + 8
@@ -38,7 +42,7 @@ Item {
 
         Behavior on y { NumberAnimation { duration: 320; easing.type: Easing.OutCubic } }
         Behavior on opacity { NumberAnimation { duration: 260 } }
-        // A new text in a shown toast settles like a critically damped spring of 0.3 s.
-        Behavior on width { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+        // A new text in a shown toast: the width follows a critically damped spring.
+        Behavior on width { NumberAnimation { duration: Springs.ms(Springs.ToastWidth); easing: Springs.curve(Springs.ToastWidth) } }
     }
 }

@@ -6,8 +6,21 @@ import Aurelin
 Rectangle {
     id: root
 
+    // What passes beneath the glass, shown blurred through it; null where only the backdrop,
+    // blurred already, lies beneath.
+    property Item behind: null
+
     radius: height / 2
     color: Theme.glassTint
+
+    GlassMaterial {
+        anchors.fill: parent
+        visible: root.behind !== null
+        behind: root.behind
+        radius: root.radius
+        veilStrength: 0
+        rim: false
+    }
 
     Rectangle {
         anchors.fill: parent

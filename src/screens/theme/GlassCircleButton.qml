@@ -13,6 +13,8 @@ Button {
     property real size: 44
     property real iconSize: Math.round(root.size * 0.42)
     property color tint: Theme.ink
+    // What scrolls beneath the button, shown blurred through its glass.
+    property Item behind: null
 
     implicitWidth: size
     implicitHeight: size
@@ -45,6 +47,7 @@ Button {
 
     background: GlassCapsule {
         radius: width / 2
+        behind: root.behind
 
         Rectangle {
             anchors.fill: parent

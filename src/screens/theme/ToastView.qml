@@ -8,6 +8,8 @@ Item {
     property string text
     // "ok" for a tick, "err" for a warning, anything else for none.
     property string kind
+    // What the toast floats over, seen blurred through its glass.
+    property Item behind: null
 
     // The toast keeps clear of the screen's edges; longer messages wrap instead.
     property real maxWidth: parent ? parent.width - 48 : 382
@@ -16,8 +18,12 @@ Item {
     implicitWidth: row.implicitWidth + 32
     implicitHeight: row.implicitHeight + 20
 
-    GlassCapsule {
+    // Dark enough that its ink keeps 5:1 over anything beneath, white included.
+    GlassMaterial {
         anchors.fill: parent
+        behind: root.behind
+        veilStrength: 0.62
+        moves: root.y
     }
 
     Row {

@@ -51,7 +51,9 @@ QList<QColor> AccentLook::barGrounds(const QColor &tone) {
 }
 
 QList<QColor> AccentLook::sheetGrounds() {
-    return {contrast::over(withAlpha(sheetCard, 0.98), background)};
+    // The card's veil over the blurred screen beneath, from the window's colour to white.
+    return {contrast::over(withAlpha(sheetCard, 0.84), background),
+            contrast::over(withAlpha(sheetCard, 0.84), QColor(Qt::white))};
 }
 
 QList<QColor> AccentLook::paneGrounds(const QColor &tone) {

@@ -119,8 +119,10 @@ Item {
                 compare(item.objectName, "queueRow:" + expected[i][0])
                 compare(titleOf(item).text, expected[i][1])
             }
-            // The playing song's title takes the player's accent; the others are plain ink.
-            compare(titleOf(row(sheet, 0)).color, Rig.player.accent.a)
+            // The playing song's title takes the player's accent, as legible over the sheet's glass
+            // as the contrast rule makes it; the others are plain ink.
+            compare(String(titleOf(row(sheet, 0)).color), String(AccentLook.sheetText))
+            verify(String(AccentLook.sheetText) !== String(Theme.ink))
             compare(titleOf(row(sheet, 1)).color, Theme.ink)
             verify(!findChild(row(sheet, 0), "queueHandle").visible)
             verify(findChild(row(sheet, 1), "queueHandle").visible)

@@ -14,6 +14,25 @@ Item {
         id: toastComponent
         ToastView {}
     }
+    // Black and white stripes, three pixels each: what a toast may float over (a list's text).
+    Component {
+        id: stripesComponent
+        Rectangle {
+            width: 430
+            height: 120
+            color: "black"
+            Repeater {
+                model: 72
+                Rectangle {
+                    required property int index
+                    x: index * 6
+                    width: 3
+                    height: 120
+                    color: "white"
+                }
+            }
+        }
+    }
     Component {
         id: headComponent
         SectionHead { width: 430 }
@@ -96,6 +115,34 @@ Item {
             compare(texts.length, data.icon === "" ? 1 : 2)
             if (data.icon !== "")
                 compare(texts[0], data.icon)
+        }
+
+        function luminance(r, g, b) {
+            const lin = c => { c /= 255; return c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4) }
+            return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b)
+        }
+
+        // Over busy content the toast shows it blurred, not see-through, and dark enough that
+        // its ink keeps 4.5:1 over every pixel of its glass.
+        function test_toastGlassBlursWhatIsBehind() {
+            const stripes = createTemporaryObject(stripesComponent, root)
+            const toast = createTemporaryObject(toastComponent, root, {
+                text: "saved \"a long enough song title\"", kind: "ok", behind: stripes, x: 40, y: 40 })
+            waitForRendering(toast)
+            tryVerify(() => toast.width > 200)
+            const picture = grabImage(root)
+            let lowest = 255, highest = 0, worst = 1e9
+            const ink = luminance(243, 243, 249)
+            // A line through the glass above the text, clear of the rim and the round ends.
+            for (let x = toast.x + toast.height; x < toast.x + toast.width - toast.height; ++x) {
+                const c = picture.pixel(x, toast.y + 4)
+                const grey = (c.r + c.g + c.b) * 255 / 3
+                lowest = Math.min(lowest, grey)
+                highest = Math.max(highest, grey)
+                worst = Math.min(worst, (ink + 0.05) / (luminance(c.r * 255, c.g * 255, c.b * 255) + 0.05))
+            }
+            verify(highest - lowest < 24, "stripes show through: " + lowest + " to " + highest)
+            verify(worst >= 4.5, "ink over the glass at " + worst.toFixed(2) + ":1")
         }
 
         function test_longToastWrapsInsideTheWindow() {
