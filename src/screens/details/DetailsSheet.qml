@@ -157,7 +157,7 @@ Flickable {
                                 width: parent.width
                                 elide: Text.ElideRight
                                 text: version.modelData.title
-                                color: version.modelData.playing ? sheet.player.accent.a : Theme.ink
+                                color: version.modelData.playing ? AccentLook.sheetText : Theme.ink
                                 font.pointSize: Theme.points(13.5)
                                 font.weight: Font.DemiBold
                             }
@@ -174,7 +174,7 @@ Flickable {
                             anchors.verticalCenter: parent.verticalCenter
                             anchors.right: duration.left
                             anchors.rightMargin: 10
-                            color: sheet.player.accent.a
+                            color: AccentLook.sheetText
                             paused: sheet.player.state !== Player.Playing && sheet.player.state !== Player.Loading
                         }
                         FiguresText {
