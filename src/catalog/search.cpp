@@ -18,8 +18,7 @@ void appendLine(std::string &out, const QString &text) {
 }
 
 QString hayText(const Song &song) {
-    return searchKey(song.era.value_or(QString()) + QLatin1Char(' ') + song.prod.value_or(QString()) +
-                     QLatin1Char(' ') + song.author);
+    return searchKey(song.era() + QLatin1Char(' ') + song.prod() + QLatin1Char(' ') + song.author());
 }
 
 // The first occurrence of needle in [at, end), or null. Sixteen candidate positions at a time:
@@ -93,10 +92,10 @@ SearchKeys SearchKeys::of(const QList<Song> &songs) {
     keys.m_hay.reserve(std::size_t(songs.size()) * 32);
     for (const Song &song : songs) {
         keys.m_qStart.push_back(std::uint32_t(keys.m_q.size()));
-        appendLine(keys.m_q, song.q);
+        appendLine(keys.m_q, song.q());
         keys.m_hayStart.push_back(std::uint32_t(keys.m_hay.size()));
         appendLine(keys.m_hay, hayText(song));
-        keys.m_plays.push_back(song.plays);
+        keys.m_plays.push_back(song.plays());
     }
     keys.m_qStart.push_back(std::uint32_t(keys.m_q.size()));
     keys.m_hayStart.push_back(std::uint32_t(keys.m_hay.size()));

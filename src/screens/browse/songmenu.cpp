@@ -43,26 +43,26 @@ void SongMenu::trigger(const QString &key) {
     if (key == QLatin1String("play")) {
         browse::playFromMenu(*m_player, target, chosen->items, chosen->index, chosen->label);
     } else if (key == QLatin1String("playNext")) {
-        m_player->playNext(target.id);
+        m_player->playNext(target.id());
     } else if (key == QLatin1String("addToQueue")) {
-        m_player->addToQueue(target.id);
+        m_player->addToQueue(target.id());
     } else if (key == QLatin1String("viewQueue")) {
         if (m_ui) {
             m_ui->setNowPlaying(true);
             m_ui->setQueueSheet(true);
         }
     } else if (key == QLatin1String("like")) {
-        m_store->toggleLike(target.id);
+        m_store->toggleLike(target.id());
     } else if (key == QLatin1String("addToPlaylist")) {
-        if (m_ui) m_ui->setPlaylistPicker(QVariantList{target.id});
+        if (m_ui) m_ui->setPlaylistPicker(QVariantList{target.id()});
     } else if (key == QLatin1String("removeFromPlaylist")) {
-        if (!chosen->removable.isEmpty()) m_store->removeFromPlaylist(chosen->removable, target.id);
+        if (!chosen->removable.isEmpty()) m_store->removeFromPlaylist(chosen->removable, target.id());
     } else if (key == QLatin1String("removeDownload")) {
-        m_store->removeDownload(target.id);
+        m_store->removeDownload(target.id());
     } else if (key == QLatin1String("download")) {
         m_store->download(target);
     } else if (key == QLatin1String("goToEra")) {
-        if (m_ui && target.eraKey) m_ui->push(Route::era(*target.eraKey));
+        if (m_ui && !target.eraKey().isNull()) m_ui->push(Route::era(target.eraKey()));
     } else if (key == QLatin1String("details")) {
         if (m_ui) m_ui->setDetailsSong(songMap(target));
     } else if (key == QLatin1String("share")) {
