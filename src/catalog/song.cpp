@@ -36,6 +36,10 @@ QString Song::shared(SharedText which) const {
     return TextPool::text(m_shared[which]);
 }
 
+QString Song::sharedText(quint32 number) {
+    return TextPool::text(number);
+}
+
 void Song::setOwn(OwnText which, const QString &text) {
     m_own = rebuilt(m_own, which, text, nullptr);
 }

@@ -122,6 +122,8 @@ public:
     quint32 sharedNumber(SharedText which) const { return m_shared[which]; }
     // The repeated text by its place, for code that treats them all alike.
     QString shared(SharedText which) const;
+    // The repeated text of a pool number.
+    static QString sharedText(quint32 number);
 
 private:
     friend class SongBuilder;

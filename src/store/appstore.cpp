@@ -228,19 +228,23 @@ AppStore::PreparedCatalog AppStore::prepareCatalog(const QList<Song> &songs) {
             if (!isBlocked(song)) kept.append(song);
     }
 
+    // Era keys and texts are repeated texts: gathered by their pool numbers, which equal texts share.
     struct EraBuild {
         int count = 0;
         QList<qsizetype> positions;
-        QSet<QString> raw;
+        QSet<quint32> raw;
+        QString key;
     };
-    QHash<QString, EraBuild> building;
+    QHash<quint32, EraBuild> building;
     for (qsizetype i = 0; i < kept.size(); ++i) {
         const Song &song = kept.at(i);
-        if (song.eraKey().isNull()) continue;
-        EraBuild &entry = building[song.eraKey()];
+        const quint32 key = song.sharedNumber(Song::EraKey);
+        if (key == 0) continue;
+        EraBuild &entry = building[key];
+        if (entry.count == 0) entry.key = song.eraKey();
         entry.count += 1;
         entry.positions.append(i);
-        if (!song.era().isNull()) entry.raw.insert(song.era());
+        if (const quint32 era = song.sharedNumber(Song::Era); era != 0) entry.raw.insert(era);
     }
     QHash<QString, EraInfo> eras;
     eras.reserve(building.size());
@@ -248,8 +252,12 @@ AppStore::PreparedCatalog AppStore::prepareCatalog(const QList<Song> &songs) {
         std::stable_sort(it->positions.begin(), it->positions.end(), [&kept](qsizetype a, qsizetype b) {
             return kept.at(a).plays() > kept.at(b).plays();
         });
-        eras.insert(it.key(),
-                    EraInfo{it.key(), it->count, SongSlice(kept, std::move(it->positions)), std::move(it->raw)});
+        QSet<QString> raw;
+        raw.reserve(it->raw.size());
+        for (const quint32 era : std::as_const(it->raw))
+            raw.insert(Song::sharedText(era));
+        eras.insert(it->key,
+                    EraInfo{it->key, it->count, SongSlice(kept, std::move(it->positions)), std::move(raw)});
     }
     SongIndex byId(kept);
     return PreparedCatalog{std::move(kept), std::move(byId), std::move(eras)};
