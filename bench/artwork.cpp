@@ -61,9 +61,9 @@ void BM_BackdropOf(benchmark::State &state) {
 
 Song songWithImage() {
     Song song;
-    song.id = 1;
-    song.cat = QStringLiteral("misc");
-    song.img = QStringLiteral("images/cover.jpg");
+    song.setId(1);
+    song.setCat(QStringLiteral("misc"));
+    song.setImg(QStringLiteral("images/cover.jpg"));
     return song;
 }
 

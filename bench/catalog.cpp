@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <malloc.h>
 #include <optional>
 #include <simdjson.h>
 #include <sys/resource.h>
@@ -57,6 +58,12 @@ double currentRssMiB() {
     for (const QByteArray &line : status.readAll().split('\n'))
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
+}
+
+// Bytes the heap hands out now, small blocks and mapped ones together.
+double heapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
 }
 
 // The reference: a plain parse of the same bytes. Argument 1 reuses one parser between
@@ -281,6 +288,40 @@ bool syncsFromTheVault(int tracks, int latencyMs, int rounds) {
     return true;
 }
 
+// Decoding and applying the catalog as a ratio to a warm plain parse of the same bytes, the two
+// alternating round by round so both meet the same load on the machine.
+void decodeAndApplyRatio() {
+    net::QtHttpClient http;
+    VaultAPI api(http);
+    ManualClock clock;
+    AppStore store(api, clock, g_dir->path());
+    simdjson::dom::parser parser;
+    std::vector<double> parse, load;
+    QElapsedTimer timer;
+    for (int round = 0; round < 11; ++round) {
+        timer.start();
+        simdjson::dom::element root;
+        if (parser.parse(g_catalogBytes.constData(), size_t(g_catalogBytes.size())).get(root) !=
+            simdjson::SUCCESS)
+            return;
+        benchmark::DoNotOptimize(root);
+        parse.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.start();
+        auto cache = decodeCatalogCache(g_catalogBytes);
+        store.applyCatalog(cache->songs, cache->fetched);
+        load.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cache.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+    std::sort(parse.begin(), parse.end());
+    std::sort(load.begin(), load.end());
+    const double p = parse[parse.size() / 2], l = load[load.size() / 2];
+    std::printf("decode + apply %.1f ms, warm plain parse %.1f ms (medians of 11 alternating rounds): %.1f x "
+                "(goal <= 5 x)\n",
+                l, p, l / p);
+}
+
 // Median and 99th percentile over many rounds of typical queries: whole words, two- and
 // three-word phrases and the two- or three-letter prefixes typed on the way.
 void searchLatency() {
@@ -294,7 +335,7 @@ void searchLatency() {
     const qsizetype stride = std::max<qsizetype>(1, g_songs.size() / 97);
     for (qsizetype i = 0; i < g_songs.size(); i += stride) {
         const Song &song = g_songs[i];
-        const QStringList words = song.q.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList words = song.q().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.size() < 2) continue;
         if (queries.size() < 8)
             queries << words.first();
@@ -394,13 +435,16 @@ int main(int argc, char **argv) {
     // memory; only then keep the file's bytes around for the repeated rounds below.
     // What the process holds before any catalog, so the catalog's own share can be read off.
     const double baseRss = currentRssMiB();
-    double loadedRss = 0, loadPeak = 0;
+    double loadedRss = 0, loadPeak = 0, songBytes = 0;
     {
+        const double heapBefore = heapBytes();
         auto cache = readCatalogCache(file);
         if (!cache) {
             std::fprintf(stderr, "bench: the fetched catalog does not decode\n");
             return 1;
         }
+        // Only the decoded songs are left of the read: the file and the parse are let go.
+        songBytes = (heapBytes() - heapBefore) / double(cache->songs.size());
         net::QtHttpClient http;
         VaultAPI api(http);
         ManualClock clock;
@@ -422,6 +466,10 @@ int main(int argc, char **argv) {
     std::printf("resident memory with the catalog loaded in a store: %.1f MiB (peak while loading %.1f MiB; "
                 "%.1f MiB before loading)\n",
                 loadedRss, loadPeak, baseRss);
+    std::printf(
+        "bytes per song in memory, records + texts (heap held by the decoded songs): %.0f (goal <= 400); "
+        "with the store's indexes, by resident memory: %.0f\n",
+        songBytes, (loadedRss - baseRss) * 1024.0 * 1024.0 / double(g_songs.size()));
 
     if (sync && !syncsFromTheVault(tracks, latencyMs, rounds)) return 1;
 
@@ -438,6 +486,7 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("decode_and_apply", BM_DecodeAndApply)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("write_catalog_json", BM_WriteCatalogFile)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
+    decodeAndApplyRatio();
     if (search) searchLatency();
     std::printf("peak resident memory of the benchmark: %.1f MiB\n", peakRssMiB());
     benchmark::Shutdown();

@@ -159,8 +159,8 @@ int main(int argc, char **argv) {
     QList<::Song> catalog;
     for (int i = 0; i < catalogSize; ++i) {
         ::Song s;
-        s.id = i < songCount ? songs[std::size_t(i)].id : 1001 + qint64(i - songCount) * 3;
-        s.plays = qint64(random.bounded(8000));
+        s.setId(i < songCount ? songs[std::size_t(i)].id : 1001 + qint64(i - songCount) * 3);
+        s.setPlays(qint64(random.bounded(8000)));
         catalog.append(s);
     }
     std::shuffle(catalog.begin(), catalog.end(), std::mt19937(7));

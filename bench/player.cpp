@@ -93,7 +93,7 @@ int benchStartUp() {
 
     QList<Song> picked;
     for (const Song &song : store.songs())
-        if (song.dur >= 60 && picked.size() < 2) picked.append(song);
+        if (song.dur() >= 60 && picked.size() < 2) picked.append(song);
     if (picked.size() < 2) {
         std::fprintf(stderr, "bench: the catalog has no two songs of a minute or more\n");
         return 1;
@@ -105,12 +105,12 @@ int benchStartUp() {
     request.url = *api.audioURL(local);
     const net::Result result = QCoro::waitFor(http.send(request));
     const auto *response = std::get_if<net::Response>(&result);
-    const QString rel = QStringLiteral("downloads/") + QString::number(local.id) + QStringLiteral(".audio");
+    const QString rel = QStringLiteral("downloads/") + QString::number(local.id()) + QStringLiteral(".audio");
     if (!response || response->status != 200 || !files::writeAtomically(dir.filePath(rel), response->body)) {
-        std::fprintf(stderr, "bench: could not download song %lld\n", local.id);
+        std::fprintf(stderr, "bench: could not download song %lld\n", local.id());
         return 1;
     }
-    store.downloadFinished(local.id, rel, response->body.size());
+    store.downloadFinished(local.id(), rel, response->body.size());
 
     MpvAudioPlayer av(QStringLiteral("null"));
     if (!av.isValid()) {
@@ -120,8 +120,8 @@ int benchStartUp() {
     Player player(av, nullptr, Clock::system());
     player.setStore(&store);
 
-    const auto fromFile = timeToPlaying(player, av, local.id);
-    const auto fromStream = timeToPlaying(player, av, streamed.id);
+    const auto fromFile = timeToPlaying(player, av, local.id());
+    const auto fromStream = timeToPlaying(player, av, streamed.id());
     if (!fromFile || !fromStream) {
         std::fprintf(stderr, "bench: a load did not reach the state playing\n");
         return 1;
@@ -148,10 +148,10 @@ int benchTicks() {
                                            {}});
     AppStore store(api, clock, dir.path());
     Song song;
-    song.id = 1;
-    song.nm = QStringLiteral("an hour");
-    song.path = QStringLiteral("1.mp3");
-    song.dur = 3600;
+    song.setId(1);
+    song.setNm(QStringLiteral("an hour"));
+    song.setPath(QStringLiteral("1.mp3"));
+    song.setDur(3600);
     store.applyCatalog({song}, clock.now());
 
     fakes::FakeAudioPlayer av;
@@ -193,12 +193,12 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
 
 Song tone(qint64 id, int ms) {
     Song s;
-    s.id = id;
-    s.title = QStringLiteral("tone %1").arg(id);
-    s.nm = s.title;
-    s.cat = QStringLiteral("misc");
-    s.path = QStringLiteral("tones/%1hz-%2ms.wav").arg(300 + 100 * id).arg(ms);
-    s.dur = (ms + 999) / 1000;
+    s.setId(id);
+    s.setTitle(QStringLiteral("tone %1").arg(id));
+    s.setNm(s.title());
+    s.setCat(QStringLiteral("misc"));
+    s.setPath(QStringLiteral("tones/%1hz-%2ms.wav").arg(300 + 100 * id).arg(ms));
+    s.setDur((ms + 999) / 1000);
     return s;
 }
 
@@ -323,7 +323,7 @@ int benchRestore() {
     }
     QList<Song> queue;
     for (const Song &song : songs)
-        if (song.dur >= 120 && queue.size() < 50) queue.append(song);
+        if (song.dur() >= 120 && queue.size() < 50) queue.append(song);
     if (queue.size() < 2) {
         std::fprintf(stderr, "bench: the catalog has too few long songs\n");
         return 1;
@@ -335,21 +335,21 @@ int benchRestore() {
     const net::Result result = QCoro::waitFor(http.send(request));
     const auto *response = std::get_if<net::Response>(&result);
     const QString rel =
-        QStringLiteral("downloads/") + QString::number(queue.at(1).id) + QStringLiteral(".wav");
+        QStringLiteral("downloads/") + QString::number(queue.at(1).id()) + QStringLiteral(".wav");
     if (!response || response->status != 200 || !files::writeAtomically(dir.filePath(rel), response->body)) {
-        std::fprintf(stderr, "bench: could not download song %lld\n", queue.at(1).id);
+        std::fprintf(stderr, "bench: could not download song %lld\n", queue.at(1).id());
         return 1;
     }
     {
         AppStore store(api, Clock::system(), dir.path());
-        store.downloadFinished(queue.at(1).id, rel, response->body.size());
+        store.downloadFinished(queue.at(1).id(), rel, response->body.size());
         QThreadPool::globalInstance()->waitForDone();
     }
 
     auto restoreOnce = [&](int index) -> std::optional<double> {
         SavedQueue saved;
         for (const Song &song : queue)
-            saved.queue.append(song.id);
+            saved.queue.append(song.id());
         saved.source = saved.queue;
         saved.qIndex = index;
         saved.ctxLabel = QStringLiteral("bench");

@@ -217,14 +217,14 @@ Library lived(const QList<Song> &songs) {
     for (int i = 0; i < Library::historyLimit; ++i) {
         // Favourites come back often: plays cluster on a few hundred songs.
         const Song &song = songs.at((qsizetype(i) * 7919 % 400) * std::max<qsizetype>(1, n / 400) % n);
-        lib.history.append({song.id, at});
-        lib.playCounts[songKey(song.id)] += 1;
+        lib.history.append({song.id(), at});
+        lib.playCounts[songKey(song.id())] += 1;
         at += 200;
     }
     for (int i = 0; i < 250; ++i) {
         const Song &song = songs.at((qsizetype(i) * 104729) % n);
-        lib.likes.append(song.id);
-        lib.likedAt[songKey(song.id)] = 1'690'000'000.0 + i;
+        lib.likes.append(song.id());
+        lib.likedAt[songKey(song.id())] = 1'690'000'000.0 + i;
     }
     for (int p = 0; p < 12; ++p) {
         Playlist playlist;
@@ -232,7 +232,7 @@ Library lived(const QList<Song> &songs) {
         playlist.name = QStringLiteral("mix %1").arg(p + 1);
         playlist.created = 1'690'000'000.0 + p;
         for (int i = 0; i < 60; ++i)
-            playlist.songs.append(songs.at((qsizetype(p) * 1000 + qsizetype(i) * 613) % n).id);
+            playlist.songs.append(songs.at((qsizetype(p) * 1000 + qsizetype(i) * 613) % n).id());
         lib.playlists.append(playlist);
     }
     return lib;
@@ -271,9 +271,9 @@ void homeSelections(AppStore &store, Player &player, int runs) {
     for (int i = 0; i < runs; ++i) {
         Library lib = store.lib();
         const Song &song = songs.at((qsizetype(i) * 15485863) % songs.size());
-        lib.history.append({song.id, 1'700'000'000.0 + i});
+        lib.history.append({song.id(), 1'700'000'000.0 + i});
         if (lib.history.size() > Library::historyLimit) lib.history.removeFirst();
-        lib.playCounts[songKey(song.id)] += 50;
+        lib.playCounts[songKey(song.id())] += 50;
         {
             const QSignalBlocker quiet(&store);
             store.setLib(lib);

@@ -208,8 +208,9 @@ int child(const QString &dataFolder, int argc, char **argv) {
             [[fallthrough]];
         case FilledHomeFrame:
             if (filled.swappedNs == 0 || filledClear.swappedNs == 0) break;
-            std::printf("filled-home-frame %lld %.1f\n", static_cast<long long>(filled.swappedNs.load()),
-                        statusMiB("VmRSS"));
+            std::printf("filled-home-frame %lld %.1f %.1f %.1f\n",
+                        static_cast<long long>(filled.swappedNs.load()), statusMiB("VmRSS"),
+                        statusMiB("RssAnon"), statusMiB("RssFile"));
             std::printf("filled-home-clear-frame %lld\n", static_cast<long long>(filledClear.swappedNs.load()));
             std::fflush(stdout);
             next = Done;
@@ -237,6 +238,7 @@ int bareChild(int argc, char **argv) {
     const FirstSwap firstSwap(*window);
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&app, &firstSwap] {
         std::printf("first-frame %lld\n", static_cast<long long>(firstSwap.ns(monotonicNs())));
+        std::printf("bare-memory 0 %.1f %.1f\n", statusMiB("VmRSS"), statusMiB("RssAnon"));
         std::fflush(stdout);
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     });
@@ -244,24 +246,35 @@ int bareChild(int argc, char **argv) {
     return app.exec();
 }
 
-// The bare window's first frame in a new process of this program, in ms from its start.
-std::optional<double> bareFirstFrame(const QString &self) {
+// The bare window's first frame in a new process of this program, in ms from its start, and
+// its resident and own memory then.
+struct BareStart {
+    double firstFrameMs = 0, rssMiB = 0, anonMiB = 0;
+};
+
+std::optional<BareStart> bareFirstFrame(const QString &self) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const qint64 started = monotonicNs();
     process.start(self, {QStringLiteral("--bare-child")});
     if (!process.waitForFinished(30000) || process.exitCode() != 0) return std::nullopt;
+    std::optional<BareStart> bare;
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
         if (parts.size() >= 2 && parts.first() == "first-frame")
-            return double(parts.at(1).toLongLong() - started) / 1e6;
+            bare.emplace().firstFrameMs = double(parts.at(1).toLongLong() - started) / 1e6;
+        else if (bare && parts.size() >= 4 && parts.first() == "bare-memory") {
+            bare->rssMiB = parts.at(2).toDouble();
+            bare->anonMiB = parts.at(3).toDouble();
+        }
     }
-    return std::nullopt;
+    return bare;
 }
 
 struct Figures {
     QList<double> application, objects, loaded, first, bareFirst, ratio, catalog, splashGone;
     QList<double> rss, rssAnon, rssFile, filledHome, filledHomeRss, filledHomeClear;
+    QList<double> catalogRatio, filledHomeRatio, filledHomeAnon, filledHomeFile, bareRss, bareAnon;
 };
 
 void printRow(const char *what, QList<double> values, const char *unit, const char *goal = nullptr) {
@@ -302,12 +315,15 @@ int main(int argc, char **argv) {
     Figures figures;
     for (int round = 0; round < rounds; ++round) {
         // Alternating, so both meet the same load on the machine.
-        const std::optional<double> bare = bareFirstFrame(self);
-        if (!bare) {
+        const std::optional<BareStart> bareStart = bareFirstFrame(self);
+        if (!bareStart) {
             std::fprintf(stderr, "bench: the bare window failed in round %d\n", round);
             return 1;
         }
+        const double *bare = &bareStart->firstFrameMs;
         figures.bareFirst.append(*bare);
+        figures.bareRss.append(bareStart->rssMiB);
+        figures.bareAnon.append(bareStart->anonMiB);
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const qint64 started = monotonicNs();
@@ -326,16 +342,20 @@ int main(int argc, char **argv) {
             else if (parts.first() == "first-frame") {
                 figures.first.append(ms);
                 figures.ratio.append(ms / *bare);
-            }
-            else if (parts.first() == "catalog-frame") figures.catalog.append(ms);
-            else if (parts.first() == "splash-gone-frame") {
+            } else if (parts.first() == "catalog-frame") {
+                figures.catalog.append(ms);
+                figures.catalogRatio.append(ms / *bare);
+            } else if (parts.first() == "splash-gone-frame") {
                 figures.splashGone.append(ms);
                 figures.rss.append(parts.value(2).toDouble());
                 figures.rssAnon.append(parts.value(3).toDouble());
                 figures.rssFile.append(parts.value(4).toDouble());
             } else if (parts.first() == "filled-home-frame") {
                 figures.filledHome.append(ms);
+                figures.filledHomeRatio.append(ms / *bare);
                 figures.filledHomeRss.append(parts.value(2).toDouble());
+                figures.filledHomeAnon.append(parts.value(3).toDouble());
+                figures.filledHomeFile.append(parts.value(4).toDouble());
             } else if (parts.first() == "filled-home-clear-frame") {
                 figures.filledHomeClear.append(ms);
             }
@@ -349,12 +369,18 @@ int main(int argc, char **argv) {
     printRow("a bare Controls window's first frame", figures.bareFirst, "ms");
     printRow("first frame, the player's to the bare", figures.ratio, "x", "<= 1.3 x");
     printRow("to first frame with the catalog", figures.catalog, "ms", "<= 800 ms");
+    printRow("  as a ratio to the bare window's", figures.catalogRatio, "x", "<= 2.5 x");
     printRow("to first frame without the splash", figures.splashGone, "ms");
     printRow("resident memory then", figures.rss, "MiB", "<= 150 MB");
     printRow("  of it the process's own", figures.rssAnon, "MiB");
     printRow("  of it mapped files", figures.rssFile, "MiB");
     printRow("to first frame of the filled home", figures.filledHome, "ms", "<= 900 ms");
+    printRow("  as a ratio to the bare window's", figures.filledHomeRatio, "x", "<= 3 x");
     printRow("  and with the splash faded out", figures.filledHomeClear, "ms");
-    printRow("resident memory then", figures.filledHomeRss, "MiB");
+    printRow("resident memory then", figures.filledHomeRss, "MiB", "<= 190 MiB");
+    printRow("  of it the process's own", figures.filledHomeAnon, "MiB", "<= 64 MiB");
+    printRow("  of it mapped files", figures.filledHomeFile, "MiB");
+    printRow("a bare Controls window's resident memory", figures.bareRss, "MiB");
+    printRow("  of it its own", figures.bareAnon, "MiB");
     return 0;
 }

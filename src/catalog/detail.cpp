@@ -230,22 +230,22 @@ Detail applySavedLyrics(Detail detail, const std::optional<DetailLyrics> &saved)
 
 Detail offlineDetail(const Song &song) {
     Detail d;
-    d.id = song.id;
-    d.alt = song.alt;
-    d.disp = song.disp;
-    d.sub = song.sub;
-    d.prod = song.prod;
-    d.eng = song.eng;
-    d.loc = song.loc;
-    d.rec = song.rec;
-    d.rel = song.rel;
-    d.prev = song.prev;
-    d.leaked = song.leaked;
-    d.leakType = song.leakType;
-    d.up = song.up;
-    d.src = song.src;
-    d.plays = song.plays;
-    d.created = song.created;
+    d.id = song.id();
+    d.alt = song.alt();
+    d.disp = presentText(song.disp());
+    d.sub = presentText(song.sub());
+    d.prod = presentText(song.prod());
+    d.eng = presentText(song.eng());
+    d.loc = presentText(song.loc());
+    d.rec = presentText(song.rec());
+    d.rel = presentText(song.rel());
+    d.prev = presentText(song.prev());
+    d.leaked = presentText(song.leaked());
+    d.leakType = presentText(song.leakType());
+    d.up = presentText(song.up());
+    d.src = presentText(song.src());
+    d.plays = song.plays();
+    d.created = presentText(song.created());
     d.fetchedAt = 0;
     return d;
 }

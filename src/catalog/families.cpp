@@ -246,11 +246,11 @@ std::vector<SongFamilies::Entry> SongFamilies::entriesOf(const QList<Song> &song
     for (qsizetype i = songs.size() - 1; i >= 0; --i) {
         const Song &song = songs.at(i);
         Entry &entry = entries[std::size_t(i)];
-        entry.title = song.title;
-        entry.alt = song.alt;
+        entry.title = song.title();
+        entry.alt = song.alt();
         // The id index keeps the later of two rows with one id; the earlier one is never shown.
-        entry.counted = !later.contains(song.id);
-        later.insert(song.id);
+        entry.counted = !later.contains(song.id());
+        later.insert(song.id());
     }
     return entries;
 }

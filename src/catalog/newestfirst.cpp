@@ -4,9 +4,8 @@
 
 namespace {
 
-const QString &createdOf(const Song &song) {
-    static const QString none;
-    return song.created ? *song.created : none;
+QString createdOf(const Song &song) {
+    return song.created();
 }
 
 // Far above any real archive; a larger count from the server grows the list as it fills.

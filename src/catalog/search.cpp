@@ -3,6 +3,7 @@
 #include "catalog/keyscan.h"
 #include "catalog/texts.h"
 
+#include <QHash>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -17,9 +18,15 @@ void appendLine(std::string &out, const QString &text) {
     out.push_back('\n');
 }
 
+// The pool numbers of the texts a song's second buffer holds.
+struct HayTexts {
+    quint32 era, prod, author;
+    friend bool operator==(const HayTexts &, const HayTexts &) = default;
+    friend size_t qHash(const HayTexts &t, size_t seed) { return qHashMulti(seed, t.era, t.prod, t.author); }
+};
+
 QString hayText(const Song &song) {
-    return searchKey(song.era.value_or(QString()) + QLatin1Char(' ') + song.prod.value_or(QString()) +
-                     QLatin1Char(' ') + song.author);
+    return searchKey(song.era() + QLatin1Char(' ') + song.prod() + QLatin1Char(' ') + song.author());
 }
 
 // The first occurrence of needle in [at, end), or null. Sixteen candidate positions at a time:
@@ -91,12 +98,19 @@ SearchKeys SearchKeys::of(const QList<Song> &songs) {
     keys.m_plays.reserve(std::size_t(songs.size()));
     keys.m_q.reserve(std::size_t(songs.size()) * 32);
     keys.m_hay.reserve(std::size_t(songs.size()) * 32);
+    // The era, producers and artist are repeated texts: each combination is normalised once.
+    QHash<HayTexts, QByteArray> hays;
     for (const Song &song : songs) {
         keys.m_qStart.push_back(std::uint32_t(keys.m_q.size()));
-        appendLine(keys.m_q, song.q);
+        appendLine(keys.m_q, song.q());
         keys.m_hayStart.push_back(std::uint32_t(keys.m_hay.size()));
-        appendLine(keys.m_hay, hayText(song));
-        keys.m_plays.push_back(song.plays);
+        const HayTexts combination{song.sharedNumber(Song::Era), song.sharedNumber(Song::Prod),
+                                   song.sharedNumber(Song::Author)};
+        auto hay = hays.constFind(combination);
+        if (hay == hays.cend()) hay = hays.insert(combination, hayText(song).toUtf8());
+        keys.m_hay.append(hay->constData(), std::size_t(hay->size()));
+        keys.m_hay.push_back('\n');
+        keys.m_plays.push_back(song.plays());
     }
     keys.m_qStart.push_back(std::uint32_t(keys.m_q.size()));
     keys.m_hayStart.push_back(std::uint32_t(keys.m_hay.size()));

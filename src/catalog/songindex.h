@@ -16,7 +16,7 @@ public:
     explicit SongIndex(const QList<Song> &songs) : m_songs(songs) {
         m_positions.reserve(songs.size());
         for (qsizetype i = 0; i < songs.size(); ++i)
-            m_positions.insert(songs.at(i).id, i);
+            m_positions.insert(songs.at(i).id(), i);
     }
 
     qsizetype size() const { return m_positions.size(); }

@@ -1,5 +1,7 @@
 #include "catalog/songjson.h"
 
+#include "catalog/songtexts.h"
+
 #include <array>
 
 namespace {
@@ -44,8 +46,8 @@ constexpr std::array<std::string_view, KeyCount> keyNames = {
     "src",   "alt",   "disp",   "sub",  "lyr", "wt",  "est",  "nm",     "q",        "eraKey",
 };
 
-void optionalText(json::Writer &w, Key key, const std::optional<QString> &value) {
-    if (value) w.key(keyNames[key]).string(*value);
+void optionalText(json::Writer &w, Key key, const QString &value) {
+    if (!value.isNull()) w.key(keyNames[key]).string(value);
 }
 
 struct Decoder {
@@ -53,20 +55,10 @@ struct Decoder {
     SongTextPool *pool = nullptr;
     bool ok = true;
 
-    bool sharedText(Key key, QString &out) {
-        std::string_view s;
-        if (!slots[key] || slots[key]->get(s) != simdjson::SUCCESS) return ok = false;
-        out = pool ? pool->text(s) : json::toQString(s);
+    bool utf8(Key key, std::string_view &out) {
+        if (!slots[key] || slots[key]->get(out) != simdjson::SUCCESS) return ok = false;
         return true;
     }
-    bool sharedOptionalText(Key key, std::optional<QString> &out) {
-        if (!slots[key]) return true;
-        std::string_view s;
-        if (slots[key]->get(s) != simdjson::SUCCESS) return ok = false;
-        out = pool ? pool->text(s) : json::toQString(s);
-        return true;
-    }
-
     bool integer(Key key, qint64 &out) {
         int64_t n = 0;
         if (!slots[key] || slots[key]->get(n) != simdjson::SUCCESS) return ok = false;
@@ -77,75 +69,102 @@ struct Decoder {
         if (!slots[key] || slots[key]->get(out) != simdjson::SUCCESS) return ok = false;
         return true;
     }
-    bool text(Key key, QString &out) {
-        std::string_view s;
-        if (!slots[key] || slots[key]->get(s) != simdjson::SUCCESS) return ok = false;
-        out = json::toQString(s);
-        return true;
-    }
-    bool optionalText(Key key, std::optional<QString> &out) {
-        if (!slots[key]) return true;
+    // A repeated text, required or not: its number in the pool, 0 when absent.
+    bool shared(Key key, bool required, quint32 &out) {
+        if (!slots[key]) {
+            if (required) return ok = false;
+            out = 0;
+            return true;
+        }
         std::string_view s;
         if (slots[key]->get(s) != simdjson::SUCCESS) return ok = false;
-        out = json::toQString(s);
+        out = pool ? pool->number(s) : TextPool::internUtf8(s);
         return true;
     }
-    bool list(Key key, QStringList &out) {
-        json::Array array;
-        if (!slots[key] || slots[key]->get(array) != simdjson::SUCCESS) return ok = false;
-        for (json::Element item : array) {
-            std::string_view s;
-            if (item.get(s) != simdjson::SUCCESS) return ok = false;
-            out.append(json::toQString(s));
+    // One of the song's own texts into the block being built.
+    bool own(Key key, bool required, SongTextsBuilder &texts) {
+        if (!slots[key]) {
+            if (required) return ok = false;
+            texts.addAbsent();
+            return true;
         }
+        std::string_view s;
+        if (slots[key]->get(s) != simdjson::SUCCESS) return ok = false;
+        texts.addUtf8(s);
         return true;
     }
 };
+
+struct SharedKey {
+    Key key;
+    Song::SharedText field;
+    bool required;
+};
+
+constexpr std::array<SharedKey, Song::SharedCount> sharedKeys = {{
+    {Author, Song::Author, true},
+    {Len, Song::Len, false},
+    {CatKey, Song::Cat, true},
+    {Era, Song::Era, false},
+    {Prod, Song::Prod, false},
+    {Eng, Song::Eng, false},
+    {Loc, Song::Loc, false},
+    {Rec, Song::Rec, false},
+    {Rel, Song::Rel, false},
+    {Prev, Song::Prev, false},
+    {Leaked, Song::Leaked, false},
+    {LeakType, Song::LeakType, false},
+    {Up, Song::Up, false},
+    {Src, Song::Src, false},
+    {Disp, Song::Disp, false},
+    {Sub, Song::Sub, false},
+    {EraKey, Song::EraKey, false},
+}};
 
 } // namespace
 
 void writeSong(json::Writer &w, const Song &s) {
     w.startObject();
-    w.key(keyNames[Id]).int64(s.id);
-    w.key(keyNames[Title]).string(s.title);
-    w.key(keyNames[Author]).string(s.author);
-    w.key(keyNames[Path]).string(s.path);
-    optionalText(w, Img, s.img);
-    w.key(keyNames[Dur]).int64(s.dur);
-    optionalText(w, Len, s.len);
-    w.key(keyNames[CatKey]).string(s.cat);
-    optionalText(w, Era, s.era);
-    optionalText(w, Created, s.created);
-    w.key(keyNames[Plays]).int64(s.plays);
-    optionalText(w, Prod, s.prod);
-    optionalText(w, Eng, s.eng);
-    optionalText(w, Loc, s.loc);
-    optionalText(w, Rec, s.rec);
-    optionalText(w, Rel, s.rel);
-    optionalText(w, Prev, s.prev);
-    optionalText(w, Leaked, s.leaked);
-    optionalText(w, LeakType, s.leakType);
-    optionalText(w, Up, s.up);
-    optionalText(w, Src, s.src);
+    w.key(keyNames[Id]).int64(s.id());
+    w.key(keyNames[Title]).string(s.title());
+    w.key(keyNames[Author]).string(s.author());
+    w.key(keyNames[Path]).string(s.path());
+    optionalText(w, Img, s.img());
+    w.key(keyNames[Dur]).int64(s.dur());
+    optionalText(w, Len, s.len());
+    w.key(keyNames[CatKey]).string(s.cat());
+    optionalText(w, Era, s.era());
+    optionalText(w, Created, s.created());
+    w.key(keyNames[Plays]).int64(s.plays());
+    optionalText(w, Prod, s.prod());
+    optionalText(w, Eng, s.eng());
+    optionalText(w, Loc, s.loc());
+    optionalText(w, Rec, s.rec());
+    optionalText(w, Rel, s.rel());
+    optionalText(w, Prev, s.prev());
+    optionalText(w, Leaked, s.leaked());
+    optionalText(w, LeakType, s.leakType());
+    optionalText(w, Up, s.up());
+    optionalText(w, Src, s.src());
     w.key(keyNames[Alt]).startArray();
-    for (const QString &alt : s.alt)
+    for (const QString &alt : s.alt())
         w.string(alt);
     w.endArray();
-    optionalText(w, Disp, s.disp);
-    optionalText(w, Sub, s.sub);
-    w.key(keyNames[Lyr]).boolean(s.lyr);
-    w.key(keyNames[Wt]).boolean(s.wt);
-    w.key(keyNames[Est]).boolean(s.est);
-    w.key(keyNames[Nm]).string(s.nm);
-    w.key(keyNames[Q]).string(s.q);
-    optionalText(w, EraKey, s.eraKey);
+    optionalText(w, Disp, s.disp());
+    optionalText(w, Sub, s.sub());
+    w.key(keyNames[Lyr]).boolean(s.lyr());
+    w.key(keyNames[Wt]).boolean(s.wt());
+    w.key(keyNames[Est]).boolean(s.est());
+    w.key(keyNames[Nm]).string(s.nm());
+    w.key(keyNames[Q]).string(s.q());
+    optionalText(w, EraKey, s.eraKey());
     w.endObject();
 }
 
-const QString &SongTextPool::text(std::string_view utf8) {
+quint32 SongTextPool::number(std::string_view utf8) {
     const QByteArrayView key(utf8.data(), qsizetype(utf8.size()));
-    auto it = m_texts.find(key);
-    if (it == m_texts.end()) it = m_texts.insert(key, json::toQString(utf8));
+    auto it = m_numbers.constFind(key);
+    if (it == m_numbers.cend()) it = m_numbers.insert(key, TextPool::internUtf8(utf8));
     return *it;
 }
 
@@ -167,16 +186,46 @@ std::optional<Song> readSong(const json::Object &object, SongTextPool *pool) {
         }
     }
     Song s;
-    d.integer(Id, s.id) && d.text(Title, s.title) && d.sharedText(Author, s.author) && d.text(Path, s.path) &&
-        d.optionalText(Img, s.img) && d.integer(Dur, s.dur) && d.optionalText(Len, s.len) &&
-        d.sharedText(CatKey, s.cat) && d.sharedOptionalText(Era, s.era) &&
-        d.optionalText(Created, s.created) && d.integer(Plays, s.plays) && d.optionalText(Prod, s.prod) &&
-        d.optionalText(Eng, s.eng) && d.optionalText(Loc, s.loc) && d.optionalText(Rec, s.rec) &&
-        d.optionalText(Rel, s.rel) && d.optionalText(Prev, s.prev) && d.optionalText(Leaked, s.leaked) &&
-        d.sharedOptionalText(LeakType, s.leakType) && d.sharedOptionalText(Up, s.up) &&
-        d.optionalText(Src, s.src) && d.list(Alt, s.alt) && d.sharedOptionalText(Disp, s.disp) &&
-        d.sharedOptionalText(Sub, s.sub) && d.boolean(Lyr, s.lyr) && d.boolean(Wt, s.wt) &&
-        d.boolean(Est, s.est) && d.text(Nm, s.nm) && d.text(Q, s.q) && d.sharedOptionalText(EraKey, s.eraKey);
-    if (!d.ok) return std::nullopt;
+    SongBuilder build(s);
+    qint64 id = 0, dur = 0, plays = 0;
+    bool lyr = false, wt = false, est = false;
+    if (!(d.integer(Id, id) && d.integer(Dur, dur) && d.integer(Plays, plays) && d.boolean(Lyr, lyr) &&
+          d.boolean(Wt, wt) && d.boolean(Est, est)))
+        return std::nullopt;
+    s.setId(id);
+    s.setDur(dur);
+    s.setPlays(plays);
+    s.setLyr(lyr);
+    s.setWt(wt);
+    s.setEst(est);
+    for (const SharedKey &k : sharedKeys) {
+        quint32 number = 0;
+        if (!d.shared(k.key, k.required, number)) return std::nullopt;
+        build.setShared(k.field, number);
+    }
+
+    thread_local SongTextsBuilder texts;
+    texts.clear();
+    std::string_view title, nm;
+    if (!d.utf8(Title, title) || !d.utf8(Nm, nm)) return std::nullopt;
+    texts.addUtf8(title);
+    if (!(d.own(Path, true, texts) && d.own(Img, false, texts) && d.own(Created, false, texts)))
+        return std::nullopt;
+    // Most display names are the title itself.
+    if (nm == title) {
+        build.setNmIsTitle();
+        texts.addAbsent();
+    } else {
+        texts.addUtf8(nm);
+    }
+    if (!d.own(Q, true, texts)) return std::nullopt;
+    json::Array alts;
+    if (!d.slots[Alt] || d.slots[Alt]->get(alts) != simdjson::SUCCESS) return std::nullopt;
+    for (json::Element item : alts) {
+        std::string_view alt;
+        if (item.get(alt) != simdjson::SUCCESS) return std::nullopt;
+        texts.addUtf8(alt);
+    }
+    build.setOwnBlock(texts.finish());
     return s;
 }

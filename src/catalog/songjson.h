@@ -6,21 +6,23 @@
 #include "catalog/song.h"
 #include "platform/json.h"
 
+#include <string_view>
+
 #include <QByteArrayView>
 #include <QHash>
 
 void writeSong(json::Writer &writer, const Song &song);
-// Texts that repeat across a whole catalog (artist, category, era, subcategory, display
-// category, leak kind, uploader) decoded once and shared by every song that carries them.
-// Keys point into the parsed document, which must outlive the pool.
+// The repeated texts met while decoding one document, by their bytes there, so each is looked
+// up in the process-wide pool once per document rather than once per song. Keys point into the
+// parsed document, which must outlive it.
 class SongTextPool {
 public:
-    const QString &text(std::string_view utf8);
+    quint32 number(std::string_view utf8);
 
 private:
-    QHash<QByteArrayView, QString> m_texts;
+    QHash<QByteArrayView, quint32> m_numbers;
 };
 
 // Nothing when a required key is missing or any key has the wrong type. A pool, when given,
-// shares the repeating texts between the songs decoded with it.
+// is used for the repeated texts of every song decoded with it.
 std::optional<Song> readSong(const json::Object &object, SongTextPool *pool = nullptr);

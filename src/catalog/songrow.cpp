@@ -143,55 +143,56 @@ qint64 intValue(const std::optional<json::Element> &value) {
 Song songFromRow(const json::Object &row, const QSet<qint64> &lyricIds) {
     const Columns col = collect(row);
     Song s;
-    s.id = intValue(col[Id]);
+    s.setId(intValue(col[Id]));
 
     std::optional<QString> sub = textOf(col[Subc]);
     if (!sub) sub = textOf(col[Subc2]);
-    if (sub && !sub->isEmpty()) s.sub = sub->toLower();
+    if (sub && !sub->isEmpty()) s.setSub(sub->toLower());
 
-    if (s.sub == QLatin1String("stem")) {
-        s.cat = QStringLiteral("stems");
+    if (s.sub() == QLatin1String("stem")) {
+        s.setCat(QStringLiteral("stems"));
     } else {
         const QString source = textOf(col[SourceCategory]).value_or(QString()).toLower();
-        s.cat = sourceCategoryMap().value(source, QStringLiteral("misc"));
+        s.setCat(sourceCategoryMap().value(source, QStringLiteral("misc")));
     }
 
-    s.dur = intValue(col[DurationSeconds]);
-    s.len = textOf(col[Length]);
-    if (!s.len && s.dur >= 1) s.len = QString::number(s.dur / 60) + QLatin1Char(':') + pad2(s.dur % 60);
+    s.setDur(intValue(col[DurationSeconds]));
+    s.setLen(textOf(col[Length]).value_or(QString()));
+    if (s.len().isNull() && s.dur() >= 1)
+        s.setLen(QString::number(s.dur() / 60) + QLatin1Char(':') + pad2(s.dur() % 60));
 
     if (const auto era = textOf(col[Era])) {
         const QString trimmed = trimSpacesAndTabs(*era);
-        if (!trimmed.isEmpty()) s.era = trimmed;
+        if (!trimmed.isEmpty()) s.setEra(trimmed);
     }
     const auto title = textOf(col[Title]);
-    s.title = title ? trimSpacesAndTabs(*title) : QStringLiteral("Untitled");
+    s.setTitle(title ? trimSpacesAndTabs(*title) : QStringLiteral("Untitled"));
     const auto author = textOf(col[Author]);
-    s.author = author ? trimSpacesAndTabs(*author) : VaultProfile::active().defaultArtist;
-    s.path = textOf(col[SongPath]).value_or(QString());
-    s.img = textOf(col[ImagePath]);
-    s.created = textOf(col[CreatedAt]);
-    s.plays = intValue(col[WeeklyPlays]);
-    s.prod = creditText(col[Producers]);
-    s.eng = creditText(col[Engineers]);
-    s.loc = creditText(col[RecordingLocations]);
-    s.rec = dateListText(col[RecordDates]);
-    s.rel = dateListText(col[ReleaseDate]);
-    s.prev = dateListText(col[PreviewDate]);
-    s.leaked = dateListText(col[DateLeaked]);
-    s.leakType = creditText(col[LeakType]);
-    s.up = creditText(col[UploadedBy]);
-    s.src = textOf(col[Source]);
-    s.alt = altTitles({col[Alt], col[Alt2]});
-    s.disp = textOf(col[Disp]);
+    s.setAuthor(author ? trimSpacesAndTabs(*author) : VaultProfile::active().defaultArtist);
+    s.setPath(textOf(col[SongPath]).value_or(QString()));
+    s.setImg(textOf(col[ImagePath]).value_or(QString()));
+    s.setCreated(textOf(col[CreatedAt]).value_or(QString()));
+    s.setPlays(intValue(col[WeeklyPlays]));
+    s.setProd(creditText(col[Producers]).value_or(QString()));
+    s.setEng(creditText(col[Engineers]).value_or(QString()));
+    s.setLoc(creditText(col[RecordingLocations]).value_or(QString()));
+    s.setRec(dateListText(col[RecordDates]).value_or(QString()));
+    s.setRel(dateListText(col[ReleaseDate]).value_or(QString()));
+    s.setPrev(dateListText(col[PreviewDate]).value_or(QString()));
+    s.setLeaked(dateListText(col[DateLeaked]).value_or(QString()));
+    s.setLeakType(creditText(col[LeakType]).value_or(QString()));
+    s.setUp(creditText(col[UploadedBy]).value_or(QString()));
+    s.setSrc(textOf(col[Source]).value_or(QString()));
+    s.setAlt(altTitles({col[Alt], col[Alt2]}));
+    s.setDisp(textOf(col[Disp]).value_or(QString()));
 
-    s.lyr = lyricIds.contains(s.id);
-    s.wt = col[Wtv] && !col[Wtv]->is_null();
-    s.est = isTrue(col[Est]);
+    s.setLyr(lyricIds.contains(s.id()));
+    s.setWt(col[Wtv] && !col[Wtv]->is_null());
+    s.setEst(isTrue(col[Est]));
 
-    s.nm = displayName(s.title);
-    s.q = searchKey(s.alt.isEmpty() ? s.title + QLatin1Char(' ')
-                                    : s.title + QLatin1Char(' ') + s.alt.join(QLatin1Char(' ')));
-    s.eraKey = eraKeyFor(s.era);
+    s.setNm(displayName(s.title()));
+    s.setQ(searchKey(s.alt().isEmpty() ? s.title() + QLatin1Char(' ')
+                                       : s.title() + QLatin1Char(' ') + s.alt().join(QLatin1Char(' '))));
+    s.setEraKey(eraKeyFor(presentText(s.era())).value_or(QString()));
     return s;
 }

@@ -4,6 +4,8 @@
 #include "catalog/vaultprofile.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -325,29 +327,43 @@ bool isBlocked(const Song &song) {
         if (first.known && !mayHold(text)) return false;
         return text.contains(word, Qt::CaseInsensitive);
     };
-    auto hasOpt = [&has](const std::optional<QString> &text) { return text && has(*text); };
-    if (has(song.title) || has(song.author) || hasOpt(song.prod) || hasOpt(song.eng) || hasOpt(song.up) ||
-        has(song.path) || hasOpt(song.img) || hasOpt(song.disp) || hasOpt(song.src) || hasOpt(song.loc) ||
-        hasOpt(song.leakType))
+    // The repeated texts are judged once per distinct text: most songs share them.
+    thread_local QString judgedFor;
+    thread_local std::vector<std::int8_t> verdicts; // by pool number: -1 unknown, 0 clean, 1 holds the word
+    if (judgedFor != word) {
+        judgedFor = word;
+        verdicts.clear();
+    }
+    auto sharedHas = [&](Song::SharedText which) {
+        const quint32 number = song.sharedNumber(which);
+        if (number == 0) return false;
+        if (number >= verdicts.size()) verdicts.resize(std::size_t(number) + 1024, -1);
+        std::int8_t &verdict = verdicts[number];
+        if (verdict < 0) verdict = has(song.shared(which)) ? 1 : 0;
+        return verdict == 1;
+    };
+    if (has(song.title()) || sharedHas(Song::Author) || sharedHas(Song::Prod) || sharedHas(Song::Eng) ||
+        sharedHas(Song::Up) || has(song.path()) || has(song.img()) || sharedHas(Song::Disp) ||
+        sharedHas(Song::Src) || sharedHas(Song::Loc) || sharedHas(Song::LeakType))
         return true;
-    for (const QString &alt : song.alt)
+    for (const QString &alt : song.alt())
         if (has(alt)) return true;
     return false;
 }
 
 bool isInstrumentalVariant(const Song &song) {
-    if (song.sub && instrumentalSubs().contains(song.sub->toLower())) return true;
-    const QString &t = song.title;
+    if (!song.sub().isNull() && instrumentalSubs().contains(song.sub().toLower())) return true;
+    const QString t = song.title();
     if (!t.contains(QLatin1Char('[')) && !t.contains(QLatin1Char('(')) && !t.contains(QLatin1Char('{')))
         return false;
     return instrumentalPattern().match(t).hasMatch();
 }
 
 std::optional<QString> coverEra(const Song &song) {
-    if (song.cat == QLatin1String("released")) return std::nullopt;
+    if (song.cat() == QLatin1String("released")) return std::nullopt;
     const VaultProfile &profile = VaultProfile::active();
-    if (song.eraKey && profile.eraSlugs.contains(*song.eraKey)) return song.eraKey;
-    const QString e = trimSpacesAndTabs(song.era.value_or(QString())).toLower();
+    if (!song.eraKey().isNull() && profile.eraSlugs.contains(song.eraKey())) return song.eraKey();
+    const QString e = trimSpacesAndTabs(song.era()).toLower();
     if (e.isEmpty()) return std::nullopt;
     for (const auto &[alias, title] : profile.eraCoverAliases) {
         const bool matches = alias.size() >= 5 ? e.contains(alias)

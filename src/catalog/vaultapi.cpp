@@ -480,20 +480,20 @@ std::optional<QUrl> urlOf(const std::optional<QString> &text) {
 } // namespace
 
 std::optional<QString> VaultAPI::audioAddress(const Song &song) const {
-    const QString text = startsWithHttp(song.path) ? song.path
-                                                   : m_endpoints.mediaBase + QStringLiteral("songs/") +
-                                                         withoutLeadingSlashes(song.path);
+    const QString text = startsWithHttp(song.path()) ? song.path()
+                                                     : m_endpoints.mediaBase + QStringLiteral("songs/") +
+                                                           withoutLeadingSlashes(song.path());
     if (!validURLText(text)) return std::nullopt;
     return text;
 }
 
 std::optional<QString> VaultAPI::imageAddress(const Song &song) const {
-    if (!song.img || song.img->isEmpty()) return std::nullopt;
+    if (song.img().isNull() || song.img().isEmpty()) return std::nullopt;
     QString text;
-    if (startsWithHttp(*song.img)) {
-        text = *song.img;
+    if (startsWithHttp(song.img())) {
+        text = song.img();
     } else {
-        QString rest = withoutLeadingSlashes(*song.img);
+        QString rest = withoutLeadingSlashes(song.img());
         if (!rest.startsWith(QLatin1String("images/")) &&
             !rest.startsWith(QLatin1String("playlist-covers/")) &&
             !rest.startsWith(QLatin1String("liked-songs/")))

@@ -5,9 +5,8 @@
 
 namespace {
 
-const QString &createdText(const Song &song) {
-    static const QString none;
-    return song.created ? *song.created : none;
+QString createdText(const Song &song) {
+    return song.created();
 }
 
 } // namespace
@@ -65,17 +64,17 @@ void stableOrder(Sort::Value order, List &list, SongOf songOf) {
         QCollator collator; // the user's locale
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         // Compared directly: the C locale's collation keys would not ignore case.
-        by([&collator](const Song &a, const Song &b) { return collator.compare(a.nm, b.nm) < 0; });
+        by([&collator](const Song &a, const Song &b) { return collator.compare(a.nm(), b.nm()) < 0; });
         break;
     }
     case Sort::Plays:
-        by([](const Song &a, const Song &b) { return a.plays > b.plays; });
+        by([](const Song &a, const Song &b) { return a.plays() > b.plays(); });
         break;
     case Sort::Longest:
-        by([](const Song &a, const Song &b) { return a.dur > b.dur; });
+        by([](const Song &a, const Song &b) { return a.dur() > b.dur(); });
         break;
     case Sort::Shortest:
-        by([](const Song &a, const Song &b) { return a.dur < b.dur; });
+        by([](const Song &a, const Song &b) { return a.dur() < b.dur(); });
         break;
     }
 }

@@ -226,9 +226,9 @@ Ranking::Ranking(const Index &index, const QList<Song> &playable) {
     m_order.assign(index.trackCount(), unplayable);
     for (qsizetype p = 0; p < playable.size(); ++p) {
         const Song &song = playable.at(p);
-        const auto it = std::lower_bound(index.m_ids.begin(), index.m_ids.end(), song.id);
-        if (it == index.m_ids.end() || *it != song.id) continue;
-        const std::uint64_t bonus = std::uint64_t(std::clamp<qint64>(song.plays, 0, 5000));
+        const auto it = std::lower_bound(index.m_ids.begin(), index.m_ids.end(), song.id());
+        if (it == index.m_ids.end() || *it != song.id()) continue;
+        const std::uint64_t bonus = std::uint64_t(std::clamp<qint64>(song.plays(), 0, 5000));
         const std::uint64_t order = ((5000 - bonus) << 32) | std::uint64_t(p);
         std::uint64_t &slot = m_order[std::size_t(it - index.m_ids.begin())];
         slot = std::min(slot, order);

@@ -43,10 +43,10 @@ void Player::publishNowPlaying() {
         return;
     }
     NowPlayingInfo info;
-    info.songId = m_current->id;
-    info.title = m_current->nm;
-    info.artist = m_current->author;
-    info.album = m_current->era && !m_current->era->isEmpty() ? *m_current->era : fallbackAlbum;
+    info.songId = m_current->id();
+    info.title = m_current->nm();
+    info.artist = m_current->author();
+    info.album = !m_current->era().isEmpty() ? m_current->era() : fallbackAlbum;
     info.duration = m_duration;
     info.elapsed = m_currentTime;
     info.rate = m_state == State::Playing ? 1 : 0;

@@ -18,16 +18,11 @@ bool sameImage(const QImage &a, const QImage &b) {
 QVariantMap songMap(const std::optional<Song> &song) {
     if (!song) return {};
     return {
-        {QStringLiteral("id"), song->id},
-        {QStringLiteral("nm"), song->nm},
-        {QStringLiteral("title"), song->title},
-        {QStringLiteral("author"), song->author},
-        {QStringLiteral("era"), song->era.value_or(QString())},
-        {QStringLiteral("eraKey"), song->eraKey.value_or(QString())},
-        {QStringLiteral("cat"), song->cat},
-        {QStringLiteral("dur"), song->dur},
-        {QStringLiteral("lyr"), song->lyr},
-        {QStringLiteral("wt"), song->wt},
+        {QStringLiteral("id"), song->id()},       {QStringLiteral("nm"), song->nm()},
+        {QStringLiteral("title"), song->title()}, {QStringLiteral("author"), song->author()},
+        {QStringLiteral("era"), song->era()},     {QStringLiteral("eraKey"), song->eraKey()},
+        {QStringLiteral("cat"), song->cat()},     {QStringLiteral("dur"), song->dur()},
+        {QStringLiteral("lyr"), song->lyr()},     {QStringLiteral("wt"), song->wt()},
     };
 }
 
@@ -103,7 +98,7 @@ void Player::loadTrack(qint64 id, bool startPlaying) {
     m_counted = false;
     m_countFrom = 0;
     setCurrentTime(0);
-    setDuration(double(song.dur));
+    setDuration(double(song.dur()));
     setState(State::Loading);
 
     std::optional<QUrl> url = m_store->localFileURL(song);
@@ -122,7 +117,7 @@ void Player::loadTrack(qint64 id, bool startPlaying) {
 void Player::afterLoad(const Song &song) {
     const double now = m_clock.now();
     setClockStamp(now);
-    m_scrob = Scrob{song.id, qint64(std::trunc(now)), 0, std::nullopt, false, false};
+    m_scrob = Scrob{song.id(), qint64(std::trunc(now)), 0, std::nullopt, false, false};
     schedulePresence(true);
     loadArtwork(song);
     publishNowPlaying();

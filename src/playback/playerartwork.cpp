@@ -38,7 +38,7 @@ QCoro::Task<> Player::artworkTask(Song song, quint64 generation) {
     auto loading = loader->loadImage(song, artworkSize);
     const std::optional<QImage> image = co_await loading;
     if (!self || generation != m_artGen) co_return;
-    if (!m_current || m_current->id != song.id) co_return;
+    if (!m_current || m_current->id() != song.id()) co_return;
     if (!image || image->isNull()) {
         publishNowPlaying();
         co_return;
@@ -47,7 +47,7 @@ QCoro::Task<> Player::artworkTask(Song song, quint64 generation) {
 
     // The look, and the file the desktop's display reads, are made off the main thread.
     const QImage picture = *image;
-    const QString path = artworkFilePath(song.id);
+    const QString path = artworkFilePath(song.id());
     auto saving = QtConcurrent::run([path, picture] {
         if (path.isEmpty()) return false;
         if (QFileInfo::exists(path)) return true;
@@ -62,7 +62,7 @@ QCoro::Task<> Player::artworkTask(Song song, quint64 generation) {
     const ArtworkLook look = co_await looking;
     const bool saved = co_await saving;
     if (!self || generation != m_artGen) co_return;
-    if (!m_current || m_current->id != song.id) co_return;
+    if (!m_current || m_current->id() != song.id()) co_return;
     setAccent(look.accent);
     setBackdrop(look.backdrop.value_or(QImage()));
     if (saved) m_artUrl = QUrl::fromLocalFile(path);

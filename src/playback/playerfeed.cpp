@@ -22,7 +22,7 @@ constexpr double shortestScrobbled = 30;
 constexpr double scrobbleAfterHeard = 240;
 
 double lengthOf(double duration, const Song &song) {
-    return duration > 0 ? duration : double(song.dur);
+    return duration > 0 ? duration : double(song.dur());
 }
 
 std::optional<QUrl> eraCoverURL(const Song &song) {
@@ -43,7 +43,7 @@ void Player::setLifecycle(AppLifecycle *lifecycle) {
 }
 
 void Player::announceNowPlaying() {
-    if (!m_scrob || m_scrob->np || !m_current || m_current->id != m_scrob->id) return;
+    if (!m_scrob || m_scrob->np || !m_current || m_current->id() != m_scrob->id) return;
     // Marked before sending, so a client that is off or signed out still costs this load its
     // notice; switching Last.fm on mid-song sends nothing for that song.
     m_scrob->np = true;
@@ -52,7 +52,7 @@ void Player::announceNowPlaying() {
 }
 
 void Player::scrobbleTick(double t) {
-    if (!m_scrob || m_scrob->done || !m_current || m_current->id != m_scrob->id) return;
+    if (!m_scrob || m_scrob->done || !m_current || m_current->id() != m_scrob->id) return;
     Scrob &s = *m_scrob;
 
     // Only small forward steps are listening; seeks, stalls and backward moves are not.
@@ -67,7 +67,7 @@ void Player::scrobbleTick(double t) {
         // Set whatever the outcome: one load is submitted once and a failure is not retried.
         s.done = true;
         if (m_store && m_store->lastfm()) {
-            const QString name = m_current->nm;
+            const QString name = m_current->nm();
             QPointer<Player> self(this);
             QPointer<AppStore> store(m_store);
             m_store->lastfm()->scrobble(*m_current, s.started, int(d), [self, store, name](bool ok) {
@@ -104,9 +104,9 @@ void Player::publishPresence() {
     DiscordActivity activity;
     activity.image = eraCoverURL(song);
     if (!activity.image && m_store) activity.image = m_store->api().imageProxyURL(song, 1080);
-    activity.title = song.nm;
-    activity.artist = song.author.isEmpty() ? VaultProfile::active().defaultArtist : song.author;
-    activity.album = song.era && !song.era->isEmpty() ? *song.era : catFor(song.cat).name;
+    activity.title = song.nm();
+    activity.artist = song.author().isEmpty() ? VaultProfile::active().defaultArtist : song.author();
+    activity.album = !song.era().isEmpty() ? song.era() : catFor(song.cat()).name;
     activity.pos = livePosition();
     activity.dur = lengthOf(m_duration, song);
     activity.playing = m_state == State::Playing || m_state == State::Loading;

@@ -14,7 +14,7 @@ std::optional<Player::HandOver> Player::upcoming() const {
     HandOver ahead;
     qint64 id = 0;
     if (m_repeatMode == QLatin1String("one")) {
-        id = m_current->id;
+        id = m_current->id();
         ahead.index = m_qIndex;
         ahead.repeatOne = true;
     } else {
@@ -75,7 +75,7 @@ void Player::onAdvanced(AudioPlayer::ItemId item) {
     // The queue may have changed while the switch happened, before the hand-over caught up.
     const std::optional<HandOver> want = upcoming();
     const bool agreed = m_handOver && item != 0 && item == m_handOver->item && item == m_av.currentItem() &&
-                        want && want->song.id == m_handOver->song.id && want->url == m_handOver->url &&
+                        want && want->song.id() == m_handOver->song.id() && want->url == m_handOver->url &&
                         want->repeatOne == m_handOver->repeatOne && want->appended == m_handOver->appended;
     m_handOver.reset();
     if (!agreed) {
@@ -90,14 +90,14 @@ void Player::onAdvanced(AudioPlayer::ItemId item) {
                 setCtxLabel(QStringLiteral("autoplay"));
             }
             setQIndex(want->index);
-            loadTrack(want->song.id, true);
+            loadTrack(want->song.id(), true);
             return;
         }
         // Nothing follows ahead of time: the end of the queue or its automatic extension. Where
         // the usual step loads nothing, the song that ended is put back paused at its start.
         next(true);
         if (m_current && m_item == item) {
-            loadTrack(m_current->id, false);
+            loadTrack(m_current->id(), false);
             if (m_av.timeControlStatus() == AudioPlayer::TimeControlStatus::Paused) setState(State::Paused);
         }
         return;
@@ -130,7 +130,7 @@ void Player::onAdvanced(AudioPlayer::ItemId item) {
     setCurrent(coming.song);
     m_counted = false;
     setCurrentTime(0);
-    setDuration(double(coming.song.dur));
+    setDuration(double(coming.song.dur()));
     switch (m_av.timeControlStatus()) {
     case AudioPlayer::TimeControlStatus::Paused:
         setState(State::Paused);

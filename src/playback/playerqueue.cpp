@@ -32,7 +32,7 @@ QList<qint64> Player::drawAutoplay(QList<Song> playable) {
     shuffleInPlace(playable);
     QList<qint64> picks;
     for (qsizetype i = 0; i < std::min<qsizetype>(playable.size(), autoplayPicks); ++i) {
-        const qint64 id = playable.at(i).id;
+        const qint64 id = playable.at(i).id();
         if (!m_queue.contains(id)) picks.append(id);
     }
     return picks;
@@ -42,7 +42,7 @@ void Player::play(const QList<Song> &items, int index, const QString &label) {
     QList<qint64> ids;
     ids.reserve(items.size());
     for (const Song &song : items)
-        ids.append(song.id);
+        ids.append(song.id());
     play(ids, index, label);
 }
 
@@ -182,7 +182,7 @@ void Player::jumpTo(int index) {
 }
 
 void Player::switchVersion(qint64 id, double position) {
-    if (!m_store || !m_current || !validIndex(m_qIndex, m_queue.size()) || m_current->id == id) return;
+    if (!m_store || !m_current || !validIndex(m_qIndex, m_queue.size()) || m_current->id() == id) return;
     if (!m_store->byId().contains(id)) return;
     if (playback::passedOver(m_store, id)) {
         m_store->showToast(QStringLiteral("not on this computer"), QStringLiteral("err"));
@@ -199,7 +199,7 @@ void Player::switchVersion(qint64 id, double position) {
     setQueueState(queue, m_qIndex);
 
     loadTrack(id, wasPlaying);
-    if (!m_current || m_current->id != id || !hasItem()) return;
+    if (!m_current || m_current->id() != id || !hasItem()) return;
     if (position > 0) {
         // A switch is not a play: the new version is counted once heard from here.
         m_countFrom = position;
@@ -347,7 +347,7 @@ SavedQueue Player::savedQueue() const {
     saved.repeatMode = m_repeatMode;
     // A seek in flight already shows its target, which is where the user wants to be.
     saved.position = m_isSeeking || !hasItem() ? m_currentTime : livePosition();
-    saved.scrobbled = m_scrob && m_scrob->done && m_current && m_scrob->id == m_current->id;
+    saved.scrobbled = m_scrob && m_scrob->done && m_current && m_scrob->id == m_current->id();
     return saved;
 }
 
@@ -364,7 +364,7 @@ void Player::restoreQueue(const SavedQueue &saved) {
 
     const qint64 id = fitted.queue.at(fitted.qIndex);
     loadTrack(id, false);
-    if (!m_current || m_current->id != id || !hasItem()) return;
+    if (!m_current || m_current->id() != id || !hasItem()) return;
     // Nothing starts until the user says so, and a paused audio player reports no change.
     if (m_av.timeControlStatus() == AudioPlayer::TimeControlStatus::Paused) setState(State::Paused);
     // The run that played past that point has counted the play already.

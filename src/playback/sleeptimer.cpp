@@ -158,7 +158,7 @@ double SleepTimer::queueRest() const {
     // By the catalog's lengths: the audio's own are known only once each song loads.
     const QList<qint64> &queue = m_player.queue();
     for (qsizetype i = m_player.qIndex() + 1; i < queue.size(); ++i)
-        if (const Song *entry = m_player.store()->byId().find(queue.at(i))) rest += double(entry->dur);
+        if (const Song *entry = m_player.store()->byId().find(queue.at(i))) rest += double(entry->dur());
     return rest;
 }
 

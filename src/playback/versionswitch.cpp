@@ -72,15 +72,15 @@ QCoro::Task<> switchTo(AppStore *store, Player *player, qint64 id) {
     if (!store || !player || !player->current()) co_return;
     const Song from = *player->current();
     const Song *found = store->byId().find(id);
-    if (!found || found->id == from.id) co_return;
+    if (!found || found->id() == from.id()) co_return;
     const Song to = *found;
 
     QList<TimedLine> fromLines, toLines;
-    if (from.lyr && to.lyr) {
-        auto loadingFrom = store->loadDetail(from.id);
+    if (from.lyr() && to.lyr()) {
+        auto loadingFrom = store->loadDetail(from.id());
         const std::optional<Detail> fromDetail = co_await loadingFrom;
         if (!storeAlive || !playerAlive) co_return;
-        auto loadingTo = store->loadDetail(to.id);
+        auto loadingTo = store->loadDetail(to.id());
         const std::optional<Detail> toDetail = co_await loadingTo;
         if (!storeAlive || !playerAlive) co_return;
         if (fromDetail && toDetail) {
@@ -88,11 +88,11 @@ QCoro::Task<> switchTo(AppStore *store, Player *player, qint64 id) {
             toLines = timedLines(*toDetail);
         }
     }
-    if (!player->current() || player->current()->id != from.id) co_return;
-    const double fromDuration = player->duration() > 0 ? player->duration() : double(from.dur);
+    if (!player->current() || player->current()->id() != from.id()) co_return;
+    const double fromDuration = player->duration() > 0 ? player->duration() : double(from.dur());
     const double at =
-        switchPosition(player->currentTime(), Side{fromDuration, fromLines}, Side{double(to.dur), toLines});
-    player->switchVersion(to.id, at);
+        switchPosition(player->currentTime(), Side{fromDuration, fromLines}, Side{double(to.dur()), toLines});
+    player->switchVersion(to.id(), at);
 }
 
 } // namespace versions

@@ -230,28 +230,36 @@ AppStore::PreparedCatalog AppStore::prepareCatalog(const QList<Song> &songs) {
             if (!isBlocked(song)) kept.append(song);
     }
 
+    // Era keys and texts are repeated texts: gathered by their pool numbers, which equal texts share.
     struct EraBuild {
         int count = 0;
         QList<qsizetype> positions;
-        QSet<QString> raw;
+        QSet<quint32> raw;
+        QString key;
     };
-    QHash<QString, EraBuild> building;
+    QHash<quint32, EraBuild> building;
     for (qsizetype i = 0; i < kept.size(); ++i) {
         const Song &song = kept.at(i);
-        if (!song.eraKey) continue;
-        EraBuild &entry = building[*song.eraKey];
+        const quint32 key = song.sharedNumber(Song::EraKey);
+        if (key == 0) continue;
+        EraBuild &entry = building[key];
+        if (entry.count == 0) entry.key = song.eraKey();
         entry.count += 1;
         entry.positions.append(i);
-        if (song.era) entry.raw.insert(*song.era);
+        if (const quint32 era = song.sharedNumber(Song::Era); era != 0) entry.raw.insert(era);
     }
     QHash<QString, EraInfo> eras;
     eras.reserve(building.size());
     for (auto it = building.begin(); it != building.end(); ++it) {
         std::stable_sort(it->positions.begin(), it->positions.end(), [&kept](qsizetype a, qsizetype b) {
-            return kept.at(a).plays > kept.at(b).plays;
+            return kept.at(a).plays() > kept.at(b).plays();
         });
-        eras.insert(it.key(),
-                    EraInfo{it.key(), it->count, SongSlice(kept, std::move(it->positions)), std::move(it->raw)});
+        QSet<QString> raw;
+        raw.reserve(it->raw.size());
+        for (const quint32 era : std::as_const(it->raw))
+            raw.insert(Song::sharedText(era));
+        eras.insert(it->key,
+                    EraInfo{it->key, it->count, SongSlice(kept, std::move(it->positions)), std::move(raw)});
     }
     SongIndex byId(kept);
     return PreparedCatalog{std::move(kept), std::move(byId), std::move(eras)};
@@ -263,7 +271,7 @@ void AppStore::installCatalog(PreparedCatalog prepared, double fetchedAt) {
     const QList<Song> &kept = prepared.songs;
     const bool songsDiffer = kept.size() != m_songs.size() ||
                              !std::equal(kept.cbegin(), kept.cend(), m_songs.cbegin(),
-                                         [](const Song &a, const Song &b) { return a.id == b.id; });
+                                         [](const Song &a, const Song &b) { return a.id() == b.id(); });
     // The catalog replaced may hold the last references to tens of thousands of songs and their
     // search texts: letting go of them here would hold the screens still for as long.
     QtConcurrent::task([songs = std::exchange(m_songs, std::move(prepared.songs)),
@@ -376,7 +384,7 @@ QList<Song> AppStore::playableSongs() const {
     if (!m_settings.offlineOnly) return m_songs;
     QList<Song> result;
     for (const Song &song : m_songs)
-        if (m_lib.downloads.contains(songKey(song.id))) result.append(song);
+        if (m_lib.downloads.contains(songKey(song.id()))) result.append(song);
     return result;
 }
 
@@ -386,8 +394,9 @@ const AppStore::Picks &AppStore::pickLists() {
         QList<qsizetype> lyr, snippets, random(playable.size());
         for (qsizetype i = 0; i < playable.size(); ++i) {
             const Song &song = playable.at(i);
-            if (song.lyr && song.wt) lyr.append(i);
-            if (song.cat == QLatin1String("unreleased") && song.dur > 0 && song.dur < 75) snippets.append(i);
+            if (song.lyr() && song.wt()) lyr.append(i);
+            if (song.cat() == QLatin1String("unreleased") && song.dur() > 0 && song.dur() < 75)
+                snippets.append(i);
             random[i] = i;
         }
         shuffle(lyr);
@@ -418,7 +427,7 @@ QList<Song> AppStore::downloadedSongs() const {
             if (const Song *song = m_byId.find(*id)) found.append({it->at, *song});
     // The map has no order of its own; the id settles ties so the list does not flicker.
     std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
-        return a.first != b.first ? a.first > b.first : a.second.id < b.second.id;
+        return a.first != b.first ? a.first > b.first : a.second.id() < b.second.id();
     });
     QList<Song> result;
     result.reserve(found.size());
@@ -433,7 +442,7 @@ QList<QPair<Song, qint64>> AppStore::mostPlayed() const {
         if (const auto id = decimalKey(it.key()))
             if (const Song *song = m_byId.find(*id)) result.append({*song, it.value()});
     std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
-        return a.second != b.second ? a.second > b.second : a.first.id < b.first.id;
+        return a.second != b.second ? a.second > b.second : a.first.id() < b.first.id();
     });
     return result;
 }
@@ -441,7 +450,7 @@ QList<QPair<Song, qint64>> AppStore::mostPlayed() const {
 QList<Song> AppStore::likedOrder(const QList<Song> &songs) const {
     QList<Song> result = songs;
     std::stable_sort(result.begin(), result.end(), [this](const Song &a, const Song &b) {
-        return m_lib.likedAt.value(songKey(a.id), 0) > m_lib.likedAt.value(songKey(b.id), 0);
+        return m_lib.likedAt.value(songKey(a.id()), 0) > m_lib.likedAt.value(songKey(b.id()), 0);
     });
     return result;
 }

@@ -23,13 +23,13 @@ DownloadManager &AppStore::downloader() {
 }
 
 void AppStore::download(const Song &song) {
-    if (m_lib.downloads.contains(songKey(song.id)) || m_downloadProgress.contains(song.id)) return;
+    if (m_lib.downloads.contains(songKey(song.id())) || m_downloadProgress.contains(song.id())) return;
     const auto url = m_api.audioURL(song);
     if (!url) return;
-    setDownloadProgress(song.id, 0.0);
+    setDownloadProgress(song.id(), 0.0);
     const QString rel =
-        QStringLiteral("downloads/") + songKey(song.id) + QLatin1Char('.') + downloadExtension(song.path);
-    downloader().begin(song.id, *url, rel);
+        QStringLiteral("downloads/") + songKey(song.id()) + QLatin1Char('.') + downloadExtension(song.path());
+    downloader().begin(song.id(), *url, rel);
 }
 
 void AppStore::downloadFinished(qint64 id, const QString &rel, qint64 size) {
@@ -39,7 +39,7 @@ void AppStore::downloadFinished(qint64 id, const QString &rel, qint64 size) {
     saveLibrary();
     // The song may have left the catalog while the file was on its way; the file is kept.
     const Song *song = m_byId.find(id);
-    const QString name = song ? song->nm : QStringLiteral("track");
+    const QString name = song ? song->nm() : QStringLiteral("track");
     showToast(QStringLiteral("saved \"") + name + QLatin1Char('"'), QStringLiteral("ok"));
 }
 
@@ -62,7 +62,7 @@ void AppStore::removeDownload(qint64 id) {
 }
 
 std::optional<QUrl> AppStore::localFileURL(const Song &song) const {
-    const auto record = m_lib.downloads.constFind(songKey(song.id));
+    const auto record = m_lib.downloads.constFind(songKey(song.id()));
     if (record == m_lib.downloads.cend()) return std::nullopt;
     const QString path = QDir(m_dataFolder).filePath(record->rel);
     if (!QFileInfo::exists(path)) return std::nullopt;

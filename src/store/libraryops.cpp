@@ -36,10 +36,10 @@ void AppStore::toggleLike(qint64 id) {
 }
 
 void AppStore::recordPlay(const Song &song) {
-    m_lib.history.append(HistoryEntry{song.id, m_clock.now()});
+    m_lib.history.append(HistoryEntry{song.id(), m_clock.now()});
     if (m_lib.history.size() > Library::historyLimit)
         m_lib.history.remove(0, m_lib.history.size() - Library::historyLimit);
-    m_lib.playCounts[songKey(song.id)] += 1;
+    m_lib.playCounts[songKey(song.id())] += 1;
     Q_EMIT libChanged();
     saveLibrary();
 }

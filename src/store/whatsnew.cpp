@@ -21,7 +21,7 @@ SongSlice WhatsNew::offered() const {
     const auto &downloads = m_store.lib().downloads;
     QList<qsizetype> kept;
     for (qsizetype i = 0; i < m_songs.size(); ++i)
-        if (downloads.contains(songKey(m_songs.at(i).id))) kept.append(m_songs.positions().at(i));
+        if (downloads.contains(songKey(m_songs.at(i).id()))) kept.append(m_songs.positions().at(i));
     return SongSlice(m_songs.all(), std::move(kept));
 }
 
@@ -80,7 +80,7 @@ void WhatsNew::remember() {
     QList<qint64> ids;
     ids.reserve(songs.size());
     for (const Song &song : songs)
-        ids.append(song.id);
+        ids.append(song.id());
     m_known = QSet<qint64>(ids.cbegin(), ids.cend());
     m_knownVersion = m_store.catalogVersion();
     // A failed write leaves the memory in this run authoritative, as for the other user files.
@@ -90,7 +90,7 @@ void WhatsNew::remember() {
 WhatsNew::Found WhatsNew::find(const QList<Song> &catalog, const QSet<qint64> &seen) {
     Found found;
     for (qsizetype i = 0; i < catalog.size(); ++i) {
-        const qint64 id = catalog.at(i).id;
+        const qint64 id = catalog.at(i).id();
         if (seen.contains(id) || found.ids.contains(id)) continue;
         found.ids.insert(id);
         found.positions.append(i);

@@ -54,16 +54,16 @@ Detail archived(const QString &lyrics, double fetchedAt) {
 
 Song catalogSong(qint64 id) {
     Song song;
-    song.id = id;
-    song.title = QStringLiteral("Catalog Title");
-    song.alt = {QStringLiteral("Other Title")};
-    song.disp = QStringLiteral("Session");
-    song.sub = QStringLiteral("raw");
-    song.prod = QStringLiteral("catalog producer");
-    song.rec = QStringLiteral("Jan 31, 2020");
-    song.up = QStringLiteral("keeper");
-    song.plays = 7;
-    song.created = QStringLiteral("2024-05-01");
+    song.setId(id);
+    song.setTitle(QStringLiteral("Catalog Title"));
+    song.setAlt({QStringLiteral("Other Title")});
+    song.setDisp(QStringLiteral("Session"));
+    song.setSub(QStringLiteral("raw"));
+    song.setProd(QStringLiteral("catalog producer"));
+    song.setRec(QStringLiteral("Jan 31, 2020"));
+    song.setUp(QStringLiteral("keeper"));
+    song.setPlays(7);
+    song.setCreated(QStringLiteral("2024-05-01"));
     return song;
 }
 
@@ -220,14 +220,14 @@ private Q_SLOTS:
             want.id = id;
             if (inCatalog) {
                 const Song song = catalogSong(id);
-                want.alt = song.alt;
-                want.disp = song.disp;
-                want.sub = song.sub;
-                want.prod = song.prod;
-                want.rec = song.rec;
-                want.up = song.up;
-                want.plays = song.plays;
-                want.created = song.created;
+                want.alt = song.alt();
+                want.disp = presentText(song.disp());
+                want.sub = presentText(song.sub());
+                want.prod = presentText(song.prod());
+                want.rec = presentText(song.rec());
+                want.up = presentText(song.up());
+                want.plays = song.plays();
+                want.created = presentText(song.created());
             }
             if (hasSaved) want.setLyricFields(savedLyrics());
             QCOMPARE(*detail, want);

@@ -10,10 +10,10 @@ QList<Song> songsFrom(const QStringList &rows) {
     QList<Song> songs;
     for (const QString &row : rows) {
         Song song;
-        song.id = songs.size() + 1;
+        song.setId(songs.size() + 1);
         const qsizetype bar = row.indexOf(QLatin1String(" | "));
-        song.title = bar < 0 ? row : row.left(bar);
-        if (bar >= 0) song.alt = row.mid(bar + 3).split(QLatin1String("; "));
+        song.setTitle(bar < 0 ? row : row.left(bar));
+        if (bar >= 0) song.setAlt(row.mid(bar + 3).split(QLatin1String("; ")));
         songs.append(song);
     }
     return songs;
@@ -188,11 +188,11 @@ private Q_SLOTS:
         QList<Song> songs;
         for (int i = 0; i < 3000; ++i) {
             Song song;
-            song.id = i % 2500; // some ids twice
+            song.setId(i % 2500); // some ids twice
             for (int n = int(random.bounded(8)); n >= 0; --n)
-                song.title += pieces.at(random.bounded(pieces.size()));
+                song.setTitle(song.title() + pieces.at(random.bounded(pieces.size())));
             if (random.bounded(4) == 0)
-                song.alt = {pieces.at(random.bounded(pieces.size())) + QStringLiteral("Harbor")};
+                song.setAlt({pieces.at(random.bounded(pieces.size())) + QStringLiteral("Harbor")});
             songs.append(song);
         }
         const SongFamilies found = SongFamilies::of(songs);
@@ -215,7 +215,7 @@ private Q_SLOTS:
     void anEarlierRowOfAnIdIsLeftOut() {
         QList<Song> songs = songsFrom({QStringLiteral("Harbor"), QStringLiteral("Harbor [Demo]"),
                                        QStringLiteral("Lantern"), QStringLiteral("Lantern (v2)")});
-        songs[0].id = songs[1].id; // the index keeps the later row
+        songs[0].setId(songs[1].id()); // the index keeps the later row
         const SongFamilies found = SongFamilies::of(songs);
         QCOMPARE(labels(found, songs.size()), QStringLiteral("- - a a"));
         QVERIFY(found.versionsAt(1).empty());

@@ -12,43 +12,43 @@ namespace {
 
 Song everyField() {
     Song s;
-    s.id = std::numeric_limits<qint64>::max();
-    s.title = QStringLiteral("Title \"quoted\" \\ é");
-    s.author = QStringLiteral("Author");
-    s.path = QStringLiteral("songs/a.mp3");
-    s.img = QStringLiteral("images/a.jpg");
-    s.dur = 61;
-    s.len = QStringLiteral("1:01");
-    s.cat = QStringLiteral("unreleased");
-    s.era = QStringLiteral("alpha beta");
-    s.created = QStringLiteral("2021-04-01T10:00:00+00:00");
-    s.plays = -3;
-    s.prod = QStringLiteral("P · Q");
-    s.eng = QStringLiteral("E");
-    s.loc = QStringLiteral("L");
-    s.rec = QStringLiteral("Jan 1, 2020");
-    s.rel = QStringLiteral("Feb 2, 2020");
-    s.prev = QStringLiteral("Mar 3, 2020");
-    s.leaked = QStringLiteral("Apr 4, 2020");
-    s.leakType = QStringLiteral("Snippet");
-    s.up = QStringLiteral("U");
-    s.src = QStringLiteral("S\nline");
-    s.alt = {QStringLiteral("one"), QStringLiteral("two")};
-    s.disp = QStringLiteral("D");
-    s.sub = QStringLiteral("raw");
-    s.lyr = true;
-    s.wt = true;
-    s.est = true;
-    s.nm = QStringLiteral("Title");
-    s.q = QStringLiteral("title quoted e one two");
-    s.eraKey = QStringLiteral("Alpha Beta");
+    s.setId(std::numeric_limits<qint64>::max());
+    s.setTitle(QStringLiteral("Title \"quoted\" \\ é"));
+    s.setAuthor(QStringLiteral("Author"));
+    s.setPath(QStringLiteral("songs/a.mp3"));
+    s.setImg(QStringLiteral("images/a.jpg"));
+    s.setDur(61);
+    s.setLen(QStringLiteral("1:01"));
+    s.setCat(QStringLiteral("unreleased"));
+    s.setEra(QStringLiteral("alpha beta"));
+    s.setCreated(QStringLiteral("2021-04-01T10:00:00+00:00"));
+    s.setPlays(-3);
+    s.setProd(QStringLiteral("P · Q"));
+    s.setEng(QStringLiteral("E"));
+    s.setLoc(QStringLiteral("L"));
+    s.setRec(QStringLiteral("Jan 1, 2020"));
+    s.setRel(QStringLiteral("Feb 2, 2020"));
+    s.setPrev(QStringLiteral("Mar 3, 2020"));
+    s.setLeaked(QStringLiteral("Apr 4, 2020"));
+    s.setLeakType(QStringLiteral("Snippet"));
+    s.setUp(QStringLiteral("U"));
+    s.setSrc(QStringLiteral("S\nline"));
+    s.setAlt({QStringLiteral("one"), QStringLiteral("two")});
+    s.setDisp(QStringLiteral("D"));
+    s.setSub(QStringLiteral("raw"));
+    s.setLyr(true);
+    s.setWt(true);
+    s.setEst(true);
+    s.setNm(QStringLiteral("Title"));
+    s.setQ(QStringLiteral("title quoted e one two"));
+    s.setEraKey(QStringLiteral("Alpha Beta"));
     return s;
 }
 
 Song requiredOnly() {
     Song s;
-    s.id = -7;
-    s.cat = QStringLiteral("misc");
+    s.setId(-7);
+    s.setCat(QStringLiteral("misc"));
     return s;
 }
 
@@ -110,10 +110,10 @@ private Q_SLOTS:
     // come back with its own values.
     void catalogFileRoundTripKeepsEverySong() {
         Song second = everyField();
-        second.id = 7;
-        second.author = QStringLiteral("someone else");
-        second.era = QStringLiteral("another era");
-        second.cat = QStringLiteral("stems");
+        second.setId(7);
+        second.setAuthor(QStringLiteral("someone else"));
+        second.setEra(QStringLiteral("another era"));
+        second.setCat(QStringLiteral("stems"));
         const QList<Song> songs{everyField(), requiredOnly(), second, everyField()};
         const auto back = decodeCatalogCache(encodeCatalogCache(CatalogCache{42.5, songs}));
         QVERIFY(back);

@@ -17,8 +17,8 @@ Song fromRow(const QByteArray &row, const QSet<qint64> &lyricIds = {}) {
     return songFromRow(doc.root.get_object().value(), lyricIds);
 }
 
-QString shown(const std::optional<QString> &value) {
-    return value ? *value : QStringLiteral("<absent>");
+QString shown(const QString &value) {
+    return value.isNull() ? QStringLiteral("<absent>") : value;
 }
 QString shown(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -27,36 +27,36 @@ QString shown(bool value) {
 // One field of a song as text, so a single table can check any of them.
 QString fieldText(const Song &s, const QString &field) {
     const QHash<QString, QString> all = {
-        {QStringLiteral("id"), QString::number(s.id)},
-        {QStringLiteral("title"), s.title},
-        {QStringLiteral("author"), s.author},
-        {QStringLiteral("path"), s.path},
-        {QStringLiteral("img"), shown(s.img)},
-        {QStringLiteral("dur"), QString::number(s.dur)},
-        {QStringLiteral("len"), shown(s.len)},
-        {QStringLiteral("cat"), s.cat},
-        {QStringLiteral("era"), shown(s.era)},
-        {QStringLiteral("created"), shown(s.created)},
-        {QStringLiteral("plays"), QString::number(s.plays)},
-        {QStringLiteral("prod"), shown(s.prod)},
-        {QStringLiteral("eng"), shown(s.eng)},
-        {QStringLiteral("loc"), shown(s.loc)},
-        {QStringLiteral("rec"), shown(s.rec)},
-        {QStringLiteral("rel"), shown(s.rel)},
-        {QStringLiteral("prev"), shown(s.prev)},
-        {QStringLiteral("leaked"), shown(s.leaked)},
-        {QStringLiteral("leakType"), shown(s.leakType)},
-        {QStringLiteral("up"), shown(s.up)},
-        {QStringLiteral("src"), shown(s.src)},
-        {QStringLiteral("alt"), s.alt.join(QLatin1Char('|'))},
-        {QStringLiteral("disp"), shown(s.disp)},
-        {QStringLiteral("sub"), shown(s.sub)},
-        {QStringLiteral("lyr"), shown(s.lyr)},
-        {QStringLiteral("wt"), shown(s.wt)},
-        {QStringLiteral("est"), shown(s.est)},
-        {QStringLiteral("nm"), s.nm},
-        {QStringLiteral("q"), s.q},
-        {QStringLiteral("eraKey"), shown(s.eraKey)},
+        {QStringLiteral("id"), QString::number(s.id())},
+        {QStringLiteral("title"), s.title()},
+        {QStringLiteral("author"), s.author()},
+        {QStringLiteral("path"), s.path()},
+        {QStringLiteral("img"), shown(s.img())},
+        {QStringLiteral("dur"), QString::number(s.dur())},
+        {QStringLiteral("len"), shown(s.len())},
+        {QStringLiteral("cat"), s.cat()},
+        {QStringLiteral("era"), shown(s.era())},
+        {QStringLiteral("created"), shown(s.created())},
+        {QStringLiteral("plays"), QString::number(s.plays())},
+        {QStringLiteral("prod"), shown(s.prod())},
+        {QStringLiteral("eng"), shown(s.eng())},
+        {QStringLiteral("loc"), shown(s.loc())},
+        {QStringLiteral("rec"), shown(s.rec())},
+        {QStringLiteral("rel"), shown(s.rel())},
+        {QStringLiteral("prev"), shown(s.prev())},
+        {QStringLiteral("leaked"), shown(s.leaked())},
+        {QStringLiteral("leakType"), shown(s.leakType())},
+        {QStringLiteral("up"), shown(s.up())},
+        {QStringLiteral("src"), shown(s.src())},
+        {QStringLiteral("alt"), s.alt().join(QLatin1Char('|'))},
+        {QStringLiteral("disp"), shown(s.disp())},
+        {QStringLiteral("sub"), shown(s.sub())},
+        {QStringLiteral("lyr"), shown(s.lyr())},
+        {QStringLiteral("wt"), shown(s.wt())},
+        {QStringLiteral("est"), shown(s.est())},
+        {QStringLiteral("nm"), s.nm()},
+        {QStringLiteral("q"), s.q()},
+        {QStringLiteral("eraKey"), shown(s.eraKey())},
     };
     if (!all.contains(field)) qFatal("unknown field %s", qPrintable(field));
     return all.value(field);
@@ -65,11 +65,11 @@ QString fieldText(const Song &s, const QString &field) {
 // What a row without a single usable column becomes.
 Song emptyRowSong() {
     Song s;
-    s.title = QStringLiteral("Untitled");
-    s.author = QStringLiteral("Test Artist");
-    s.cat = QStringLiteral("misc");
-    s.nm = QStringLiteral("Untitled");
-    s.q = QStringLiteral("untitled");
+    s.setTitle(QStringLiteral("Untitled"));
+    s.setAuthor(QStringLiteral("Test Artist"));
+    s.setCat(QStringLiteral("misc"));
+    s.setNm(QStringLiteral("Untitled"));
+    s.setQ(QStringLiteral("untitled"));
     return s;
 }
 
@@ -125,8 +125,8 @@ private Q_SLOTS:
     void rowWithoutColumnsTakesEveryDefault() {
         const Song s = fromRow("{}", {0, 1});
         Song expected = emptyRowSong();
-        expected.lyr = true; // id 0 is in the lyric set given here
-        QVERIFY2(s.sameFields(expected), qPrintable(s.title));
+        expected.setLyr(true); // id 0 is in the lyric set given here
+        QVERIFY2(s.sameFields(expected), qPrintable(s.title()));
         QVERIFY(fromRow("{}").sameFields(emptyRowSong()));
     }
 
@@ -148,7 +148,7 @@ private Q_SLOTS:
             row += QByteArray("\"") + column + "\":" + value + ",";
         row.back() = '}';
         Song expected = emptyRowSong();
-        expected.wt = wt;
+        expected.setWt(wt);
         const Song s = fromRow(row);
         QVERIFY2(s.sameFields(expected), row.constData());
     }
@@ -257,8 +257,8 @@ private Q_SLOTS:
 
     void firstOfDuplicateKeysWins() {
         const Song s = fromRow("{\"title\":\"First\",\"id\":3,\"title\":\"Second\",\"id\":4}");
-        QCOMPARE(s.title, QStringLiteral("First"));
-        QCOMPARE(s.id, 3);
+        QCOMPARE(s.title(), QStringLiteral("First"));
+        QCOMPARE(s.id(), 3);
     }
 };
 

@@ -17,9 +17,9 @@ OptText text(const char16_t *s) {
 
 Song songWith(void (*setup)(Song &)) {
     Song s;
-    s.title = QStringLiteral("Plain Title");
-    s.author = QStringLiteral("Someone");
-    s.cat = QStringLiteral("unreleased");
+    s.setTitle(QStringLiteral("Plain Title"));
+    s.setAuthor(QStringLiteral("Someone"));
+    s.setCat(QStringLiteral("unreleased"));
     setup(s);
     return s;
 }
@@ -174,25 +174,27 @@ private Q_SLOTS:
         QTest::addColumn<bool>("blocked");
         QTest::newRow("clean") << songWith([](Song &) {}) << false;
         QTest::newRow("title, other case")
-            << songWith([](Song &s) { s.title = QStringLiteral("ZorBex mix"); }) << true;
-        QTest::newRow("author") << songWith([](Song &s) { s.author = QStringLiteral("azorbexz"); }) << true;
-        QTest::newRow("path") << songWith([](Song &s) { s.path = QStringLiteral("songs/zorbex.mp3"); })
+            << songWith([](Song &s) { s.setTitle(QStringLiteral("ZorBex mix")); }) << true;
+        QTest::newRow("author") << songWith([](Song &s) { s.setAuthor(QStringLiteral("azorbexz")); }) << true;
+        QTest::newRow("path") << songWith([](Song &s) { s.setPath(QStringLiteral("songs/zorbex.mp3")); })
                               << true;
-        QTest::newRow("img") << songWith([](Song &s) { s.img = QStringLiteral("ZORBEX.jpg"); }) << true;
-        QTest::newRow("prod") << songWith([](Song &s) { s.prod = QStringLiteral("zorbex"); }) << true;
-        QTest::newRow("eng") << songWith([](Song &s) { s.eng = QStringLiteral("zorbex"); }) << true;
-        QTest::newRow("up") << songWith([](Song &s) { s.up = QStringLiteral("zorbex"); }) << true;
-        QTest::newRow("disp") << songWith([](Song &s) { s.disp = QStringLiteral("zorbex"); }) << true;
-        QTest::newRow("src") << songWith([](Song &s) { s.src = QStringLiteral("zorbex"); }) << true;
-        QTest::newRow("loc") << songWith([](Song &s) { s.loc = QStringLiteral("zorbex"); }) << true;
-        QTest::newRow("leakType") << songWith([](Song &s) { s.leakType = QStringLiteral("zorbex"); }) << true;
+        QTest::newRow("img") << songWith([](Song &s) { s.setImg(QStringLiteral("ZORBEX.jpg")); }) << true;
+        QTest::newRow("prod") << songWith([](Song &s) { s.setProd(QStringLiteral("zorbex")); }) << true;
+        QTest::newRow("eng") << songWith([](Song &s) { s.setEng(QStringLiteral("zorbex")); }) << true;
+        QTest::newRow("up") << songWith([](Song &s) { s.setUp(QStringLiteral("zorbex")); }) << true;
+        QTest::newRow("disp") << songWith([](Song &s) { s.setDisp(QStringLiteral("zorbex")); }) << true;
+        QTest::newRow("src") << songWith([](Song &s) { s.setSrc(QStringLiteral("zorbex")); }) << true;
+        QTest::newRow("loc") << songWith([](Song &s) { s.setLoc(QStringLiteral("zorbex")); }) << true;
+        QTest::newRow("leakType") << songWith([](Song &s) { s.setLeakType(QStringLiteral("zorbex")); })
+                                  << true;
         QTest::newRow("second alt") << songWith([](Song &s) {
-            s.alt = {QStringLiteral("fine"), QStringLiteral("Zorbex")};
+            s.setAlt({QStringLiteral("fine"), QStringLiteral("Zorbex")});
         }) << true;
-        QTest::newRow("fields not checked")
-            << songWith([](Song &s) { s.era = s.rel = s.created = s.nm = s.q = QStringLiteral("zorbex"); })
-            << false;
-        QTest::newRow("word split") << songWith([](Song &s) { s.title = QStringLiteral("zor bex"); })
+        QTest::newRow("fields not checked") << songWith([](Song &s) {
+            for (auto set : {&Song::setEra, &Song::setRel, &Song::setCreated, &Song::setNm, &Song::setQ})
+                (s.*set)(QStringLiteral("zorbex"));
+        }) << false;
+        QTest::newRow("word split") << songWith([](Song &s) { s.setTitle(QStringLiteral("zor bex")); })
                                     << false;
     }
     void blockedWordInAnyCheckedField() {
@@ -221,8 +223,8 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(bool, expected);
         Song s;
-        s.sub = sub;
-        s.title = title;
+        s.setSub(sub.value_or(QString()));
+        s.setTitle(title);
         QCOMPARE(isInstrumentalVariant(s), expected);
     }
 
@@ -257,9 +259,9 @@ private Q_SLOTS:
         QFETCH(OptText, eraKey);
         QFETCH(OptText, expected);
         Song s;
-        s.cat = cat;
-        s.era = era;
-        s.eraKey = eraKey;
+        s.setCat(cat);
+        s.setEra(era.value_or(QString()));
+        s.setEraKey(eraKey.value_or(QString()));
         QCOMPARE(::coverEra(s), expected);
     }
 

@@ -80,9 +80,8 @@ QList<Song> catalogOf(qint64 rows, const QSet<qint64> &lyricIds) {
         songs.append(songFromRow(document->root.get_object().value_unsafe(), lyricIds));
     }
     songs.removeIf([](const Song &song) { return isBlocked(song); });
-    std::stable_sort(songs.begin(), songs.end(), [](const Song &a, const Song &b) {
-        return a.created.value_or(QString()) > b.created.value_or(QString());
-    });
+    std::stable_sort(songs.begin(), songs.end(),
+                     [](const Song &a, const Song &b) { return a.created() > b.created(); });
     return songs;
 }
 
@@ -121,8 +120,8 @@ QByteArray gzipped(const QByteArray &bytes) {
 
 Song songWith(const QString &path, std::optional<QString> img = std::nullopt) {
     Song s;
-    s.path = path;
-    s.img = std::move(img);
+    s.setPath(path);
+    s.setImg(img.value_or(QString()));
     return s;
 }
 
@@ -250,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(result.value().size(), songs);
         QCOMPARE(rangeStarts(http.requests(), VaultAPI::catalogQuery), starts);
         const auto withLyrics = std::count_if(result.value().cbegin(), result.value().cend(),
-                                              [](const Song &song) { return song.lyr; });
+                                              [](const Song &song) { return song.lyr(); });
         QCOMPARE(qint64(withLyrics), std::min<qint64>(songs, reportTotal ? 1200 : cap));
     }
 
@@ -582,7 +581,7 @@ private Q_SLOTS:
         QVERIFY(result);
         QCOMPARE(result.value().size(), 4);
         for (const Song &song : result.value())
-            QCOMPARE(song.lyr, song.id == 3);
+            QCOMPARE(song.lyr(), song.id() == 3);
 
         const auto ids = QCoro::waitFor(api.fetchLyricIds());
         QVERIFY(!ids);
@@ -684,12 +683,12 @@ private Q_SLOTS:
         QCOMPARE(result.value().size(), 3);
         QHash<qint64, Song> byId;
         for (const Song &song : result.value())
-            byId.insert(song.id, song);
-        QCOMPARE(byId[1].dur, qint64(0));
-        QCOMPARE(byId[2].dur, qint64(61));
-        QCOMPARE(byId[2].plays, qint64(0));
-        QVERIFY(byId[2].lyr);
-        QCOMPARE(byId[3].title, QStringLiteral("c 1e400"));
+            byId.insert(song.id(), song);
+        QCOMPARE(byId[1].dur(), qint64(0));
+        QCOMPARE(byId[2].dur(), qint64(61));
+        QCOMPARE(byId[2].plays(), qint64(0));
+        QVERIFY(byId[2].lyr());
+        QCOMPARE(byId[3].title(), QStringLiteral("c 1e400"));
 
         const auto detail = QCoro::waitFor(api.fetchDetail(5));
         QVERIFY(detail);
@@ -721,10 +720,10 @@ private Q_SLOTS:
         QVERIFY(result);
         QList<qint64> ids;
         for (const Song &song : result.value())
-            ids.append(song.id);
+            ids.append(song.id());
         QCOMPARE(ids, (QList<qint64>{2, 4, 6, 1, 5}));
-        QVERIFY(result.value()[1].lyr);
-        QVERIFY(!result.value()[0].lyr);
+        QVERIFY(result.value()[1].lyr());
+        QVERIFY(!result.value()[0].lyr());
     }
 
     void bodiesThatAreNotArraysOfObjectsGiveNoRows_data() {
@@ -868,9 +867,8 @@ private Q_SLOTS:
             }
         QCOMPARE(http.sent() - overlappedRequests, overlappedRequests);
         sequential.removeIf([](const Song &song) { return isBlocked(song); });
-        std::stable_sort(sequential.begin(), sequential.end(), [](const Song &a, const Song &b) {
-            return a.created.value_or(QString()) > b.created.value_or(QString());
-        });
+        std::stable_sort(sequential.begin(), sequential.end(),
+                         [](const Song &a, const Song &b) { return a.created() > b.created(); });
         QCOMPARE(fieldsOf(result.value()), fieldsOf(sequential));
 
         const QList<Song> &songs = result.value();
@@ -879,10 +877,10 @@ private Q_SLOTS:
         int withLyrics = 0;
         for (qsizetype i = 0; i < songs.size(); ++i) {
             const Song &song = songs[i];
-            QVERIFY2(!isBlocked(song), qPrintable(song.title));
-            ids.insert(song.id);
-            withLyrics += song.lyr;
-            if (i > 0) QVERIFY(songs[i - 1].created.value_or(QString()) >= song.created.value_or(QString()));
+            QVERIFY2(!isBlocked(song), qPrintable(song.title()));
+            ids.insert(song.id());
+            withLyrics += song.lyr();
+            if (i > 0) QVERIFY(songs[i - 1].created() >= song.created());
         }
         QCOMPARE(ids.size(), songs.size());
         QVERIFY(withLyrics > 0 && withLyrics < songs.size());
@@ -890,10 +888,10 @@ private Q_SLOTS:
         const auto lyricIds = QCoro::waitFor(api.fetchLyricIds());
         QVERIFY(lyricIds);
         for (const Song &song : songs)
-            QCOMPARE(song.lyr, lyricIds.value().contains(song.id));
+            QCOMPARE(song.lyr(), lyricIds.value().contains(song.id()));
 
         const auto detail = QCoro::waitFor(
-            api.fetchPage(QStringLiteral("select=id&id=eq.%1&limit=1").arg(songs.first().id), 0, 0, true));
+            api.fetchPage(QStringLiteral("select=id&id=eq.%1&limit=1").arg(songs.first().id()), 0, 0, true));
         QVERIFY(detail);
         QCOMPARE(int(detail.value().rows.size()), 1);
     }

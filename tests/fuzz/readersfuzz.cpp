@@ -157,24 +157,26 @@ bool creditShape(const std::optional<QString> &credit) {
 } // namespace
 
 QString checkSong(const Song &s, const QSet<qint64> &lyricIds) {
-    if (s.lyr != lyricIds.contains(s.id)) return fail("lyrics flag disagrees with the lyric ids");
-    if (!catKeys.contains(s.cat)) return fail("unknown category");
-    if (!trimmedOfSpacesAndTabs(s.title) || !trimmedOfSpacesAndTabs(s.author))
+    if (s.lyr() != lyricIds.contains(s.id())) return fail("lyrics flag disagrees with the lyric ids");
+    if (!catKeys.contains(s.cat())) return fail("unknown category");
+    if (!trimmedOfSpacesAndTabs(s.title()) || !trimmedOfSpacesAndTabs(s.author()))
         return fail("title or author untrimmed");
-    if (s.sub && (s.sub->isEmpty() || *s.sub != s.sub->toLower()))
+    if (!s.sub().isNull() && (s.sub().isEmpty() || s.sub() != s.sub().toLower()))
         return fail("subcategory empty or not lower case");
-    if (s.sub == QLatin1String("stem") && s.cat != QLatin1String("stems")) return fail("stem outside stems");
-    if (s.era && (s.era->isEmpty() || !trimmedOfSpacesAndTabs(*s.era))) return fail("era empty or untrimmed");
-    if (s.eraKey.has_value() != s.era.has_value()) return fail("era key without era or era without key");
-    if (!s.len && s.dur >= 1) return fail("a length in seconds gave no length text");
-    if (s.nm.isEmpty() != s.title.isEmpty()) return fail("display name lost");
-    if (!searchKeyShape(s.q)) return fail("search key holds more than letters, digits, & and '");
-    for (const auto *credit : {&s.prod, &s.eng, &s.loc, &s.leakType, &s.up})
-        if (!creditShape(*credit)) return fail("credit empty or spanning lines");
-    for (const auto *date : {&s.rec, &s.rel, &s.prev, &s.leaked})
-        if (*date && (*date)->isEmpty()) return fail("empty date text");
+    if (s.sub() == QLatin1String("stem") && s.cat() != QLatin1String("stems"))
+        return fail("stem outside stems");
+    if (!s.era().isNull() && (s.era().isEmpty() || !trimmedOfSpacesAndTabs(s.era())))
+        return fail("era empty or untrimmed");
+    if (s.eraKey().isNull() != s.era().isNull()) return fail("era key without era or era without key");
+    if (s.len().isNull() && s.dur() >= 1) return fail("a length in seconds gave no length text");
+    if (s.nm().isEmpty() != s.title().isEmpty()) return fail("display name lost");
+    if (!searchKeyShape(s.q())) return fail("search key holds more than letters, digits, & and '");
+    for (const QString &credit : {s.prod(), s.eng(), s.loc(), s.leakType(), s.up()})
+        if (!creditShape(presentText(credit))) return fail("credit empty or spanning lines");
+    for (const QString &date : {s.rec(), s.rel(), s.prev(), s.leaked()})
+        if (!date.isNull() && date.isEmpty()) return fail("empty date text");
     QSet<QString> seen;
-    for (const QString &alt : s.alt) {
+    for (const QString &alt : s.alt()) {
         if (alt.isEmpty() || !trimmedOfSpacesAndTabs(alt) || seen.contains(alt))
             return fail("alternative title empty, untrimmed or repeated");
         seen.insert(alt);
@@ -631,8 +633,9 @@ QString lastfmReply(QByteArrayView data) {
     if (client.sessionKey().isEmpty()) return {};
 
     Song song;
-    song.id = 1;
-    song.title = song.nm = QStringLiteral("Song");
+    song.setId(1);
+    song.setTitle(QStringLiteral("Song"));
+    song.setNm(QStringLiteral("Song"));
     int calls = 0;
     bool accepted = false;
     client.scrobble(song, 1'700'000'000, 200, [&](bool ok) {
@@ -726,7 +729,7 @@ QString savedQueue(QByteArrayView data) {
         QList<Song> catalog;
         for (qint64 id = 1; id <= 12; ++id) {
             Song song;
-            song.id = id;
+            song.setId(id);
             catalog.append(song);
         }
         const SavedQueue fitted = fitToCatalog(q, SongIndex(catalog));

@@ -92,18 +92,22 @@ private Q_SLOTS:
     void checksRejectBrokenReaders() {
         QFETCH(QString, fault);
         Song song;
-        song.id = 3;
-        song.title = song.nm = QStringLiteral("Atlas");
-        song.author = QStringLiteral("Someone");
-        song.cat = QStringLiteral("misc");
-        song.q = QStringLiteral("atlas");
+        song.setId(3);
+        song.setTitle(QStringLiteral("Atlas"));
+        song.setNm(QStringLiteral("Atlas"));
+        song.setAuthor(QStringLiteral("Someone"));
+        song.setCat(QStringLiteral("misc"));
+        song.setQ(QStringLiteral("atlas"));
         QCOMPARE(readersfuzz::checkSong(song, {}), QString());
-        if (fault == QLatin1String("title")) song.title = song.nm = QStringLiteral("Atlas ");
-        if (fault == QLatin1String("lyr")) song.lyr = true;
-        if (fault == QLatin1String("cat")) song.cat = QStringLiteral("all");
-        if (fault == QLatin1String("q")) song.q = QStringLiteral("atlas.");
-        if (fault == QLatin1String("alt")) song.alt = {QStringLiteral("x"), QStringLiteral("x")};
-        if (fault == QLatin1String("len")) song.dur = 61;
+        if (fault == QLatin1String("title")) {
+            song.setTitle(QStringLiteral("Atlas "));
+            song.setNm(QStringLiteral("Atlas "));
+        }
+        if (fault == QLatin1String("lyr")) song.setLyr(true);
+        if (fault == QLatin1String("cat")) song.setCat(QStringLiteral("all"));
+        if (fault == QLatin1String("q")) song.setQ(QStringLiteral("atlas."));
+        if (fault == QLatin1String("alt")) song.setAlt({QStringLiteral("x"), QStringLiteral("x")});
+        if (fault == QLatin1String("len")) song.setDur(61);
         QVERIFY(!readersfuzz::checkSong(song, {}).isEmpty());
     }
 };

@@ -30,12 +30,12 @@ QString md5Hex(const QByteArray &text) {
 
 Song makeSong(const QString &name, const QString &author, std::optional<QString> era) {
     Song s;
-    s.id = 7;
-    s.title = name;
-    s.nm = name;
-    s.author = author;
-    s.era = std::move(era);
-    s.cat = QStringLiteral("misc");
+    s.setId(7);
+    s.setTitle(name);
+    s.setNm(name);
+    s.setAuthor(author);
+    s.setEra(era.value_or(QString()));
+    s.setCat(QStringLiteral("misc"));
     return s;
 }
 

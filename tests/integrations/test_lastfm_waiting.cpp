@@ -29,12 +29,12 @@ using Params = QMap<QString, QString>;
 
 Song track(int n) {
     Song s;
-    s.id = n;
-    s.title = QStringLiteral("Tide %1").arg(n);
-    s.nm = s.title;
-    s.author = QStringLiteral("Noor Halvard");
-    s.era = QStringLiteral("Northbound");
-    s.cat = QStringLiteral("misc");
+    s.setId(n);
+    s.setTitle(QStringLiteral("Tide %1").arg(n));
+    s.setNm(s.title());
+    s.setAuthor(QStringLiteral("Noor Halvard"));
+    s.setEra(QStringLiteral("Northbound"));
+    s.setCat(QStringLiteral("misc"));
     return s;
 }
 

@@ -17,11 +17,11 @@ QList<Song> songs(std::initializer_list<Row> rows) {
     QList<Song> list;
     for (const Row &row : rows) {
         Song song;
-        song.id = row.id;
-        song.nm = QString::fromUtf8(row.nm);
-        if (row.created) song.created = QString::fromUtf8(row.created);
-        song.plays = row.plays;
-        song.dur = row.dur;
+        song.setId(row.id);
+        song.setNm(QString::fromUtf8(row.nm));
+        if (row.created) song.setCreated(QString::fromUtf8(row.created));
+        song.setPlays(row.plays);
+        song.setDur(row.dur);
         list.append(song);
     }
     return list;
@@ -30,7 +30,7 @@ QList<Song> songs(std::initializer_list<Row> rows) {
 QList<qint64> ids(const QList<Song> &list) {
     QList<qint64> out;
     for (const Song &song : list)
-        out.append(song.id);
+        out.append(song.id());
     return out;
 }
 

@@ -65,7 +65,7 @@ Detail detailWith(std::optional<QString> lyrics, qint64 offsetMs = 0, bool estim
 
 Song lyricSong(qint64 id, bool lyr = true) {
     Song s = fixture::song(id);
-    s.lyr = lyr;
+    s.setLyr(lyr);
     return s;
 }
 

@@ -23,9 +23,9 @@ namespace {
 
 Song song(qint64 id, qint64 plays = 0) {
     Song s;
-    s.id = id;
-    s.title = QStringLiteral("song %1").arg(id);
-    s.plays = plays;
+    s.setId(id);
+    s.setTitle(QStringLiteral("song %1").arg(id));
+    s.setPlays(plays);
     return s;
 }
 

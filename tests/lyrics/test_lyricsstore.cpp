@@ -738,9 +738,9 @@ private Q_SLOTS:
         QCoro::waitFor(store.syncCatalog(true));
         QCOMPARE(store.loadError(), QString());
         QCOMPARE(store.byId().size(), 3);
-        QVERIFY(!store.byId().value(1).lyr);
-        QVERIFY(store.byId().value(2).lyr);
-        QVERIFY(store.byId().value(3).lyr);
+        QVERIFY(!store.byId().value(1).lyr());
+        QVERIFY(store.byId().value(2).lyr());
+        QVERIFY(store.byId().value(3).lyr());
     }
 
     void storeClearsUserLyricsOnReset() {

@@ -20,14 +20,14 @@ inline const VaultAPI::Endpoints endpoints{
 
 inline Song song(qint64 id, qint64 dur = 180, std::optional<QString> era = std::nullopt) {
     Song s;
-    s.id = id;
-    s.title = QStringLiteral("song ") + QString::number(id);
-    s.nm = s.title;
-    s.author = QStringLiteral("someone");
-    s.path = QString::number(id) + QStringLiteral(".mp3");
-    s.cat = QStringLiteral("misc");
-    s.dur = dur;
-    s.era = std::move(era);
+    s.setId(id);
+    s.setTitle(QStringLiteral("song ") + QString::number(id));
+    s.setNm(s.title());
+    s.setAuthor(QStringLiteral("someone"));
+    s.setPath(QString::number(id) + QStringLiteral(".mp3"));
+    s.setCat(QStringLiteral("misc"));
+    s.setDur(dur);
+    s.setEra(era.value_or(QString()));
     return s;
 }
 

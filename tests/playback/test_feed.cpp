@@ -271,7 +271,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(bool, toast);
         Song s = song(1, 100);
-        s.nm = QStringLiteral("Lanterns, Again");
+        s.setNm(QStringLiteral("Lanterns, Again"));
         FeedRig f({s});
         f.scrobbleStatus = status;
         f.scrobbleReply = reply;
@@ -393,9 +393,9 @@ private Q_SLOTS:
         QVERIFY(!eraCover.isEmpty());
 
         Song s = song(1, 200, era.isEmpty() ? std::nullopt : std::optional<QString>(era));
-        s.author = author;
-        s.cat = cat;
-        if (!img.isEmpty()) s.img = img;
+        s.setAuthor(author);
+        s.setCat(cat);
+        if (!img.isEmpty()) s.setImg(img);
         FeedRig f({s});
         f.start(1, 212.5);
         f.rig.av.tick(42.5);
@@ -474,7 +474,7 @@ private Q_SLOTS:
 
     void idleClearsTheCard() {
         Song broken = song(2);
-        broken.path = QStringLiteral("http://[x"); // no source: the load ends idle
+        broken.setPath(QStringLiteral("http://[x")); // no source: the load ends idle
         FeedRig f({song(1), broken});
         f.start(1);
         f.settle();

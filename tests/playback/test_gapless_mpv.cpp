@@ -27,15 +27,15 @@ constexpr qint64 maxGapSamples = pcm::rate * 5 / 1000;
 // Tones of different lengths, so the total tells which songs played.
 Song tone(qint64 id, int ms, bool negative = false) {
     Song s;
-    s.id = id;
-    s.title = QStringLiteral("tone %1").arg(id);
-    s.nm = s.title;
-    s.cat = QStringLiteral("misc");
-    s.path = QStringLiteral("tones/%1hz-%2ms%3.wav")
-                 .arg(200 + 100 * id)
-                 .arg(ms)
-                 .arg(negative ? QStringLiteral("-neg") : QString());
-    s.dur = (ms + 999) / 1000;
+    s.setId(id);
+    s.setTitle(QStringLiteral("tone %1").arg(id));
+    s.setNm(s.title());
+    s.setCat(QStringLiteral("misc"));
+    s.setPath(QStringLiteral("tones/%1hz-%2ms%3.wav")
+                  .arg(200 + 100 * id)
+                  .arg(ms)
+                  .arg(negative ? QStringLiteral("-neg") : QString()));
+    s.setDur((ms + 999) / 1000);
     return s;
 }
 
@@ -134,9 +134,9 @@ private Q_SLOTS:
                 const net::Result result = QCoro::waitFor(m_http->send(request));
                 const auto *response = std::get_if<net::Response>(&result);
                 QVERIFY(response && response->status == 200);
-                const QString rel = QStringLiteral("downloads/%1.wav").arg(song.id);
+                const QString rel = QStringLiteral("downloads/%1.wav").arg(song.id());
                 QVERIFY(files::writeAtomically(m_dir.filePath(rel), response->body));
-                m_store->downloadFinished(song.id, rel, response->body.size());
+                m_store->downloadFinished(song.id(), rel, response->body.size());
                 QVERIFY(m_store->localFileURL(song));
             }
         }

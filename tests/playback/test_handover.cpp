@@ -91,7 +91,7 @@ private Q_SLOTS:
 
         rig.av.playToEnd();
         QCOMPARE(rig.av.calls().filter(QStringLiteral("replace")), QStringList{});
-        QCOMPARE(QString::number(rig.player->current()->id) + QStringLiteral(".mp3"), handed);
+        QCOMPARE(QString::number(rig.player->current()->id()) + QStringLiteral(".mp3"), handed);
         if (!extends) {
             QCOMPARE(rig.player->qIndex(), 0);
             QCOMPARE(rig.player->queue(), (Ids{1, 2, 3, 4, 5}));
@@ -103,7 +103,7 @@ private Q_SLOTS:
         for (qint64 id : appended)
             QVERIFY(id > 5 && id <= catalog);
         QCOMPARE(rig.player->qIndex(), 5);
-        QCOMPARE(rig.player->current()->id, appended.first());
+        QCOMPARE(rig.player->current()->id(), appended.first());
         QCOMPARE(rig.player->queueSource().mid(5), appended);
         QCOMPARE(rig.player->ctxLabel(), QStringLiteral("autoplay"));
     }
@@ -142,7 +142,7 @@ private Q_SLOTS:
 
         rig.av.playToEnd();
         QCOMPARE(rig.player->qIndex(), 1);
-        QCOMPARE(rig.player->current()->id, 2);
+        QCOMPARE(rig.player->current()->id(), 2);
         QCOMPARE(rig.player->state(), Player::State::Playing);
         QCOMPARE(rig.player->currentTime(), 0.0);
         QCOMPARE(rig.player->duration(), 180.0);
@@ -177,7 +177,7 @@ private Q_SLOTS:
 
         rig.av.playToEnd();
         QCOMPARE(rig.player->qIndex(), 1);
-        QCOMPARE(rig.player->current()->id, 2);
+        QCOMPARE(rig.player->current()->id(), 2);
         QCOMPARE(rig.player->currentTime(), 0.0);
         QVERIFY(rig.player->counted());
         QCOMPARE(rig.player->scrob()->started, before.started);
@@ -199,7 +199,7 @@ private Q_SLOTS:
         rig.player->playNext(9);
         rig.av.playToEnd(); // still the hand-over of song 2
         QCOMPARE(rig.player->qIndex(), 1);
-        QCOMPARE(rig.player->current()->id, 9);
+        QCOMPARE(rig.player->current()->id(), 9);
         QCOMPARE(rig.av.calls(), (QStringList{replaceOf(9), QStringLiteral("play")}));
 
         // Repeat switched off on the last song as it ended: it stays, paused at its start.
@@ -212,7 +212,7 @@ private Q_SLOTS:
         rig.av.setStatus(AudioPlayer::TimeControlStatus::Paused);
         rig.av.playToEnd();
         QCOMPARE(rig.player->qIndex(), 5);
-        QCOMPARE(rig.player->current()->id, 5);
+        QCOMPARE(rig.player->current()->id(), 5);
         QCOMPARE(rig.av.itemUrl(), urlOf(5));
         QCOMPARE(rig.player->state(), Player::State::Paused);
     }
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QVERIFY(queue.size() > 5);
         QVERIFY(rig.player->qIndex() >= 0 && rig.player->qIndex() < queue.size());
         QCOMPARE(rig.player->qIndex(), 5);
-        QCOMPARE(rig.player->current()->id, queue.at(5));
+        QCOMPARE(rig.player->current()->id(), queue.at(5));
         QCOMPARE(rig.player->ctxLabel(), QStringLiteral("autoplay"));
         rig.player->next(false);
         QVERIFY(rig.player->qIndex() < rig.player->queue().size());
@@ -247,7 +247,7 @@ private Q_SLOTS:
     // back with it.
     void aLoadOrAnUnplayableSongDropsTheHandOver() {
         QList<Song> catalog = songs(1, 5);
-        catalog[2].path = QStringLiteral("http://[x"); // song 3 has no usable address
+        catalog[2].setPath(QStringLiteral("http://[x")); // song 3 has no usable address
         Rig rig(catalog);
         rig.start(1, 5, 0);
         settle();

@@ -37,13 +37,13 @@ const QByteArray htmlPage =
 Song makeSong(qint64 id, std::optional<QString> img, std::optional<QString> era = std::nullopt,
               QString cat = QStringLiteral("misc")) {
     Song s;
-    s.id = id;
-    s.title = QStringLiteral("song %1").arg(id);
-    s.nm = s.title;
-    s.cat = std::move(cat);
-    s.img = std::move(img);
-    s.era = era;
-    s.eraKey = eraKeyFor(era);
+    s.setId(id);
+    s.setTitle(QStringLiteral("song %1").arg(id));
+    s.setNm(s.title());
+    s.setCat(std::move(cat));
+    s.setImg(img.value_or(QString()));
+    s.setEra(era.value_or(QString()));
+    s.setEraKey(eraKeyFor(era).value_or(QString()));
     return s;
 }
 

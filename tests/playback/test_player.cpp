@@ -37,7 +37,7 @@ private Q_SLOTS:
         QFETCH(bool, downloaded);
         QFETCH(QString, url);
         Song s = song(5, 200, QStringLiteral("Glass Years"));
-        s.path = path;
+        s.setPath(path);
         Rig rig({s});
         if (downloaded) {
             QFile file(rig.dir.filePath(QStringLiteral("downloads/5.mp3")));
@@ -48,7 +48,7 @@ private Q_SLOTS:
 
         rig.player->loadTrack(5, true);
 
-        QCOMPARE(rig.player->current()->id, qint64(5));
+        QCOMPARE(rig.player->current()->id(), qint64(5));
         QCOMPARE(rig.player->duration(), 200.0);
         QCOMPARE(rig.player->currentTime(), 0.0);
         if (url.isEmpty()) {
@@ -69,7 +69,7 @@ private Q_SLOTS:
 
     void anUnplayableSongStopsThePreviousAndCountsNothing() {
         Song bad = song(2);
-        bad.path = QStringLiteral("http://[x");
+        bad.setPath(QStringLiteral("http://[x"));
         Rig rig({song(1), bad, song(3)});
         rig.start(1, 3, 0);
         rig.av.setStatus(Status::Playing);
@@ -78,7 +78,7 @@ private Q_SLOTS:
 
         rig.player->jumpTo(1);
 
-        QCOMPARE(rig.player->current()->id, qint64(2));
+        QCOMPARE(rig.player->current()->id(), qint64(2));
         QCOMPARE(rig.av.calls(), QStringList{QStringLiteral("pause")});
         rig.av.setStatus(Status::Paused);
         QCOMPARE(rig.player->state(), Player::State::Idle);
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(rig.player->currentTime(), 0.0);
         QCOMPARE(playsOf(*rig.store, 2), qint64(0));
         QCOMPARE(playsOf(*rig.store, 1), qint64(0));
-        QCOMPARE(rig.player->current()->id, qint64(2));
+        QCOMPARE(rig.player->current()->id(), qint64(2));
         QCOMPARE(rig.player->state(), Player::State::Idle);
         QCOMPARE(rig.av.calls(), QStringList{QStringLiteral("pause")});
 
@@ -120,7 +120,7 @@ private Q_SLOTS:
         rig.player->setStore(nullptr);
         rig.player->loadTrack(4, true);
 
-        QCOMPARE(rig.player->current()->id, qint64(3));
+        QCOMPARE(rig.player->current()->id(), qint64(3));
         QCOMPARE(rig.player->state(), Player::State::Playing);
         QVERIFY(rig.av.calls().isEmpty());
         QCOMPARE(spy.count(), 0);

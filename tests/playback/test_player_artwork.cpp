@@ -17,7 +17,7 @@ QByteArray png(const QColor &colour) {
 
 Song withCover(qint64 id) {
     Song s = fixture::song(id);
-    s.img = QStringLiteral("covers/c%1.png").arg(id);
+    s.setImg(QStringLiteral("covers/c%1.png").arg(id));
     return s;
 }
 

@@ -44,7 +44,7 @@ private Q_SLOTS:
     void aDownloadThenAStreamPlayInTurn() {
         QList<Song> pair;
         for (const Song &song : m_store->songs())
-            if (song.dur >= 3 && song.dur <= 6 && pair.size() < 2) pair.append(song);
+            if (song.dur() >= 3 && song.dur() <= 6 && pair.size() < 2) pair.append(song);
         QCOMPARE(pair.size(), 2);
 
         // The first song as the library's download of it.
@@ -56,9 +56,9 @@ private Q_SLOTS:
         const auto *response = std::get_if<net::Response>(&result);
         QVERIFY(response && response->status == 200);
         const QString rel =
-            QStringLiteral("downloads/") + QString::number(pair.at(0).id) + QStringLiteral(".wav");
+            QStringLiteral("downloads/") + QString::number(pair.at(0).id()) + QStringLiteral(".wav");
         QVERIFY(files::writeAtomically(m_dir.filePath(rel), response->body));
-        m_store->downloadFinished(pair.at(0).id, rel, response->body.size());
+        m_store->downloadFinished(pair.at(0).id(), rel, response->body.size());
         QVERIFY(m_store->localFileURL(pair.at(0)));
 
         MpvAudioPlayer av(QStringLiteral("null"));
@@ -72,11 +72,11 @@ private Q_SLOTS:
         QCOMPARE(player.state(), Player::State::Loading);
         QTRY_COMPARE_WITH_TIMEOUT(player.state(), Player::State::Playing, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > 1, 5000);
-        QVERIFY(std::abs(player.duration() - double(pair.at(0).dur)) < 1);
+        QVERIFY(std::abs(player.duration() - double(pair.at(0).dur())) < 1);
 
         // The end of the first item moves the queue on to the streamed second.
         QTRY_COMPARE_WITH_TIMEOUT(player.qIndex(), 1, 15000);
-        QCOMPARE(player.current()->id, pair.at(1).id);
+        QCOMPARE(player.current()->id(), pair.at(1).id());
         QTRY_COMPARE_WITH_TIMEOUT(player.state(), Player::State::Playing, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > 1, 5000);
 

@@ -67,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(rig.player->queueSource(), items);
         QCOMPARE(rig.player->ctxLabel(), QStringLiteral("era one"));
         QCOMPARE(rig.player->qAt(), -1);
-        QCOMPARE(rig.player->current()->id, tapped);
+        QCOMPARE(rig.player->current()->id(), tapped);
         QCOMPARE(rig.av.calls(), (QStringList{replaceOf(tapped), QStringLiteral("play")}));
         if (!shuffle) {
             QCOMPARE(rig.player->queue(), items);
@@ -135,7 +135,7 @@ private Q_SLOTS:
 
         QCOMPARE(rig.player->qIndex(), to);
         QCOMPARE(rig.av.calls(), calls);
-        QCOMPARE(rig.player->current()->id, qint64(to + 1));
+        QCOMPARE(rig.player->current()->id(), qint64(to + 1));
         QCOMPARE(rig.player->queue().size(), count);
     }
 
@@ -397,8 +397,8 @@ private Q_SLOTS:
         Rig rig;
         rig.player->setRepeatMode(repeat);
         rig.start(1, count, index);
-        QCOMPARE(rig.player->prevSong() ? rig.player->prevSong()->id : 0, prev);
-        QCOMPARE(rig.player->nextSong() ? rig.player->nextSong()->id : 0, next);
+        QCOMPARE(rig.player->prevSong() ? rig.player->prevSong()->id() : 0, prev);
+        QCOMPARE(rig.player->nextSong() ? rig.player->nextSong()->id() : 0, next);
         QCOMPARE(rig.player->nextSongMap().value(QStringLiteral("id")).toLongLong(), next);
         rig.player->setStore(nullptr);
         QVERIFY(!rig.player->prevSong());
@@ -412,7 +412,7 @@ private Q_SLOTS:
 
         // A silent refresh renames the previous song and drops the next one.
         Song renamed = song(1);
-        renamed.nm = QStringLiteral("renamed");
+        renamed.setNm(QStringLiteral("renamed"));
         rig.store->applyCatalog({renamed, song(2)}, rig.clock.now());
 
         QVERIFY(spy.count() > 0);
@@ -435,7 +435,7 @@ private Q_SLOTS:
         rig.av.clearCalls();
         rig.player->next(false);
         QCOMPARE(rig.player->qIndex(), 1);
-        QCOMPARE(rig.player->current()->id, qint64(1)); // the previous song stays loaded
+        QCOMPARE(rig.player->current()->id(), qint64(1)); // the previous song stays loaded
         QVERIFY(rig.av.calls().isEmpty());
     }
 
@@ -463,23 +463,23 @@ private Q_SLOTS:
         rig.store->setOfflineOnly(true);
 
         rig.player->next(false);
-        QCOMPARE(rig.player->current()->id, qint64(4));
+        QCOMPARE(rig.player->current()->id(), qint64(4));
         QCOMPARE(rig.player->qIndex(), 3);
         QCOMPARE(rig.player->queueList().size(), 6); // the entries stay, passed over
         rig.player->previous();
-        QCOMPARE(rig.player->current()->id, qint64(1));
+        QCOMPARE(rig.player->current()->id(), qint64(1));
         rig.player->next(false);
-        QCOMPARE(rig.player->current()->id, qint64(4));
+        QCOMPARE(rig.player->current()->id(), qint64(4));
 
         // 5 and 6 would stream.
         rig.player->next(true);
-        QCOMPARE(rig.player->current()->id, afterEnd);
-        QVERIFY(rig.player->current()->id != 5 && rig.player->current()->id != 6);
+        QCOMPARE(rig.player->current()->id(), afterEnd);
+        QVERIFY(rig.player->current()->id() != 5 && rig.player->current()->id() != 6);
 
         // Online again, the same queue plays through.
         rig.store->setOfflineOnly(false);
         rig.player->next(false);
-        QCOMPARE(rig.player->current()->id, afterEnd + 1);
+        QCOMPARE(rig.player->current()->id(), afterEnd + 1);
     }
 
     // The other ways along the queue, offline, with 1, 4 and 6 of 1..6 downloaded: the pages
@@ -515,7 +515,7 @@ private Q_SLOTS:
         rig.store->setOfflineOnly(true);
         QVERIFY(neighbours.count() >= 1);
 
-        const auto idOf = [](const std::optional<Song> &song) { return song ? song->id : qint64(0); };
+        const auto idOf = [](const std::optional<Song> &song) { return song ? song->id() : qint64(0); };
         QCOMPARE(idOf(rig.player->prevSong()), prev);
         QCOMPARE(idOf(rig.player->nextSong()), next);
 
@@ -525,7 +525,7 @@ private Q_SLOTS:
         QVERIFY(rig.av.calls().filter(QStringLiteral("replace")).isEmpty());
 
         rig.player->stepBack();
-        QCOMPARE(rig.player->current()->id, afterSwipeBack);
+        QCOMPARE(rig.player->current()->id(), afterSwipeBack);
         for (const QString &call : rig.av.calls().filter(QStringLiteral("replace")))
             QVERIFY2(call != replaceOf(2) && call != replaceOf(3) && call != replaceOf(5), qPrintable(call));
     }

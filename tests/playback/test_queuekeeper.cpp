@@ -175,7 +175,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         ManualClock clock;
         QList<Song> catalog = catalogWithout({});
-        catalog[0].dur = 600;
+        catalog[0].setDur(600);
         {
             Run first(dir.path(), clock, catalog);
             first.player->play(songs(1, 3), 0, QStringLiteral("era two"));
@@ -189,7 +189,7 @@ private Q_SLOTS:
         }
         QCOMPARE(onDisk(dir.path())->scrobbled, scrobbled);
         Run second(dir.path(), clock, catalog);
-        QCOMPARE(second.player->current()->id, 1);
+        QCOMPARE(second.player->current()->id(), 1);
         QVERIFY(second.player->scrob());
         QCOMPARE(second.player->scrob()->done, scrobbled);
     }
@@ -228,7 +228,7 @@ private Q_SLOTS:
         clock.advance(3600);
         Run second(dir.path(), clock, catalogWithout({5}), false);
         QVERIFY(second.keeper->restored());
-        QCOMPARE(second.player->current()->id, 3);
+        QCOMPARE(second.player->current()->id(), 3);
         QCOMPARE(second.player->state(), Player::State::Paused);
         QCOMPARE(second.player->queue(), queue);
         QCOMPARE(second.player->queueSource(), source);

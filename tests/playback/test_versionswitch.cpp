@@ -100,7 +100,7 @@ private Q_SLOTS:
         rig.av.setStatus(Status::Playing);
         rig.av.tick(2);
         rig.player->switchVersion(9, 60);
-        QCOMPARE(rig.player->current()->id, 9);
+        QCOMPARE(rig.player->current()->id(), 9);
         QCOMPARE(rig.player->queue(), (QList<qint64>{1, 9, 3, 4}));
         QCOMPARE(rig.player->qIndex(), 1);
         QCOMPARE(rig.av.calls(),
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(playsOf(*rig.store, 9), 1);
         QCOMPARE(playsOf(*rig.store, 2), 0);
         rig.player->next();
-        QCOMPARE(rig.player->current()->id, 3);
+        QCOMPARE(rig.player->current()->id(), 3);
     }
 
     void aPausedSwitchStaysPaused() {
@@ -121,10 +121,10 @@ private Q_SLOTS:
         rig.av.setStatus(Status::Playing);
         rig.av.setStatus(Status::Paused);
         rig.player->switchVersion(7, 0);
-        QCOMPARE(rig.player->current()->id, 7);
+        QCOMPARE(rig.player->current()->id(), 7);
         QCOMPARE(rig.av.calls(), QStringList{replaceOf(7)});
         rig.player->switchVersion(99, 10); // no such song: nothing changes
-        QCOMPARE(rig.player->current()->id, 7);
+        QCOMPARE(rig.player->current()->id(), 7);
     }
 };
 

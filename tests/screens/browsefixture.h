@@ -32,46 +32,46 @@ inline void installProfile() {
 struct Tune {
     Song s;
     explicit Tune(qint64 id, const QString &title = {}) : s(fixture::song(id)) {
-        if (!title.isEmpty()) s.title = title;
+        if (!title.isEmpty()) s.setTitle(title);
     }
     Tune &cat(const QString &cat) {
-        s.cat = cat;
+        s.setCat(cat);
         return *this;
     }
     Tune &era(const QString &era) {
-        s.era = era;
+        s.setEra(era);
         return *this;
     }
     Tune &plays(qint64 plays) {
-        s.plays = plays;
+        s.setPlays(plays);
         return *this;
     }
     Tune &lyrics(bool timed = false) {
-        s.lyr = true;
-        s.wt = timed;
+        s.setLyr(true);
+        s.setWt(timed);
         return *this;
     }
     Tune &prod(const QString &prod) {
-        s.prod = prod;
+        s.setProd(prod);
         return *this;
     }
     Tune &created(const QString &created) {
-        s.created = created;
+        s.setCreated(created);
         return *this;
     }
     Tune &dur(qint64 seconds) {
-        s.dur = seconds;
+        s.setDur(seconds);
         return *this;
     }
     Tune &path(const QString &path) {
-        s.path = path;
+        s.setPath(path);
         return *this;
     }
     operator Song() const { // NOLINT(google-explicit-constructor): lists of tunes read as catalogs
         Song out = s;
-        out.nm = displayName(out.title);
-        out.q = searchKey(out.title);
-        out.eraKey = eraKeyFor(out.era);
+        out.setNm(displayName(out.title()));
+        out.setQ(searchKey(out.title()));
+        out.setEraKey(eraKeyFor(presentText(out.era())).value_or(QString()));
         return out;
     }
 };
@@ -79,7 +79,7 @@ struct Tune {
 inline QList<qint64> idsOf(const QList<Song> &songs) {
     QList<qint64> ids;
     for (const Song &song : songs)
-        ids.append(song.id);
+        ids.append(song.id());
     return ids;
 }
 

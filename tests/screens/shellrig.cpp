@@ -91,7 +91,7 @@ void ShellRig::reset(int archiveRows, int savedRows, const QVariantList &lyricId
         QList<Song> songs;
         for (qint64 id = 1; id <= savedRows; ++id) {
             songs.append(fixture::song(id));
-            songs.last().lyr = m_lyricIds.contains(id);
+            songs.last().setLyr(m_lyricIds.contains(id));
         }
         // Fresh, so the start does not sync over it.
         writeCatalogCache(m_dir->filePath(QStringLiteral("catalog.json")),

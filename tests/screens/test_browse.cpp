@@ -667,7 +667,7 @@ private Q_SLOTS:
         list.setSongs(rig.store->songs(), {QStringLiteral("era one"), QStringLiteral("era:one"), {}});
 
         list.play(2);
-        QCOMPARE(rig.player->current()->id, qint64(3));
+        QCOMPARE(rig.player->current()->id(), qint64(3));
         QCOMPARE(rig.player->queue(), (Ids{1, 2, 3, 4, 5}));
         QCOMPARE(rig.player->qIndex(), 2);
         QCOMPARE(rig.player->ctxLabel(), QStringLiteral("era one"));
@@ -682,11 +682,11 @@ private Q_SLOTS:
         QCOMPARE(rig.av.calls(), (QStringList{QStringLiteral("pause"), QStringLiteral("play")}));
         QCOMPARE(queueChanged.count(), 0);
         QCOMPARE(rig.player->qIndex(), 2);
-        QCOMPARE(rig.player->current()->id, qint64(3));
+        QCOMPARE(rig.player->current()->id(), qint64(3));
 
         rig.av.clearCalls();
         list.play(4);
-        QCOMPARE(rig.player->current()->id, qint64(5));
+        QCOMPARE(rig.player->current()->id(), qint64(5));
         QCOMPARE(rig.av.calls().first(), fixture::replaceOf(5));
     }
 
@@ -1003,12 +1003,12 @@ private Q_SLOTS:
         QCOMPARE(idsOf(found), idsOf(rig.store->search(QStringLiteral("echo"))));
 
         results.play(199);
-        QCOMPARE(rig.player->current()->id, found.at(199).id);
+        QCOMPARE(rig.player->current()->id(), found.at(199).id());
         QCOMPARE(rig.player->queue(), idsOf(found));
         rig.player->next();
-        QCOMPARE(rig.player->current()->id, found.at(200).id);
+        QCOMPARE(rig.player->current()->id(), found.at(200).id());
         QCOMPARE(rig.av.calls().filter(QStringLiteral("replace")).last(),
-                 fixture::replaceOf(found.at(200).id));
+                 fixture::replaceOf(found.at(200).id()));
     }
 
     void offlineSearchFollowsTheDownloads() {
@@ -1137,7 +1137,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QList<Song> catalog = homeCatalog();
         for (Song &song : catalog)
-            song.lyr = true;
+            song.setLyr(true);
         Rig rig(catalog);
         Library lib;
         for (const QString &entry : counts)
@@ -1217,7 +1217,7 @@ private Q_SLOTS:
 
         rig.start(1, 3, 0);
         menu.trigger(QStringLiteral("play"));
-        QCOMPARE(rig.player->current()->id, qint64(4));
+        QCOMPARE(rig.player->current()->id(), qint64(4));
         QCOMPARE(rig.player->queue(), Ids{4});
         QCOMPARE(rig.player->ctxLabel(), QString());
 
@@ -1228,7 +1228,7 @@ private Q_SLOTS:
         menu.setProperty("list", QVariant::fromValue(&list));
         menu.setProperty("row", 1);
         menu.trigger(QStringLiteral("play"));
-        QCOMPARE(rig.player->current()->id, qint64(3));
+        QCOMPARE(rig.player->current()->id(), qint64(3));
         QCOMPARE(rig.player->queue(), (Ids{2, 3, 4, 5}));
         QCOMPARE(rig.player->ctxLabel(), QStringLiteral("late set"));
     }
@@ -1296,7 +1296,7 @@ private Q_SLOTS:
         menu.trigger(QStringLiteral("like"));
         QCOMPARE(rig.store->lib().likes, Ids{3});
         menu.trigger(QStringLiteral("play"));
-        QCOMPARE(rig.player->current()->id, qint64(3));
+        QCOMPARE(rig.player->current()->id(), qint64(3));
         QCOMPARE(rig.player->queue(), (Ids{5, 3, 1}));
         QCOMPARE(rig.player->ctxLabel(), QStringLiteral("recently played"));
     }

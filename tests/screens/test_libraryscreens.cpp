@@ -24,13 +24,13 @@ constexpr qint64 now = 1'700'000'000;
 
 Song detailed() {
     Song song = Tune(7, QStringLiteral("Harbor Lights")).cat(QStringLiteral("unreleased")).era(QStringLiteral("E"));
-    song.author = QStringLiteral("Noor");
-    song.sub = QStringLiteral("session_edit");
-    song.path = QStringLiteral("audio/harbor.FLAC");
-    song.dur = 185;
-    song.alt = {QStringLiteral("Harbour"), QStringLiteral("Lights")};
-    song.created = QStringLiteral("2021-03-05T12:00:00Z");
-    song.eng = QStringLiteral("Kim");
+    song.setAuthor(QStringLiteral("Noor"));
+    song.setSub(QStringLiteral("session_edit"));
+    song.setPath(QStringLiteral("audio/harbor.FLAC"));
+    song.setDur(185);
+    song.setAlt({QStringLiteral("Harbour"), QStringLiteral("Lights")});
+    song.setCreated(QStringLiteral("2021-03-05T12:00:00Z"));
+    song.setEng(QStringLiteral("Kim"));
     return song;
 }
 
@@ -78,18 +78,18 @@ private Q_SLOTS:
         QCOMPARE(details::subtitle(song, std::nullopt), QStringLiteral("Noor · E · unreleased · session edit"));
 
         Song plain = song;
-        plain.sub.reset();
+        plain.setSub(QString());
         QCOMPARE(details::subtitle(plain, std::nullopt), QStringLiteral("Noor · E · unreleased"));
         // An empty text is a part; only a missing one is left out.
-        plain.era = QString();
+        plain.setEra(QStringLiteral(""));
         QCOMPARE(details::subtitle(plain, std::nullopt), QStringLiteral("Noor ·  · unreleased"));
 
         Detail detail;
         detail.disp = QStringLiteral("Alt Mix");
         QCOMPARE(details::subtitle(song, detail), QStringLiteral("Noor · E · unreleased · alt mix"));
 
-        QCOMPARE(details::alsoKnownAs(song, std::nullopt), song.alt);
-        QCOMPARE(details::alsoKnownAs(song, detail), song.alt); // an empty detail list keeps the song's
+        QCOMPARE(details::alsoKnownAs(song, std::nullopt), song.alt());
+        QCOMPARE(details::alsoKnownAs(song, detail), song.alt()); // an empty detail list keeps the song's
         detail.alt = {QStringLiteral("Beacon")};
         QCOMPARE(details::alsoKnownAs(song, detail), QStringList{QStringLiteral("Beacon")});
     }
@@ -109,7 +109,7 @@ private Q_SLOTS:
         detail.rec = QStringLiteral("2019");
         detail.bitrate = QStringLiteral("320 kbps");
         detail.instrumental = QStringLiteral("yes");
-        song.len = QStringLiteral("3:04");
+        song.setLen(QStringLiteral("3:04"));
         QCOMPARE(describe(details::panels(song, detail)),
                  (QStringList{QStringLiteral("credits: artist=Noor, producers=Lowtide"),
                               QStringLiteral("recording: era=E, recorded=2019"),
@@ -118,8 +118,8 @@ private Q_SLOTS:
                                              "instrumental=yes")}));
 
         // Nothing to say about the recording, and a time stamp too short to date: both go.
-        song.era.reset();
-        song.created = QStringLiteral("2021-03-5");
+        song.setEra(QString());
+        song.setCreated(QStringLiteral("2021-03-5"));
         const QStringList bare = describe(details::panels(song, std::nullopt));
         QVERIFY(!bare.join(QLatin1Char('\n')).contains(QStringLiteral("recording")));
         QVERIFY(!bare.join(QLatin1Char('\n')).contains(QStringLiteral("track history")));

@@ -20,9 +20,9 @@ namespace {
 
 Song song(qint64 id) {
     Song s;
-    s.id = id;
-    s.title = QStringLiteral("Song %1").arg(id);
-    s.nm = s.title;
+    s.setId(id);
+    s.setTitle(QStringLiteral("Song %1").arg(id));
+    s.setNm(s.title());
     return s;
 }
 

@@ -139,7 +139,7 @@ void TestNowPlaying::subtitleJoinsWhatIsThere() {
         Tune tune(1);
         if (c.era) tune.era(QString::fromUtf8(c.era));
         Song song = tune;
-        song.author = QString::fromUtf8(c.author);
+        song.setAuthor(QString::fromUtf8(c.author));
         QCOMPARE(NowPlayingText::subtitle(song), QString::fromUtf8(c.subtitle));
 
         // The mini player, the transport bar and the full screen read the player's map of it.

@@ -20,7 +20,7 @@ using Mode = QAbstractItemModelTester::FailureReportingMode;
 // Songs 1..20; 8 carries an era, so its sub line joins author and era.
 QList<Song> catalog() {
     QList<Song> songs = fixture::songs(1, 20);
-    songs[7].era = QStringLiteral("Delta");
+    songs[7].setEra(QStringLiteral("Delta"));
     return songs;
 }
 
@@ -47,7 +47,7 @@ void expectMirror(const QueueModel &model, const Player &player) {
     Ids ids;
     QList<int> indices;
     if (player.current()) {
-        ids << player.current()->id;
+        ids << player.current()->id();
         indices << player.qIndex();
     }
     for (int i = std::max(player.qIndex() + 1, 0); i < player.queue().size(); ++i) {
@@ -185,7 +185,7 @@ private Q_SLOTS:
         model.remove(2);
         QCOMPARE(rig.player->queue(), (Ids{1, 2, 3, 4, 5, 6, 7, 8, 10}));
         QCOMPARE(rig.player->qIndex(), 6);
-        QCOMPARE(rig.player->current()->id, qint64(7));
+        QCOMPARE(rig.player->current()->id(), qint64(7));
         QCOMPARE(rig.player->state(), state);
         QVERIFY(rig.av.calls().isEmpty());
         QCOMPARE(log.log, QStringList{QStringLiteral("removed 2-2")});

@@ -143,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(keysOf(menu.versionEntries()).first(), QStringLiteral("version:1"));
         QVERIFY(keysOf(menu.versionEntries()).endsWith(QStringLiteral("allVersions")));
         menu.triggerVersion(QStringLiteral("version:3"));
-        QCOMPARE(rig.player->current()->id, 3);
+        QCOMPARE(rig.player->current()->id(), 3);
         QCOMPARE(rig.player->queue(), (QList<qint64>{13, 3}));
 
         browse::playVersion(*rig.store, *rig.player, 13);

@@ -32,23 +32,23 @@ struct SongSpec {
 
 Song makeSong(const SongSpec &spec) {
     Song s;
-    s.id = spec.id;
-    s.title = spec.title;
-    s.nm = spec.title;
-    s.q = searchKey(spec.title);
-    s.author = spec.author;
-    s.cat = QStringLiteral("misc");
-    s.era = spec.era;
-    s.eraKey = eraKeyFor(spec.era);
-    s.plays = spec.plays;
-    s.prod = spec.prod;
+    s.setId(spec.id);
+    s.setTitle(spec.title);
+    s.setNm(spec.title);
+    s.setQ(searchKey(spec.title));
+    s.setAuthor(spec.author);
+    s.setCat(QStringLiteral("misc"));
+    s.setEra(spec.era.value_or(QString()));
+    s.setEraKey(eraKeyFor(spec.era).value_or(QString()));
+    s.setPlays(spec.plays);
+    s.setProd(spec.prod.value_or(QString()));
     return s;
 }
 
 template <typename Songs> QList<qint64> idsOf(const Songs &songs) {
     QList<qint64> ids;
     for (const Song &s : songs)
-        ids.append(s.id);
+        ids.append(s.id());
     return ids;
 }
 
@@ -383,13 +383,13 @@ private Q_SLOTS:
         store.applyCatalog(list, 42);
         QCOMPARE(idsOf(store.songs()), (QList<qint64>{1, 2, 1, 4}));
         QCOMPARE(store.byId().size(), 3);
-        QCOMPARE(store.byId().value(1).title, QStringLiteral("first again"));
+        QCOMPARE(store.byId().value(1).title(), QStringLiteral("first again"));
         QCOMPARE(store.eras().size(), 2);
         const EraInfo hymns = store.eras().value(QStringLiteral("Saltwater Hymns"));
         QCOMPARE(hymns.key, QStringLiteral("Saltwater Hymns"));
         QCOMPARE(hymns.count, 2);
         QCOMPARE(hymns.raw, (QSet<QString>{QStringLiteral("SH"), QStringLiteral("saltwater hymns")}));
-        QCOMPARE(hymns.songs[0].plays, 50); // most played first
+        QCOMPARE(hymns.songs[0].plays(), 50); // most played first
         QCOMPARE(store.eras().value(QStringLiteral("Garden Tapes")).count, 1);
         QCOMPARE(store.catalogVersion(), 1);
 
@@ -426,9 +426,9 @@ private Q_SLOTS:
         QCOMPARE(idsOf(store.downloadedSongs()), (QList<qint64>{3, 1})); // 4 is not in the catalog
         const auto most = store.mostPlayed();
         QCOMPARE(most.size(), 2);
-        QCOMPARE(most[0].first.id, 2);
+        QCOMPARE(most[0].first.id(), 2);
         QCOMPARE(most[0].second, 9);
-        QCOMPARE(most[1].first.id, 1);
+        QCOMPARE(most[1].first.id(), 1);
         QCOMPARE(idsOf(store.likedOrder(catalog)), (QList<qint64>{2, 3, 1}));
 
         QCOMPARE(idsOf(store.playableSongs()), (QList<qint64>{1, 2, 3}));
@@ -447,10 +447,10 @@ private Q_SLOTS:
         QList<Song> catalog;
         for (int id = 1; id <= 40; ++id) {
             Song s = makeSong({id, QStringLiteral("s")});
-            s.lyr = id % 2 == 0;
-            s.wt = id % 4 == 0;
-            s.cat = id <= 10 ? QStringLiteral("unreleased") : QStringLiteral("released");
-            s.dur = id <= 5 ? 74 : (id <= 8 ? 75 : 0);
+            s.setLyr(id % 2 == 0);
+            s.setWt(id % 4 == 0);
+            s.setCat(id <= 10 ? QStringLiteral("unreleased") : QStringLiteral("released"));
+            s.setDur(id <= 5 ? 74 : (id <= 8 ? 75 : 0));
             catalog.append(s);
         }
         store.applyCatalog(catalog, 1);

@@ -25,13 +25,13 @@ namespace {
 
 Song makeSong(qint64 id, const QString &path) {
     Song s;
-    s.id = id;
-    s.title = QStringLiteral("Song %1").arg(id);
-    s.nm = s.title;
-    s.q = searchKey(s.title);
-    s.author = QStringLiteral("someone");
-    s.cat = QStringLiteral("misc");
-    s.path = path;
+    s.setId(id);
+    s.setTitle(QStringLiteral("Song %1").arg(id));
+    s.setNm(s.title());
+    s.setQ(searchKey(s.title()));
+    s.setAuthor(QStringLiteral("someone"));
+    s.setCat(QStringLiteral("misc"));
+    s.setPath(path);
     return s;
 }
 
@@ -303,7 +303,7 @@ private Q_SLOTS:
         QList<QPair<Song, QString>> picked;
         for (const Shape &shape : shapes) {
             const auto song = std::find_if(store.songs().cbegin(), store.songs().cend(),
-                                           [&](const Song &s) { return shape.matches(s.path); });
+                                           [&](const Song &s) { return shape.matches(s.path()); });
             QVERIFY2(song != store.songs().cend(), shape.name);
             picked.append({*song, shape.extension});
             store.download(*song);
@@ -311,8 +311,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(store.downloadProgress().isEmpty(), 60000);
         QCOMPARE(store.lib().downloads.size(), picked.size());
         for (const auto &[song, extension] : std::as_const(picked)) {
-            const QString rel = QStringLiteral("downloads/%1.%2").arg(song.id).arg(extension);
-            const DownloadInfo info = store.lib().downloads.value(songKey(song.id));
+            const QString rel = QStringLiteral("downloads/%1.%2").arg(song.id()).arg(extension);
+            const DownloadInfo info = store.lib().downloads.value(songKey(song.id()));
             QCOMPARE(info.rel, rel);
             net::Request request;
             request.url = *api.audioURL(song);
@@ -321,18 +321,18 @@ private Q_SLOTS:
             const QByteArray body = std::get<net::Response>(served).body;
             QVERIFY(body.startsWith("RIFF"));
             QCOMPARE(info.size, body.size());
-            QVERIFY2(files::read(QDir(dir.path()).filePath(rel)) == body, qPrintable(song.path));
+            QVERIFY2(files::read(QDir(dir.path()).filePath(rel)) == body, qPrintable(song.path()));
         }
         Song unknown = picked.first().first;
-        unknown.id = 999'999'999;
-        unknown.path = QStringLiteral("tracks/999999999.wav");
+        unknown.setId(999'999'999);
+        unknown.setPath(QStringLiteral("tracks/999999999.wav"));
         store.download(unknown);
 
         QTRY_VERIFY_WITH_TIMEOUT(store.downloadProgress().isEmpty(), 10000);
         QCOMPARE(store.toast(),
                  std::optional(AppStore::Toast{QStringLiteral("download failed: vault replied 404"),
                                                QStringLiteral("err")}));
-        QVERIFY(!store.lib().downloads.contains(songKey(unknown.id)));
+        QVERIFY(!store.lib().downloads.contains(songKey(unknown.id())));
         QVERIFY(!QFile::exists(QDir(dir.path()).filePath(QStringLiteral("downloads/999999999.wav"))));
     }
 

@@ -22,13 +22,13 @@ const VaultAPI::Endpoints endpoints{
 
 Song makeSong(qint64 id) {
     Song s;
-    s.id = id;
-    s.title = QStringLiteral("song %1").arg(id);
-    s.nm = s.title;
-    s.q = searchKey(s.title);
-    s.author = QStringLiteral("someone");
-    s.cat = QStringLiteral("misc");
-    s.path = QStringLiteral("a/%1.mp3").arg(id);
+    s.setId(id);
+    s.setTitle(QStringLiteral("song %1").arg(id));
+    s.setNm(s.title());
+    s.setQ(searchKey(s.title()));
+    s.setAuthor(QStringLiteral("someone"));
+    s.setCat(QStringLiteral("misc"));
+    s.setPath(QStringLiteral("a/%1.mp3").arg(id));
     return s;
 }
 

@@ -28,7 +28,7 @@ QList<qint64> numbers(const QStringList &words) {
 template <typename Songs> QList<qint64> idsOf(const Songs &songs) {
     QList<qint64> ids;
     for (const Song &song : songs)
-        ids.append(song.id);
+        ids.append(song.id());
     return ids;
 }
 

@@ -238,10 +238,10 @@ void LastFMClient::disconnect() {
 LastFMClient::Params LastFMClient::trackParams(const Song &song, int duration) const {
     Params params;
     params.insert(QStringLiteral("artist"),
-                  song.author.isEmpty() ? VaultProfile::active().defaultArtist : song.author);
-    params.insert(QStringLiteral("track"), song.nm);
+                  song.author().isEmpty() ? VaultProfile::active().defaultArtist : song.author());
+    params.insert(QStringLiteral("track"), song.nm());
     params.insert(QStringLiteral("sk"), m_sessionKey);
-    if (song.era && !song.era->isEmpty()) params.insert(QStringLiteral("album"), *song.era);
+    if (!song.era().isEmpty()) params.insert(QStringLiteral("album"), song.era());
     if (duration > 0) params.insert(QStringLiteral("duration"), QString::number(duration));
     return params;
 }

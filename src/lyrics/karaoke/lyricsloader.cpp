@@ -53,7 +53,7 @@ void LyricsLoader::publish(const QList<LyricItem> &items, bool timed, std::optio
 }
 
 void LyricsLoader::setTrack(const std::optional<Song> &song) {
-    const std::optional<qint64> id = song ? std::optional<qint64>(song->id) : std::nullopt;
+    const std::optional<qint64> id = song ? std::optional<qint64>(song->id()) : std::nullopt;
     if (id != m_current) ++m_run;
     m_current = id;
     if (!song) {
@@ -63,14 +63,14 @@ void LyricsLoader::setTrack(const std::optional<Song> &song) {
         publish({}, false, std::nullopt);
         return;
     }
-    if (m_lyricsFor == song->id) return;
-    m_lyricsFor = song->id;
+    if (m_lyricsFor == song->id()) return;
+    m_lyricsFor = song->id();
     publish(statusLine(loadingText()), false, std::nullopt);
-    if (!song->lyr) {
+    if (!song->lyr()) {
         publish(statusLine(noLyricsText()), false, std::nullopt);
         return;
     }
-    fetchLoop(song->id, m_run);
+    fetchLoop(song->id(), m_run);
 }
 
 QCoro::Task<> LyricsLoader::fetchLoop(qint64 id, quint64 run) {

@@ -22,7 +22,7 @@ const QString middleDot = QStringLiteral(" · ");
 QList<qint64> firstFour(const SongSlice &songs) {
     QList<qint64> ids;
     for (qsizetype i = 0; i < songs.size() && i < 4; ++i)
-        ids.append(songs.at(i).id);
+        ids.append(songs.at(i).id());
     return ids;
 }
 
@@ -51,7 +51,7 @@ QString defaultSubtitle(const SongSlice &songs) {
     if (songs.isEmpty()) return text;
     qint64 seconds = 0;
     for (const Song &song : songs)
-        seconds += song.dur;
+        seconds += song.dur();
     return text + middleDot + durationText(seconds);
 }
 
@@ -67,9 +67,9 @@ EraInfo offeredEra(const AppStore &store, const EraInfo &era) {
     const QList<qsizetype> &all = era.songs.positions();
     for (qsizetype i = 0; i < all.size(); ++i) {
         const Song &song = era.songs.at(i);
-        if (!offered(store, song.id)) continue;
+        if (!offered(store, song.id())) continue;
         positions.append(all.at(i));
-        if (song.era) raw.insert(*song.era);
+        if (!song.era().isNull()) raw.insert(song.era());
     }
     const int count = int(positions.size());
     return EraInfo{era.key, count, SongSlice(era.songs.all(), std::move(positions)), std::move(raw)};
@@ -85,7 +85,7 @@ QList<Song> offeredSongs(const AppStore &store, const QList<Song> &songs) {
     if (!store.settings().offlineOnly) return songs;
     QList<Song> kept;
     for (const Song &song : songs)
-        if (offered(store, song.id)) kept.append(song);
+        if (offered(store, song.id())) kept.append(song);
     return kept;
 }
 
@@ -103,20 +103,20 @@ QHash<QString, EraInfo> offeredEras(const AppStore &store) {
 
 void playFrom(Player &player, const SongSlice &items, int index, const QString &label) {
     if (index < 0 || index >= items.size()) return;
-    if (player.current() && player.current()->id == items.at(index).id) {
+    if (player.current() && player.current()->id() == items.at(index).id()) {
         player.togglePlayPause();
         return;
     }
     QList<qint64> ids;
     ids.reserve(items.size());
     for (const Song &song : items)
-        ids.append(song.id);
+        ids.append(song.id());
     player.play(ids, index, label);
 }
 
 void playFromMenu(Player &player, const Song &song, const SongSlice &items, int index, const QString &label) {
     if (items.isEmpty()) {
-        if (player.current() && player.current()->id == song.id)
+        if (player.current() && player.current()->id() == song.id())
             player.togglePlayPause();
         else
             player.play({song}, 0, QString());
@@ -138,15 +138,15 @@ void playAll(Player &player, AppStore &store, const SongSlice &items, bool shuff
     QList<qint64> ids;
     ids.reserve(items.size());
     for (const Song &song : items)
-        ids.append(song.id);
+        ids.append(song.id());
     player.play(ids, shuffled ? int(std::clamp<qsizetype>(start, 0, ids.size() - 1)) : 0, label);
 }
 
 QString subLine(const Song &song) {
     // The era as the app names it ("Go" is Glass Orchard); the raw text stays in the details.
-    if (song.eraKey && !song.eraKey->isEmpty()) return song.author + middleDot + *song.eraKey;
-    if (song.era && !song.era->isEmpty()) return song.author + middleDot + *song.era;
-    return song.author;
+    if (!song.eraKey().isEmpty()) return song.author() + middleDot + song.eraKey();
+    if (!song.era().isEmpty()) return song.author() + middleDot + song.era();
+    return song.author();
 }
 
 QString playsLine(qint64 plays, const QString &author) {
@@ -180,8 +180,8 @@ QList<qsizetype> categoryPositions(const QList<Song> &playable, const QString &k
     for (qsizetype i = 0; i < playable.size(); ++i) {
         const Song &song = playable.at(i);
         const bool keep = all    ? !isInstrumentalVariant(song)
-                          : misc ? song.cat == QLatin1String("misc") || isInstrumentalVariant(song)
-                                 : song.cat == key;
+                          : misc ? song.cat() == QLatin1String("misc") || isInstrumentalVariant(song)
+                                 : song.cat() == key;
         if (keep) positions.append(i);
     }
     return positions;
@@ -313,11 +313,11 @@ SongSlice visibleSongs(const SongSlice &songs, const ListFilter &filter) {
     const QString key = searchKey(filter.q);
     // Era and producer texts repeat across a list: each is normalised once per call.
     QHash<QString, QString> keys;
-    const auto keyOf = [&keys](const std::optional<QString> &text) -> const QString & {
+    const auto keyOf = [&keys](const QString &text) -> const QString & {
         static const QString none;
-        if (!text || text->isEmpty()) return none;
-        auto it = keys.find(*text);
-        if (it == keys.end()) it = keys.insert(*text, searchKey(*text));
+        if (text.isEmpty()) return none;
+        auto it = keys.find(text);
+        if (it == keys.end()) it = keys.insert(text, searchKey(text));
         return *it;
     };
     const QList<Song> &all = songs.all();
@@ -325,10 +325,10 @@ SongSlice visibleSongs(const SongSlice &songs, const ListFilter &filter) {
     positions.reserve(songs.size());
     for (qsizetype p : songs.positions()) {
         const Song &song = all.at(p);
-        if (filter.era && song.eraKey != filter.era) continue;
-        if (filter.lyr && !song.lyr) continue;
-        if (!key.isEmpty() && !song.q.contains(key) && !keyOf(song.era).contains(key) &&
-            !keyOf(song.prod).contains(key))
+        if (filter.era && song.eraKey() != filter.era) continue;
+        if (filter.lyr && !song.lyr()) continue;
+        if (!key.isEmpty() && !song.q().contains(key) && !keyOf(song.era()).contains(key) &&
+            !keyOf(song.prod()).contains(key))
             continue;
         positions.append(p);
     }
@@ -338,7 +338,7 @@ SongSlice visibleSongs(const SongSlice &songs, const ListFilter &filter) {
 QList<EraEntry> eraMenu(const SongSlice &songs, const QHash<QString, EraInfo> &eras, const QStringList &eraOrder) {
     QHash<QString, int> counts;
     for (const Song &song : songs)
-        if (song.eraKey && eras.contains(*song.eraKey)) ++counts[*song.eraKey];
+        if (!song.eraKey().isNull() && eras.contains(song.eraKey())) ++counts[song.eraKey()];
     QStringList keys = counts.keys();
     const auto position = [&eraOrder](const QString &key) {
         const qsizetype at = eraOrder.indexOf(key);
@@ -392,7 +392,7 @@ HomeSelections homeSelections(const AppStore &store) {
     // Offline, only what is on this computer is offered, the history and the ranking too.
     for (const Song &song : store.recentSongs()) {
         if (home.recent.size() == 6) break;
-        if (offered(store, song.id)) home.recent.append(song);
+        if (offered(store, song.id())) home.recent.append(song);
     }
 
     // The twelve most played in one pass: ties keep catalog order.
@@ -400,20 +400,21 @@ HomeSelections homeSelections(const AppStore &store) {
     for (qsizetype i = 0; i < order.size(); ++i)
         order[i] = i;
     const qsizetype popularCount = std::min<qsizetype>(shelfLimit, order.size());
-    std::partial_sort(order.begin(), order.begin() + popularCount, order.end(), [&](qsizetype a, qsizetype b) {
-        const qint64 pa = home.playable.at(a).plays, pb = home.playable.at(b).plays;
-        return pa != pb ? pa > pb : a < b;
-    });
+    std::partial_sort(order.begin(), order.begin() + popularCount, order.end(),
+                      [&](qsizetype a, qsizetype b) {
+                          const qint64 pa = home.playable.at(a).plays(), pb = home.playable.at(b).plays();
+                          return pa != pb ? pa > pb : a < b;
+                      });
     for (qsizetype i = 0; i < popularCount; ++i)
         home.popular.append(home.playable.at(order.at(i)));
 
     for (const Song &song : std::as_const(home.playable)) {
         if (home.sessions.size() == shelfLimit) break;
-        if (song.cat == QLatin1String("sessions")) home.sessions.append(song);
+        if (song.cat() == QLatin1String("sessions")) home.sessions.append(song);
     }
     for (const auto &entry : store.mostPlayed()) {
         if (home.top.size() == 5) break;
-        if (offered(store, entry.first.id)) home.top.append(entry);
+        if (offered(store, entry.first.id())) home.top.append(entry);
     }
     for (const Song &song : std::as_const(home.playable)) {
         if (home.uploads.size() == shelfLimit) break;
@@ -423,11 +424,11 @@ HomeSelections homeSelections(const AppStore &store) {
 }
 
 QList<MenuEntry> songMenu(const AppStore &store, const Player &player, const Song &song, const QString &removable) {
-    const bool isCurrent = player.current() && player.current()->id == song.id;
+    const bool isCurrent = player.current() && player.current()->id() == song.id();
     const bool playing = isCurrent && player.state() == Player::State::Playing;
-    const bool liked = store.lib().likes.contains(song.id);
-    const bool downloaded = store.lib().downloads.contains(songKey(song.id));
-    const bool downloading = store.downloadProgress().contains(song.id);
+    const bool liked = store.lib().likes.contains(song.id());
+    const bool downloaded = store.lib().downloads.contains(songKey(song.id()));
+    const bool downloading = store.downloadProgress().contains(song.id());
     const MenuEntry divider{QStringLiteral("divider"), {}, {}};
 
     QList<MenuEntry> menu;
@@ -452,8 +453,8 @@ QList<MenuEntry> songMenu(const AppStore &store, const Player &player, const Son
         menu.append({QStringLiteral("download"), downloading ? QStringLiteral("downloading…") : QStringLiteral("download"),
                      QStringLiteral("arrow.down.circle")});
     menu.append(divider);
-    if (song.eraKey && store.eras().contains(*song.eraKey))
-        menu.append({QStringLiteral("goToEra"), QStringLiteral("go to era · ") + *song.eraKey,
+    if (!song.eraKey().isNull() && store.eras().contains(song.eraKey()))
+        menu.append({QStringLiteral("goToEra"), QStringLiteral("go to era · ") + song.eraKey(),
                      QStringLiteral("square.3.layers.3d")});
     menu.append({QStringLiteral("details"), QStringLiteral("track details"), QStringLiteral("info.circle")});
     if (store.api().audioURL(song))

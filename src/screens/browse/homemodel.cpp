@@ -77,7 +77,7 @@ void HomeModel::rebuild() {
     QStringList topLines;
     for (const auto &[song, count] : home.top) {
         topSongs.append(song);
-        topLines.append(browse::playsLine(count, song.author));
+        topLines.append(browse::playsLine(count, song.author()));
     }
     m_top->setSongs(topSongs, {QStringLiteral("your most played"), QStringLiteral("top"), {}}, topLines, true);
 

@@ -82,7 +82,7 @@ void LyricHitsModel::research() {
         for (const LyricsIndex::Hit &hit : found.hits) {
             const Song *song = m_store->byId().find(hit.id);
             const auto line = lyrics->shownLine(hit);
-            if (song && line) rows.append(Row{hit.id, song->nm, *line});
+            if (song && line) rows.append(Row{hit.id, song->nm(), *line});
         }
     }
     // Row by row, so typing one more letter keeps the rows drawn instead of making them again.
@@ -115,7 +115,7 @@ void LyricHitsModel::play(int row) {
     const double at = startAt(row);
     m_player->play(ids, row, QStringLiteral("search"));
     // The audio player takes the seek once the song has loaded.
-    if (at >= 0 && m_player->current() && m_player->current()->id == ids.at(row)) m_player->seek(at);
+    if (at >= 0 && m_player->current() && m_player->current()->id() == ids.at(row)) m_player->seek(at);
     if (m_ui) {
         m_ui->setNowPlaying(true);
         m_ui->setLyricsMode(true);

@@ -29,7 +29,7 @@ void SongListModel::bind(AppStore *store, Player *player) {
     m_connections.clear();
     m_store = store;
     m_player = player;
-    m_currentId = m_player && m_player->current() ? m_player->current()->id : 0;
+    m_currentId = m_player && m_player->current() ? m_player->current()->id() : 0;
     m_progress = m_store ? m_store->downloadProgress() : QHash<qint64, double>();
     m_downloaded = downloadedIds();
     m_liked = m_store ? QSet<qint64>(m_store->lib().likes.cbegin(), m_store->lib().likes.cend()) : QSet<qint64>();
@@ -101,7 +101,7 @@ void SongListModel::playAll(bool shuffled) {
 }
 
 qint64 SongListModel::songIdAt(int row) const {
-    return row >= 0 && row < m_songs.size() ? m_songs.at(row).id : 0;
+    return row >= 0 && row < m_songs.size() ? m_songs.at(row).id() : 0;
 }
 
 QVariantMap SongListModel::songAt(int row) const {
@@ -114,7 +114,7 @@ bool SongListModel::sameRows(const SongSlice &songs, const QStringList &subs, bo
     const bool sameStorage = songs.all().constData() == m_songs.all().constData();
     for (qsizetype i = 0; i < songs.size(); ++i) {
         const Song &a = songs.at(i), &b = m_songs.at(i);
-        if (a.id != b.id || (!sameStorage && !a.sameFields(b))) return false;
+        if (a.id() != b.id() || (!sameStorage && !a.sameFields(b))) return false;
     }
     return true;
 }
@@ -129,26 +129,26 @@ QVariant SongListModel::data(const QModelIndex &index, int role) const {
     const Song &song = m_songs.at(row);
     switch (role) {
     case SongIdRole:
-        return song.id;
+        return song.id();
     case NameRole:
     case Qt::DisplayRole:
-        return song.nm;
+        return song.nm();
     case SubRole:
         return row < m_subs.size() ? m_subs.at(row) : browse::subLine(song);
     case LyricsMarkRole:
-        return m_subs.isEmpty() && song.lyr;
+        return m_subs.isEmpty() && song.lyr();
     case DownloadedRole:
-        return m_downloaded.contains(song.id);
+        return m_downloaded.contains(song.id());
     case ProgressRole:
-        return m_progress.value(song.id, -1.0);
+        return m_progress.value(song.id(), -1.0);
     case CurrentRole:
-        return m_currentId != 0 && song.id == m_currentId;
+        return m_currentId != 0 && song.id() == m_currentId;
     case RankRole:
         return m_ranked ? row + 1 : 0;
     case LikedRole:
-        return m_liked.contains(song.id);
+        return m_liked.contains(song.id());
     case NewRole:
-        return m_new.contains(song.id);
+        return m_new.contains(song.id());
     case VersionsRole: {
         const int count = m_versionCounts.value(row, 1);
         return count > 1 ? count : 0;
@@ -172,7 +172,7 @@ QHash<int, QByteArray> SongListModel::roleNames() const {
 }
 
 void SongListModel::onCurrentChanged() {
-    const qint64 now = m_player && m_player->current() ? m_player->current()->id : 0;
+    const qint64 now = m_player && m_player->current() ? m_player->current()->id() : 0;
     if (now == m_currentId) return;
     QSet<qint64> ids;
     if (m_currentId) ids.insert(m_currentId);
@@ -217,7 +217,7 @@ void SongListModel::onWhatsNewChanged() {
     const QSet<qint64> was = std::exchange(m_new, m_store->whatsNew().ids());
     int first = -1;
     for (int row = 0; row <= m_rows; ++row) {
-        const qint64 id = row < m_rows ? m_songs.at(row).id : 0;
+        const qint64 id = row < m_rows ? m_songs.at(row).id() : 0;
         const bool hit = row < m_rows && was.contains(id) != m_new.contains(id);
         if (hit && first < 0) first = row;
         if (!hit && first >= 0) {
@@ -244,7 +244,7 @@ QList<int> SongListModel::rowsOf(qint64 id) const {
     if (!m_rowsByIdBuilt) {
         m_rowsById.reserve(m_rows);
         for (int row = 0; row < m_rows; ++row)
-            m_rowsById[m_songs.at(row).id].append(row);
+            m_rowsById[m_songs.at(row).id()].append(row);
         m_rowsByIdBuilt = true;
     }
     return m_rowsById.value(id);

@@ -58,7 +58,7 @@ void SongMenu::refresh() {
     if (m_target && m_store && m_player) {
         QList<browse::MenuEntry> menu =
             browse::songMenu(*m_store, *m_player, m_target->song, m_target->removable);
-        const bool isCurrent = m_player->current() && m_player->current()->id == m_target->song.id;
+        const bool isCurrent = m_player->current() && m_player->current()->id() == m_target->song.id();
         if (m_sleepTimer && isCurrent) {
             // Beside the other ways of steering what plays, after "view queue".
             const auto queue = std::find_if(menu.begin(), menu.end(), [](const browse::MenuEntry &entry) {
@@ -90,26 +90,26 @@ void SongMenu::trigger(const QString &key) {
     if (key == QLatin1String("play")) {
         browse::playFromMenu(*m_player, target, chosen->items, chosen->index, chosen->label);
     } else if (key == QLatin1String("playNext")) {
-        m_player->playNext(target.id);
+        m_player->playNext(target.id());
     } else if (key == QLatin1String("addToQueue")) {
-        m_player->addToQueue(target.id);
+        m_player->addToQueue(target.id());
     } else if (key == QLatin1String("viewQueue")) {
         if (m_ui) {
             m_ui->setNowPlaying(true);
             m_ui->setQueueSheet(true);
         }
     } else if (key == QLatin1String("like")) {
-        m_store->toggleLike(target.id);
+        m_store->toggleLike(target.id());
     } else if (key == QLatin1String("addToPlaylist")) {
-        if (m_ui) m_ui->setPlaylistPicker(QVariantList{target.id});
+        if (m_ui) m_ui->setPlaylistPicker(QVariantList{target.id()});
     } else if (key == QLatin1String("removeFromPlaylist")) {
-        if (!chosen->removable.isEmpty()) m_store->removeFromPlaylist(chosen->removable, target.id);
+        if (!chosen->removable.isEmpty()) m_store->removeFromPlaylist(chosen->removable, target.id());
     } else if (key == QLatin1String("removeDownload")) {
-        m_store->removeDownload(target.id);
+        m_store->removeDownload(target.id());
     } else if (key == QLatin1String("download")) {
         m_store->download(target);
     } else if (key == QLatin1String("goToEra")) {
-        if (m_ui && target.eraKey) m_ui->push(Route::era(*target.eraKey));
+        if (m_ui && !target.eraKey().isNull()) m_ui->push(Route::era(target.eraKey()));
     } else if (key == QLatin1String("versions")) {
         m_versionEntries = versionEntriesOf(browse::versionsMenu(*m_store, *m_player, target));
         Q_EMIT versionsRequested();

@@ -199,7 +199,7 @@ void TrackListModel::downloadAll() {
     // The list is copied first: a download that finishes at once changes the library.
     const QList<Song> songs = m_page.songs.toList();
     for (const Song &song : songs)
-        if (!m_store->lib().downloads.contains(songKey(song.id))) m_store->download(song);
+        if (!m_store->lib().downloads.contains(songKey(song.id()))) m_store->download(song);
 }
 
 QVariantMap TrackListModel::playlistMap() const {

@@ -12,14 +12,14 @@ namespace browse {
 
 QList<VersionRow> versionRows(const AppStore &store, const Song &song, bool withSelf, qint64 playing) {
     QList<VersionRow> rows;
-    const SongSlice versions = store.versionsOf(song.id);
+    const SongSlice versions = store.versionsOf(song.id());
     for (const Song &version : versions) {
-        if ((!withSelf && version.id == song.id) || !offered(store, version.id)) continue;
-        QString detail = catFor(version.cat).name;
+        if ((!withSelf && version.id() == song.id()) || !offered(store, version.id())) continue;
+        QString detail = catFor(version.cat()).name;
         // The canonical era: the archive spells one era many ways.
-        if (version.eraKey) detail += QStringLiteral(" · ") + version.eraKey->toLower();
-        rows.append({version.id, version.title.trimmed(), detail,
-                     version.dur > 0 ? clockText(double(version.dur)) : QString(), version.id == playing});
+        if (!version.eraKey().isNull()) detail += QStringLiteral(" · ") + version.eraKey().toLower();
+        rows.append({version.id(), version.title().trimmed(), detail,
+                     version.dur() > 0 ? clockText(double(version.dur())) : QString(), version.id() == playing});
     }
     // A list of one is the song alone.
     if (withSelf && rows.size() < 2) rows.clear();
@@ -35,7 +35,7 @@ std::optional<MenuEntry> versionsEntry(const AppStore &store, const Song &song, 
 
 VersionsMenu versionsMenu(const AppStore &store, const Player &player, const Song &song) {
     const QList<VersionRow> rows =
-        versionRows(store, song, true, player.current() ? player.current()->id : 0);
+        versionRows(store, song, true, player.current() ? player.current()->id() : 0);
     VersionsMenu menu;
     menu.total = rows.size();
     qsizetype playingAt = -1;
@@ -56,7 +56,7 @@ CollapsedList collapseVersions(const AppStore &store, const SongSlice &songs) {
     QList<qsizetype> positions;
     CollapsedList out;
     for (qsizetype i = 0; i < songs.size(); ++i) {
-        const std::int32_t family = store.familyOf(songs.at(i).id);
+        const std::int32_t family = store.familyOf(songs.at(i).id());
         if (family >= 0) {
             const auto it = rowOfFamily.constFind(family);
             if (it != rowOfFamily.cend()) {
@@ -75,7 +75,7 @@ CollapsedList collapseVersions(const AppStore &store, const SongSlice &songs) {
 bool holdsVersions(const AppStore &store, const SongSlice &songs) {
     QSet<std::int32_t> met;
     for (const Song &song : songs) {
-        const std::int32_t family = store.familyOf(song.id);
+        const std::int32_t family = store.familyOf(song.id());
         if (family < 0) continue;
         if (met.contains(family)) return true;
         met.insert(family);
@@ -87,10 +87,10 @@ void playVersion(AppStore &store, Player &player, qint64 id) {
     const Song *picked = store.byId().find(id);
     if (!picked) return;
     const std::optional<Song> &current = player.current();
-    if (current && current->id == id) return;
+    if (current && current->id() == id) return;
     if (current) {
-        const SongSlice family = store.versionsOf(current->id);
-        if (std::any_of(family.begin(), family.end(), [id](const Song &song) { return song.id == id; })) {
+        const SongSlice family = store.versionsOf(current->id());
+        if (std::any_of(family.begin(), family.end(), [id](const Song &song) { return song.id() == id; })) {
             versions::switchTo(&store, &player, id);
             return;
         }

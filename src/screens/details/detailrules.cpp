@@ -35,14 +35,13 @@ void addPanel(QList<Panel> &panels, const QString &title, QList<PanelRow> rows) 
 } // namespace
 
 QString subtitle(const Song &song, const std::optional<Detail> &detail) {
-    QStringList parts{song.author};
-    if (song.era)
-        parts.append(*song.era);
-    parts.append(catFor(song.cat).name);
+    QStringList parts{song.author()};
+    if (!song.era().isNull()) parts.append(song.era());
+    parts.append(catFor(song.cat()).name);
     if (detail && detail->disp) {
         parts.append(detail->disp->toLower());
-    } else if (song.sub) {
-        const auto label = subcategoryLabels().constFind(*song.sub);
+    } else if (!song.sub().isNull()) {
+        const auto label = subcategoryLabels().constFind(song.sub());
         if (label != subcategoryLabels().cend())
             parts.append(label->toLower());
     }
@@ -52,38 +51,40 @@ QString subtitle(const Song &song, const std::optional<Detail> &detail) {
 QStringList alsoKnownAs(const Song &song, const std::optional<Detail> &detail) {
     if (detail && !detail->alt.isEmpty())
         return detail->alt;
-    return song.alt;
+    return song.alt();
 }
 
 QList<Panel> panels(const Song &song, const std::optional<Detail> &detail) {
     QList<Panel> result;
 
     QList<PanelRow> credits;
-    addRow(credits, QStringLiteral("artist"), song.author);
-    addRow(credits, QStringLiteral("producers"), merged(song.prod, detail, &Detail::prod));
-    addRow(credits, QStringLiteral("engineers"), merged(song.eng, detail, &Detail::eng));
+    addRow(credits, QStringLiteral("artist"), song.author());
+    addRow(credits, QStringLiteral("producers"), merged(presentText(song.prod()), detail, &Detail::prod));
+    addRow(credits, QStringLiteral("engineers"), merged(presentText(song.eng()), detail, &Detail::eng));
     addPanel(result, QStringLiteral("credits"), credits);
 
     QList<PanelRow> recording;
-    addRow(recording, QStringLiteral("era"), song.era);
-    addRow(recording, QStringLiteral("recorded"), merged(song.rec, detail, &Detail::rec));
-    addRow(recording, QStringLiteral("location"), merged(song.loc, detail, &Detail::loc));
+    addRow(recording, QStringLiteral("era"), presentText(song.era()));
+    addRow(recording, QStringLiteral("recorded"), merged(presentText(song.rec()), detail, &Detail::rec));
+    addRow(recording, QStringLiteral("location"), merged(presentText(song.loc()), detail, &Detail::loc));
     addPanel(result, QStringLiteral("recording"), recording);
 
     QList<PanelRow> history;
-    addRow(history, QStringLiteral("previewed"), merged(song.prev, detail, &Detail::prev));
-    addRow(history, QStringLiteral("leaked"), merged(song.leaked, detail, &Detail::leaked));
-    addRow(history, QStringLiteral("released"), merged(song.rel, detail, &Detail::rel));
-    addRow(history, QStringLiteral("added to vault"), addedToVault(song.created));
+    addRow(history, QStringLiteral("previewed"), merged(presentText(song.prev()), detail, &Detail::prev));
+    addRow(history, QStringLiteral("leaked"), merged(presentText(song.leaked()), detail, &Detail::leaked));
+    addRow(history, QStringLiteral("released"), merged(presentText(song.rel()), detail, &Detail::rel));
+    addRow(history, QStringLiteral("added to vault"), addedToVault(presentText(song.created())));
     addPanel(result, QStringLiteral("track history"), history);
 
     QList<PanelRow> audio;
-    addRow(audio, QStringLiteral("duration"), song.len ? song.len : std::optional(clockText(double(song.dur))));
-    addRow(audio, QStringLiteral("format"), fileFormat(song.path));
-    addRow(audio, QStringLiteral("leak type"), merged(song.leakType, detail, &Detail::leakType));
+    addRow(audio, QStringLiteral("duration"),
+           !song.len().isNull() ? song.len() : clockText(double(song.dur())));
+    addRow(audio, QStringLiteral("format"), fileFormat(song.path()));
+    addRow(audio, QStringLiteral("leak type"),
+           merged(presentText(song.leakType()), detail, &Detail::leakType));
     addRow(audio, QStringLiteral("bitrate"), fromDetail(detail, &Detail::bitrate));
-    addRow(audio, QStringLiteral("source"), merged(song.src, detail, &Detail::src));
-    addRow(audio, QStringLiteral("uploaded by"), merged(song.up, detail, &Detail::up));
+    addRow(audio, QStringLiteral("source"), merged(presentText(song.src()), detail, &Detail::src));
+    addRow(audio, QStringLiteral("uploaded by"), merged(presentText(song.up()), detail, &Detail::up));
     addRow(audio, QStringLiteral("original name"), fromDetail(detail, &Detail::originalName));
     addRow(audio, QStringLiteral("edited by"), fromDetail(detail, &Detail::editedBy));
     addRow(audio, QStringLiteral("instrumental"), fromDetail(detail, &Detail::instrumental));

@@ -51,28 +51,28 @@ void DetailsModel::resolve() {
     const qint64 id = map.value(QStringLiteral("id")).toLongLong();
     if (m_store && id != 0)
         if (const Song *song = m_store->byId().find(id)) m_song = *song;
-    if (!m_song && id != 0 && m_player && m_player->current() && m_player->current()->id == id)
+    if (!m_song && id != 0 && m_player && m_player->current() && m_player->current()->id() == id)
         m_song = *m_player->current();
     if (!m_song && id != 0 && map.contains(QStringLiteral("title"))) {
         Song song;
-        song.id = id;
-        song.title = map.value(QStringLiteral("title")).toString();
-        song.nm = map.value(QStringLiteral("nm")).toString();
-        song.author = map.value(QStringLiteral("author")).toString();
-        song.cat = map.value(QStringLiteral("cat")).toString();
-        song.dur = map.value(QStringLiteral("dur")).toLongLong();
-        song.lyr = map.value(QStringLiteral("lyr")).toBool();
-        song.wt = map.value(QStringLiteral("wt")).toBool();
+        song.setId(id);
+        song.setTitle(map.value(QStringLiteral("title")).toString());
+        song.setNm(map.value(QStringLiteral("nm")).toString());
+        song.setAuthor(map.value(QStringLiteral("author")).toString());
+        song.setCat(map.value(QStringLiteral("cat")).toString());
+        song.setDur(map.value(QStringLiteral("dur")).toLongLong());
+        song.setLyr(map.value(QStringLiteral("lyr")).toBool());
+        song.setWt(map.value(QStringLiteral("wt")).toBool());
         if (const QString era = map.value(QStringLiteral("era")).toString(); !era.isEmpty()) {
-            song.era = era;
-            song.eraKey = eraKeyFor(song.era);
+            song.setEra(era);
+            song.setEraKey(eraKeyFor(presentText(song.era())).value_or(QString()));
         }
         m_song = song;
     }
     Q_EMIT changed();
     Q_EMIT likedChanged();
     Q_EMIT versionsChanged();
-    if (m_song) fetch(m_song->id, m_generation);
+    if (m_song) fetch(m_song->id(), m_generation);
 }
 
 QCoro::Task<> DetailsModel::fetch(qint64 id, quint64 generation) {
@@ -107,7 +107,7 @@ QVariantList DetailsModel::panels() const {
 }
 
 bool DetailsModel::liked() const {
-    return m_store && m_song && m_store->lib().likes.contains(m_song->id);
+    return m_store && m_song && m_store->lib().likes.contains(m_song->id());
 }
 
 void DetailsModel::play() {
@@ -118,12 +118,12 @@ void DetailsModel::play() {
 }
 
 void DetailsModel::toggleLike() {
-    if (m_song && m_store) m_store->toggleLike(m_song->id);
+    if (m_song && m_store) m_store->toggleLike(m_song->id());
 }
 
 void DetailsModel::addToPlaylist() {
     if (!m_song || !m_ui) return;
-    const qint64 id = m_song->id;
+    const qint64 id = m_song->id();
     m_ui->setDetailsSong({});
     m_ui->setPlaylistPicker(QVariantList{id});
 }
@@ -131,7 +131,7 @@ void DetailsModel::addToPlaylist() {
 QVariantList DetailsModel::versions() const {
     QVariantList result;
     if (!m_song || !m_store) return result;
-    const qint64 playing = m_player && m_player->current() ? m_player->current()->id : 0;
+    const qint64 playing = m_player && m_player->current() ? m_player->current()->id() : 0;
     for (const browse::VersionRow &row : browse::versionRows(*m_store, *m_song, false, playing))
         result.append(QVariantMap{{QStringLiteral("id"), row.id},
                                   {QStringLiteral("title"), row.title},

@@ -52,8 +52,8 @@ public:
     QVariant songValue() const { return m_songValue; }
     void setSong(const QVariant &song);
 
-    qint64 songId() const { return m_song ? m_song->id : 0; }
-    QString title() const { return m_song ? m_song->title : QString(); }
+    qint64 songId() const { return m_song ? m_song->id() : 0; }
+    QString title() const { return m_song ? m_song->title() : QString(); }
     QString subtitle() const;
     QString alsoKnownAs() const;
     QVariantList panels() const;

@@ -14,7 +14,7 @@ QList<qint64> playlistMosaic(const AppStore &store, const Playlist &playlist) {
     QList<qint64> mosaic;
     for (const Song &song : browse::listedSongs(store, playlist.songs)) {
         if (mosaic.size() == 4) break;
-        mosaic.append(song.id);
+        mosaic.append(song.id());
     }
     return mosaic;
 }

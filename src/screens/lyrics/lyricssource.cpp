@@ -70,7 +70,7 @@ void LyricsSource::trackChanged() {
 
 std::optional<qint64> LyricsSource::currentId() const {
     if (!m_player || !m_player->current()) return std::nullopt;
-    return m_player->current()->id;
+    return m_player->current()->id();
 }
 
 double LyricsSource::offset() const {

@@ -131,11 +131,11 @@ bool NowPlaying::showsSpinner(int state) const {
 
 QString NowPlaying::subtitle(const QVariantMap &song) const {
     Song s;
-    s.author = song.value(QStringLiteral("author")).toString();
+    s.setAuthor(song.value(QStringLiteral("author")).toString());
     const QString era = song.value(QStringLiteral("era")).toString();
-    if (!era.isEmpty()) s.era = era;
+    if (!era.isEmpty()) s.setEra(era);
     const QString eraKey = song.value(QStringLiteral("eraKey")).toString();
-    if (!eraKey.isEmpty()) s.eraKey = eraKey;
+    if (!eraKey.isEmpty()) s.setEraKey(eraKey);
     return NowPlayingText::subtitle(s);
 }
 

@@ -103,7 +103,7 @@ void QueueModel::resetTo(Snapshot snapshot) {
 void QueueModel::sync() {
     Snapshot s = read();
     const bool sameNow = m_now.has_value() == s.now.has_value() &&
-                         (!m_now || (m_now->id == s.now->id && m_now->sameFields(*s.now)));
+                         (!m_now || (m_now->id() == s.now->id() && m_now->sameFields(*s.now)));
     if (sameNow && s.nowIndex == m_nowIndex && s.base == m_base && s.next == m_next) {
         m_queue = s.queue;
         return;
@@ -269,7 +269,7 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const int row = index.row();
     const bool now = m_hasNow && row == 0;
-    const qint64 id = now ? m_now->id : m_next.at(row - firstNextUpRow());
+    const qint64 id = now ? m_now->id() : m_next.at(row - firstNextUpRow());
     switch (role) {
     case SongIdRole:
         return id;
@@ -289,7 +289,7 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const {
         // has nothing to show.
         const Song *song = now ? &*m_now : lookup(id);
         if (!song) return QString();
-        return role == NameRole ? song->nm : NowPlayingText::subtitle(*song);
+        return role == NameRole ? song->nm() : NowPlayingText::subtitle(*song);
     }
     default:
         return {};

@@ -134,7 +134,7 @@ void TrackPagerModel::onCurrentChanged() {
     if (m_settled && m_snap && m_player) {
         const std::optional<Song> &now = m_player->current();
         const std::optional<Song> &held = (*m_snap)[1];
-        const bool same = (!now && !held) || (now && held && now->id == held->id);
+        const bool same = (!now && !held) || (now && held && now->id() == held->id());
         if (same) {
             clearSnap();
             return;

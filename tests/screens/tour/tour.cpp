@@ -185,7 +185,8 @@ struct Tour {
         ui->setTab(0);
 
         QList<qint64> ids;
-        for (qsizetype i = 0; i < 6 && i < store->songs().size(); ++i) ids.append(store->songs().at(i).id);
+        for (qsizetype i = 0; i < 6 && i < store->songs().size(); ++i)
+            ids.append(store->songs().at(i).id());
         const Playlist mix = store->createPlaylist(QStringLiteral("night drive"), ids);
         for (qint64 id : ids.mid(0, 4)) store->toggleLike(id);
         for (qsizetype i = 6; i < 12 && i < store->songs().size(); ++i) store->recordPlay(store->songs().at(i));
@@ -246,15 +247,16 @@ struct Tour {
 
         const auto filled = [](const Song &song) {
             int n = 0;
-            for (const auto *field : {&song.prod, &song.eng, &song.rec, &song.loc, &song.era, &song.rel, &song.leaked,
-                                      &song.src, &song.up})
-                n += field->has_value() && !(*field)->isEmpty();
+            for (const QString &field : {song.prod(), song.eng(), song.rec(), song.loc(), song.era(),
+                                         song.rel(), song.leaked(), song.src(), song.up()})
+                n += !field.isEmpty();
             return n;
         };
         const Song *rich = &store->songs().first();
         for (const Song &song : store->songs())
             if (filled(song) > filled(*rich)) rich = &song;
-        ui->setDetailsSong(QVariantMap{{QStringLiteral("id"), rich->id}, {QStringLiteral("nm"), rich->nm}});
+        ui->setDetailsSong(
+            QVariantMap{{QStringLiteral("id"), rich->id()}, {QStringLiteral("nm"), rich->nm()}});
         co_await QCoro::sleepFor(1200ms);
         if (QQuickItem *sheet = item(QStringLiteral("detailsSheet")))
             sheet->setProperty("contentY", 230);
@@ -266,29 +268,29 @@ struct Tour {
         // A song of a few versions that share its title, one of them playing, and its sheet
         // scrolled to the others.
         const auto sharingTitle = [this](const Song &song) {
-            const SongSlice family = store->versionsOf(song.id);
-            const std::string key = familyKey(song.title);
+            const SongSlice family = store->versionsOf(song.id());
+            const std::string key = familyKey(song.title());
             return family.size() > 6 ? 0 : std::count_if(family.begin(), family.end(), [&key](const Song &v) {
-                return familyKey(v.title) == key;
+                return familyKey(v.title()) == key;
             });
         };
         const Song *versioned = nullptr;
         for (const Song &song : store->songs())
-            if (store->versionsOf(song.id).size() >= 3 &&
+            if (store->versionsOf(song.id()).size() >= 3 &&
                 (!versioned || sharingTitle(song) > sharingTitle(*versioned)))
                 versioned = &song;
         if (!versioned) versioned = &store->songs().first();
-        const SongSlice versions = store->versionsOf(versioned->id);
+        const SongSlice versions = store->versionsOf(versioned->id());
         const QList<qint64> queueBefore = player->queue();
         const int indexBefore = player->qIndex();
         const QString labelBefore = player->ctxLabel();
         if (versions.size() > 1) {
-            player->play(QList<Song>{versions.at(versions.at(0).id == versioned->id ? 1 : 0)}, 0,
+            player->play(QList<Song>{versions.at(versions.at(0).id() == versioned->id() ? 1 : 0)}, 0,
                          QStringLiteral("tour"));
             audio->setStatus(AudioPlayer::TimeControlStatus::Playing);
         }
         ui->setDetailsSong(
-            QVariantMap{{QStringLiteral("id"), versioned->id}, {QStringLiteral("nm"), versioned->nm}});
+            QVariantMap{{QStringLiteral("id"), versioned->id()}, {QStringLiteral("nm"), versioned->nm()}});
         co_await QCoro::sleepFor(1200ms);
         if (QQuickItem *sheet = item(QStringLiteral("detailsSheet")))
             if (QQuickItem *others = itemNamed(sheet, QStringLiteral("otherVersions")))
@@ -332,7 +334,7 @@ struct Tour {
         player->pause();
         co_await QCoro::sleepFor(700ms);
 
-        ui->setPlaylistPicker(QVariantList{rich->id});
+        ui->setPlaylistPicker(QVariantList{rich->id()});
         co_await QCoro::sleepFor(900ms);
         shoot("30-picker-playlists");
         ui->setPlaylistPicker({});
@@ -388,7 +390,8 @@ struct Tour {
         co_await QCoro::sleepFor(800ms);
         shoot("07-pushed-page");
 
-        store->showToast(QStringLiteral("saved \"") + store->songs().first().nm + QLatin1Char('"'), QStringLiteral("ok"));
+        store->showToast(QStringLiteral("saved \"") + store->songs().first().nm() + QLatin1Char('"'),
+                         QStringLiteral("ok"));
         co_await QCoro::sleepFor(600ms);
         shoot("08-toast");
         co_await QCoro::sleepFor(2500ms);
@@ -416,12 +419,13 @@ struct Tour {
         ui->back();
 
         const Song &first = store->songs().first();
-        ui->setDetailsSong(QVariantMap{{QStringLiteral("id"), first.id}, {QStringLiteral("nm"), first.nm}});
+        ui->setDetailsSong(
+            QVariantMap{{QStringLiteral("id"), first.id()}, {QStringLiteral("nm"), first.nm()}});
         co_await QCoro::sleepFor(700ms);
         shoot("13-details-sheet");
         ui->setDetailsSong({});
 
-        ui->setPlaylistPicker(QVariantList{first.id});
+        ui->setPlaylistPicker(QVariantList{first.id()});
         co_await QCoro::sleepFor(700ms);
         shoot("14-playlist-picker");
         ui->setPlaylistPicker({});
@@ -478,9 +482,9 @@ struct Tour {
         qsizetype bestLines = 0;
         int tried = 0;
         for (const Song &song : songs) {
-            if (!song.lyr) continue;
+            if (!song.lyr()) continue;
             if (++tried > 60) break;
-            const auto detail = co_await store->loadDetail(song.id);
+            const auto detail = co_await store->loadDetail(song.id());
             if (!detail || !detail->lyrics) continue;
             const LRC::ParseResult parsed = LRC::parse(*detail->lyrics);
             if (parsed.timed != timed || parsed.lines.size() <= bestLines) continue;
@@ -495,9 +499,9 @@ struct Tour {
     QCoro::Task<std::optional<std::pair<Song, double>>> songMidWordTimedLine() {
         int tried = 0;
         for (const Song &song : store->songs()) {
-            if (!song.lyr || !song.wt) continue;
+            if (!song.lyr() || !song.wt()) continue;
             if (++tried > 60) break;
-            const auto detail = co_await store->loadDetail(song.id);
+            const auto detail = co_await store->loadDetail(song.id());
             if (!detail || !detail->lyrics) continue;
             const LRC::WordAttachment attached = LRC::attachWords(LRC::parse(*detail->lyrics), detail->words);
             const double offset = double(attached.parsed.offsetMs + detail->offsetMs) / 1000.0;
@@ -530,7 +534,7 @@ struct Tour {
         // A song without a cover: the accent's wash instead of the backdrop.
         const Song *bare = nullptr;
         for (const Song &song : store->songs())
-            if (!song.img || song.img->isEmpty()) {
+            if (song.img().isNull() || song.img().isEmpty()) {
                 bare = &song;
                 break;
             }

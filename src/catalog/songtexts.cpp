@@ -1,0 +1,176 @@
+#include "catalog/songtexts.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QStringDecoder>
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// A length is one unit below 0x8000, or two units for longer texts; this unit is an absent text.
+constexpr char16_t absentUnit = 0xFFFF;
+
+void putLength(std::vector<char16_t> &out, qsizetype length) {
+    if (length < 0)
+        out.push_back(absentUnit);
+    else if (length < 0x8000)
+        out.push_back(char16_t(length));
+    else {
+        out.push_back(char16_t(0x8000 | (length >> 16)));
+        out.push_back(char16_t(length & 0xFFFF));
+    }
+}
+
+// -1 for an absent text.
+qsizetype takeLength(const char16_t *&at) {
+    const char16_t unit = *at++;
+    if (unit == absentUnit) return -1;
+    if (unit < 0x8000) return unit;
+    return (qsizetype(unit & 0x7FFF) << 16) | qsizetype(*at++);
+}
+
+QString sliceOf(const QString &block, qsizetype at, qsizetype length) {
+    QString::DataPointer shared = block.data_ptr();
+    shared.setBegin(shared.data() + at);
+    shared.size = length;
+    return QString(std::move(shared));
+}
+
+// The pool's texts in fixed chunks that are never moved or freed, so a number handed out stays
+// readable without a lock while other threads add texts.
+constexpr quint32 chunkBits = 12;
+constexpr quint32 chunkSize = 1u << chunkBits;
+constexpr quint32 chunkCount = 1u << 14;
+
+struct Pool {
+    QMutex mutex;
+    QHash<QString, quint32> numbers;
+    quint32 next = 1;
+    std::atomic<QString *> chunks[chunkCount] = {};
+
+    Pool() { chunks[0] = new QString[chunkSize]; }
+
+    quint32 intern(const QString &text) {
+        if (text.isNull()) return 0;
+        QMutexLocker lock(&mutex);
+        const auto it = numbers.constFind(text);
+        if (it != numbers.cend()) return *it;
+        const quint32 number = next;
+        // Some 67 million distinct texts: far beyond what the largest catalog the player takes
+        // can bring, so running out is running out of memory.
+        if ((number >> chunkBits) >= chunkCount) qBadAlloc();
+        QString *chunk = chunks[number >> chunkBits].load(std::memory_order_relaxed);
+        if (!chunk) {
+            chunk = new QString[chunkSize];
+            chunks[number >> chunkBits].store(chunk, std::memory_order_release);
+        }
+        chunk[number & (chunkSize - 1)] = text;
+        ++next;
+        numbers.insert(text, number);
+        return number;
+    }
+
+    const QString &text(quint32 number) const {
+        const QString *chunk = chunks[(number >> chunkBits) % chunkCount].load(std::memory_order_acquire);
+        static const QString none;
+        return chunk ? chunk[number & (chunkSize - 1)] : none;
+    }
+};
+
+Pool &pool() {
+    static Pool *p = new Pool; // lives as long as any song might
+    return *p;
+}
+
+} // namespace
+
+quint32 TextPool::intern(const QString &text) {
+    return pool().intern(text);
+}
+
+quint32 TextPool::internUtf8(std::string_view utf8) {
+    return pool().intern(utf8.empty() ? QString(QLatin1String(""))
+                                      : QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+}
+
+const QString &TextPool::text(quint32 number) {
+    return pool().text(number);
+}
+
+void SongTextsBuilder::clear() {
+    m_texts.clear();
+    m_lengths.clear();
+}
+
+void SongTextsBuilder::add(QStringView text) {
+    if (text.isNull()) return addAbsent();
+    m_texts.insert(m_texts.end(), text.utf16(), text.utf16() + text.size());
+    m_texts.push_back(0);
+    m_lengths.push_back(text.size());
+}
+
+void SongTextsBuilder::addUtf8(std::string_view utf8) {
+    const std::size_t start = m_texts.size();
+    bool ascii = true;
+    for (const char c : utf8)
+        ascii = ascii && (static_cast<unsigned char>(c) < 0x80);
+    if (ascii) {
+        m_texts.insert(m_texts.end(), utf8.begin(), utf8.end());
+    } else {
+        m_texts.resize(start + utf8.size());
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar *begin = reinterpret_cast<QChar *>(m_texts.data() + start);
+        QChar *end = decoder.appendToBuffer(begin, QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+        m_texts.resize(start + std::size_t(end - begin));
+    }
+    m_lengths.push_back(qsizetype(m_texts.size() - start));
+    m_texts.push_back(0);
+}
+
+void SongTextsBuilder::addAbsent() {
+    m_lengths.push_back(-1);
+}
+
+QString SongTextsBuilder::finish() {
+    bool any = false;
+    for (const qsizetype length : m_lengths)
+        any = any || length >= 0;
+    if (!any) {
+        clear();
+        return {};
+    }
+    std::vector<char16_t> table;
+    table.reserve(m_lengths.size() + 2);
+    putLength(table, qsizetype(m_lengths.size()));
+    for (const qsizetype length : m_lengths)
+        putLength(table, length);
+    QString block(qsizetype(table.size() + m_texts.size()), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(block.data());
+    std::copy(table.begin(), table.end(), out);
+    std::copy(m_texts.begin(), m_texts.end(), out + table.size());
+    clear();
+    return block;
+}
+
+int ownTextCount(const QString &block) {
+    if (block.isNull()) return 0;
+    const char16_t *at = reinterpret_cast<const char16_t *>(block.constData());
+    return int(takeLength(at));
+}
+
+QString ownTextOf(const QString &block, int n) {
+    if (block.isNull()) return {};
+    const char16_t *begin = reinterpret_cast<const char16_t *>(block.constData());
+    const char16_t *at = begin;
+    const qsizetype count = takeLength(at);
+    if (n < 0 || n >= count) return {};
+    qsizetype offset = 0, length = -1;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype l = takeLength(at);
+        if (i < n && l >= 0) offset += l + 1;
+        if (i == n) length = l;
+    }
+    if (length < 0) return {};
+    return sliceOf(block, qsizetype(at - begin) + offset, length);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// Where a Song keeps its texts. Safe on any thread.
+//
+// Repeated texts live once in the process-wide TextPool and a song holds their numbers. A
+// song's own texts sit in one block: a table of lengths, then each text in UTF-16 followed by a
+// zero, so a text handed out as a QString that shares the block still ends in a zero like any
+// other QString.
+
+#include "catalog/song.h"
+
+#include <QString>
+#include <QStringView>
+#include <string_view>
+#include <vector>
+
+// Every distinct repeated text, kept for the life of the process: number 0 is the null text.
+// Numbers never move, so reading one takes no lock.
+class TextPool {
+public:
+    static quint32 intern(const QString &text);
+    static quint32 internUtf8(std::string_view utf8);
+    static const QString &text(quint32 number);
+};
+
+// Builds the block of a song's own texts, in Song::OwnText order and then any alternative
+// titles. Reuse one builder for many songs: its buffers stay.
+class SongTextsBuilder {
+public:
+    void clear();
+    void add(QStringView text); // a null view is an absent text
+    void addUtf8(std::string_view utf8);
+    void addAbsent();
+    // Nothing when every text is absent.
+    QString finish();
+
+private:
+    std::vector<char16_t> m_texts;
+    std::vector<qsizetype> m_lengths; // -1 for absent
+};
+
+// The texts of a block, each sharing it. Text n of a null block is absent.
+QString ownTextOf(const QString &block, int n);
+// How many texts the block holds.
+int ownTextCount(const QString &block);
+
+// Fills a song's fields without building a text per field on the way, for the decoders.
+class SongBuilder {
+public:
+    explicit SongBuilder(Song &song) : m_song(song) {}
+    void setShared(Song::SharedText which, quint32 number) { m_song.m_shared[which] = number; }
+    void setOwnBlock(QString block) { m_song.m_own = std::move(block); }
+    // The display name is the title itself: the block holds it once.
+    void setNmIsTitle() { m_song.setFlag(Song::NmIsTitleFlag, true); }
+
+private:
+    Song &m_song;
+};
