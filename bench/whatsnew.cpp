@@ -40,11 +40,13 @@ QList<Song> catalog(qint64 newest, qint64 count, qint64 skipFrom = 0, qint64 ski
     for (qint64 id = newest; id > newest - count; --id) {
         if (id >= skipFrom && id <= skipTo) continue;
         Song song;
-        song.id = id;
-        song.title = song.nm = QStringLiteral("song ") + QString::number(id);
-        song.q = searchKey(song.title);
-        song.cat = QStringLiteral("misc");
-        song.author = QStringLiteral("someone");
+        song.setId(id);
+        const QString title = QStringLiteral("song ") + QString::number(id);
+        song.setTitle(title);
+        song.setNm(title);
+        song.setQ(searchKey(title));
+        song.setCat(QStringLiteral("misc"));
+        song.setAuthor(QStringLiteral("someone"));
         songs.append(song);
     }
     return songs;
@@ -112,7 +114,7 @@ struct Bench {
 
             QSet<qint64> seen;
             for (const Song &song : before)
-                seen.insert(song.id);
+                seen.insert(song.id());
             timer.restart();
             const WhatsNew::Found result = WhatsNew::find(after, seen);
             found.add(ms(timer.nsecsElapsed()));
