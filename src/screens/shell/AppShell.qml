@@ -312,6 +312,7 @@ FocusScope {
             objectName: "tabBar"
             width: parent.width
             ui: shell.ui
+            store: shell.store
             // A page that scrolls says so through its scrolledDown property.
             minimised: shell.currentStack.currentPage !== null && shell.currentStack.currentPage.scrolledDown === true
         }

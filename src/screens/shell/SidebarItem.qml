@@ -12,13 +12,15 @@ ItemDelegate {
     property var mosaic: null
     property bool selected: false
     property bool collapsed: false
+    // A count of new things behind the line (the library's new songs); 0 for none.
+    property int badge: 0
 
     implicitHeight: 40
     padding: 0
     focusPolicy: Qt.TabFocus
     activeFocusOnTab: true
     hoverEnabled: true
-    Accessible.name: root.text
+    Accessible.name: root.text + (root.badge > 0 ? ", " + root.badge + " new" : "")
 
     ToolTip.visible: root.collapsed && root.hovered
     ToolTip.text: root.text
@@ -52,11 +54,21 @@ ItemDelegate {
                 songs: root.mosaic ?? []
                 requestSize: 64
             }
+            // Folded to icons, the count sits on the icon's corner.
+            CountBadge {
+                objectName: "sidebarBadgeFolded"
+                visible: root.collapsed && count > 0
+                count: root.badge
+                anchors.left: parent.right
+                anchors.leftMargin: -9
+                anchors.top: parent.top
+                anchors.topMargin: -3
+            }
         }
         Text {
             anchors.left: mark.right
             anchors.leftMargin: 12
-            anchors.right: parent.right
+            anchors.right: badge.visible ? badge.left : parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             visible: !root.collapsed
@@ -66,6 +78,15 @@ ItemDelegate {
             color: root.selected ? Theme.ink : Theme.ink2
             font.pointSize: Theme.points(13.5)
             font.weight: root.selected ? Font.DemiBold : Font.Medium
+        }
+        CountBadge {
+            id: badge
+            objectName: "sidebarBadge"
+            visible: !root.collapsed && count > 0
+            count: root.badge
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
         }
     }
 }

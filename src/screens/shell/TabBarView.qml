@@ -7,6 +7,9 @@ Item {
     id: root
 
     required property UIState ui
+    property AppStore store: null
+    // Songs that arrived since the home was last looked at: a count on the library tab.
+    readonly property int newSongs: library.newSongCount
     // While the page beneath scrolls down, the bar gives the content room: icons only.
     property bool minimised: false
 
@@ -16,6 +19,12 @@ Item {
         { label: "library", symbol: "square.stack.fill" },
         { label: "settings", symbol: "slider.horizontal.3" }
     ]
+
+    LibraryModel {
+        id: library
+        // A wide window shows the sidebar instead, which counts for itself.
+        store: root.visible && root.store ? root.store : null
+    }
 
     implicitHeight: (root.minimised ? 44 : 62) + 8 + 10
     Behavior on implicitHeight { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
@@ -47,7 +56,8 @@ Item {
                     width: parent.width / root.tabs.length
                     height: parent.height
                     Accessible.role: Accessible.PageTab
-                    Accessible.name: tabItem.modelData.label
+                    readonly property int badge: tabItem.index === 2 ? root.newSongs : 0
+                    Accessible.name: tabItem.modelData.label + (tabItem.badge > 0 ? ", " + tabItem.badge + " new" : "")
                     Accessible.selectable: true
                     Accessible.selected: tabItem.selected
                     Accessible.onPressAction: root.ui.pickTab(tabItem.index)
@@ -67,6 +77,15 @@ Item {
                             symbol: tabItem.modelData.symbol
                             size: 24
                             color: tabItem.selected ? Theme.ink : Theme.ink3
+
+                            CountBadge {
+                                objectName: "tabBadge"
+                                count: tabItem.badge
+                                anchors.left: parent.right
+                                anchors.leftMargin: -8
+                                anchors.top: parent.top
+                                anchors.topMargin: -5
+                            }
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter

@@ -140,6 +140,13 @@ Item {
             Rig.store.requestSync(true)
             tryCompare(count, "text", "2 new songs", 3000)
             verify(find("newSongsCapsule").visible)
+            // The library tab carries the count too, seen from any tab.
+            const libraryTab = find("tab-library")
+            const badge = findChild(libraryTab, "tabBadge")
+            verify(badge.visible)
+            compare(findChild(badge, "countBadgeText").text, "2")
+            compare(libraryTab.Accessible.name, "library, 2 new")
+            verify(!findChild(find("tab-home"), "tabBadge").visible)
 
             Rig.ui.push(Routes.cat("all"))
             const stack = find("libraryStack")
@@ -184,6 +191,7 @@ Item {
             verify(shelf.visible, "the shelf stays while the home is in view")
             Rig.ui.pickTab(2)
             tryCompare(count, "text", "")
+            verify(!badge.visible, "seen songs leave the tab's count")
             Rig.ui.pickTab(0)
             tryCompare(shelf, "visible", false)
         }
