@@ -92,6 +92,23 @@ Item {
             return Rig.playlistAt(Rig.playlistNames().indexOf(name))
         }
 
+        // Songs a sync brought since the home was last looked at are counted on the library line.
+        function test_sidebarCountsTheNewSongs() {
+            Rig.reset(10, 8)
+            test.shell = createTemporaryObject(shellComponent, root,
+                                               { store: Rig.store, player: Rig.player, ui: Rig.ui })
+            Rig.start()
+            tryCompare(find("splash"), "visible", false, 3000)
+            const line = find("sidebar-library")
+            const badge = find("sidebarBadge", line)
+            verify(!badge.visible, "nothing is new at the first start")
+            Rig.store.requestSync(true)
+            tryCompare(badge, "visible", true, 3000)
+            compare(find("countBadgeText", badge).text, "2")
+            compare(line.Accessible.name, "library, 2 new")
+            verify(!find("sidebarBadge", find("sidebar-home")).visible)
+        }
+
         function test_sidebarOpensEachDestination() {
             openShell()
             const list = makePlaylist("night drive", [2, 3])
