@@ -22,7 +22,12 @@ Button {
     text: root.timer.spokenText
     Accessible.name: root.text
     Accessible.onPressAction: root.clicked()
-    ToolTip.visible: root.hovered
+    // Pressed, it has been understood: the tip stays away until the pointer leaves and comes
+    // back, instead of sitting over the menu or sheet the press opened.
+    property bool tipAnswered: false
+    onHoveredChanged: if (!root.hovered) root.tipAnswered = false
+    onPressed: root.tipAnswered = true
+    ToolTip.visible: root.hovered && !root.tipAnswered
     ToolTip.text: root.text
     ToolTip.delay: 700
     opacity: root.down ? 0.6 : 1

@@ -387,7 +387,7 @@ Item {
                 { tag: "repeat, saying its mode", name: "npRepeat", text: "repeat off" },
                 { tag: "like", name: "npLike", text: "like" },
                 { tag: "queue", name: "npQueue", text: "queue" },
-                { tag: "more", name: "npMenu", text: "more" },
+                { tag: "more, gone once pressed", name: "npMenu", text: "more", press: true },
             ]
         }
         function test_iconButtonsShowATooltipAfterTheHoverDelay(data) {
@@ -400,6 +400,13 @@ Item {
             verify(!button.ToolTip.toolTip.visible, "not at once")
             tryVerify(() => button.ToolTip.toolTip.visible, 3000)
             compare(button.ToolTip.toolTip.text, data.text)
+            if (data.press) {
+                mouseClick(button)
+                tryVerify(() => !button.ToolTip.toolTip.visible, 3000)
+                wait(900)
+                verify(!button.ToolTip.toolTip.visible, "not back while the pointer stays")
+                keyClick(Qt.Key_Escape)
+            }
             mouseMove(view, 10, view.height / 2)
             tryVerify(() => !button.ToolTip.toolTip.visible, 3000)
         }
