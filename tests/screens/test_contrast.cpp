@@ -101,6 +101,16 @@ private Q_SLOTS:
                  true);
     }
 
+    // A sheet's third-level grey holds over the palest page the veil can lie on, yet stays
+    // fainter than the second level, so the sheet keeps its three levels of text.
+    void sheetLabelsHoldBelowTheSecondLevel() {
+        const AccentLook look;
+        const QColor quiet = look.sheetQuietText();
+        QVERIFY2(worst(quiet, AccentLook::sheetGrounds()) >= contrast::forText, qPrintable(quiet.name()));
+        QVERIFY(contrast::luminance(quiet) < contrast::luminance(offInk));
+        QVERIFY(contrast::luminance(quiet) > contrast::luminance(QColor(125, 126, 153)));
+    }
+
     // The backdrop's lighter side: a picture five eighths dark and three eighths orange is orange.
     void toneIsThePicturesLighterSide() {
         QVERIFY(!AccentLook::toneOf(QImage()).isValid());

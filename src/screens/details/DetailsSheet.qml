@@ -133,7 +133,7 @@ Flickable {
                 Text {
                     bottomPadding: 4
                     text: "other versions"
-                    color: Theme.ink3
+                    color: AccentLook.sheetQuietText
                     font.pointSize: Theme.points(11.5)
                     font.bold: true
                     font.letterSpacing: 0.5
@@ -165,7 +165,7 @@ Flickable {
                                 width: parent.width
                                 elide: Text.ElideRight
                                 text: version.modelData.detail
-                                color: Theme.ink3
+                                color: AccentLook.sheetQuietText
                                 font.pointSize: Theme.points(11.5)
                             }
                         }
@@ -182,7 +182,7 @@ Flickable {
                             anchors.verticalCenter: parent.verticalCenter
                             anchors.right: parent.right
                             text: version.modelData.duration
-                            color: Theme.ink3
+                            color: AccentLook.sheetQuietText
                             font.pointSize: Theme.points(12)
                         }
                     }
@@ -211,7 +211,7 @@ Flickable {
 
                     Text {
                         text: panel.modelData.title
-                        color: Theme.ink3
+                        color: AccentLook.sheetQuietText
                         font.pointSize: Theme.points(11.5)
                         font.bold: true
                         font.letterSpacing: 0.5
@@ -227,7 +227,7 @@ Flickable {
                                 Layout.preferredWidth: 110
                                 Layout.alignment: Qt.AlignTop
                                 text: parent.modelData.label
-                                color: Theme.ink3
+                                color: AccentLook.sheetQuietText
                                 font.pointSize: Theme.points(13)
                             }
                             Text {

@@ -101,7 +101,7 @@ Item {
                     }
                     Text {
                         text: row.modelData.count
-                        color: Theme.ink3
+                        color: AccentLook.sheetQuietText
                         font.pointSize: Theme.points(12)
                     }
                 }

@@ -188,7 +188,7 @@ FocusScope {
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 6
                 text: parent.title
-                color: Theme.ink3
+                color: sheet.docked ? Theme.ink3 : AccentLook.sheetQuietText
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
             }
@@ -206,7 +206,7 @@ FocusScope {
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 6
                 text: parent.title
-                color: Theme.ink3
+                color: sheet.docked ? Theme.ink3 : AccentLook.sheetQuietText
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
             }
@@ -294,7 +294,7 @@ FocusScope {
                         text: row.available ? row.sub : "not on this computer · skipped"
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: Theme.ink3
+                        color: sheet.docked ? Theme.ink3 : AccentLook.sheetQuietText
                         font.pixelSize: 12
                     }
                 }
@@ -310,7 +310,7 @@ FocusScope {
                 visible: row.nextUp && list.dragFrom < 0 && (rowHover.hovered || hovered)
                 symbol: "minus.circle"
                 text: "remove"
-                tint: Theme.ink3
+                tint: sheet.docked ? Theme.ink3 : AccentLook.sheetQuietText
                 side: 36
                 iconSize: 18
                 onClicked: queue.remove(row.index)
@@ -330,7 +330,7 @@ FocusScope {
                     anchors.centerIn: parent
                     symbol: "line.3.horizontal"
                     size: 20
-                    color: Theme.ink3
+                    color: sheet.docked ? Theme.ink3 : AccentLook.sheetQuietText
                 }
                 // A mouse area that keeps its press: neither the list's flick nor the row's swipe
                 // or tap takes over while the row is carried.

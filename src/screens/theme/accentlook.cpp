@@ -74,6 +74,11 @@ QList<QColor> AccentLook::tileGrounds(const QColor &tone, const QColor &accent) 
     return grounds;
 }
 
+QColor AccentLook::sheetQuietText() const {
+    static const QColor quiet = contrast::legible(quietInk, sheetGrounds(), contrast::forText);
+    return quiet;
+}
+
 QColor AccentLook::toneOf(const QImage &picture) {
     if (picture.isNull()) return {};
     // The backdrop is blurred already: a plain sample of it is as good as a smooth reduction,

@@ -34,6 +34,9 @@ class AccentLook : public QObject {
     Q_PROPERTY(QColor quietText READ quietText NOTIFY changed)
     // The playing song's title on a sheet's card, and in the docked pane over the backdrop.
     Q_PROPERTY(QColor sheetText READ sheetText NOTIFY changed)
+    // The third-level grey (labels, detail lines) on a sheet's glass, lifted only as far as the
+    // palest page beneath the veil asks, so it stays below the second level.
+    Q_PROPERTY(QColor sheetQuietText READ sheetQuietText CONSTANT)
     Q_PROPERTY(QColor paneText READ paneText NOTIFY changed)
 public:
     explicit AccentLook(QObject *parent = nullptr);
@@ -52,6 +55,7 @@ public:
     QColor barControl() const { return m_barControl; }
     QColor sheetText() const { return m_sheetText; }
     QColor quietText() const { return m_quietText; }
+    QColor sheetQuietText() const;
     QColor paneText() const { return m_paneText; }
 
     // What each place paints under the accent, darkest and lightest where it varies.
