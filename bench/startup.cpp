@@ -14,6 +14,7 @@
 #include "catalog/vaultprofile.h"
 #include "platform/audio/mpvaudioplayer.h"
 #include "platform/clock.h"
+#include "platform/heaptuning.h"
 #include "platform/net/clients.h"
 #include "playback/artwork/imageloader.h"
 #include "playback/player.h"
@@ -132,6 +133,7 @@ private:
 
 // One start of the window over dataFolder; prints "<event> <monotonic ns>" lines.
 int child(const QString &dataFolder, int argc, char **argv) {
+    memory::keepLargeBlocksApart(); // as the player does
     QGuiApplication app(argc, argv);
     std::printf("application %lld\n", static_cast<long long>(monotonicNs()));
     VaultProfile::compiled();

@@ -11,6 +11,7 @@
 #include "platform/audio/mpvaudioplayer.h"
 #include "platform/clock.h"
 #include "platform/desktopid.h"
+#include "platform/heaptuning.h"
 #include "platform/mpris/mprismediacontrols.h"
 #include "platform/net/clients.h"
 #include "platform/secretstore.h"
@@ -67,6 +68,7 @@ void runAction(Player &player, const QString &action) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    memory::keepLargeBlocksApart();
     // Read before the window system is reached, so --help and --version work without a display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
