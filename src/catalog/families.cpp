@@ -1,5 +1,7 @@
 #include "catalog/families.h"
 
+#include "catalog/texts.h"
+
 #include <QSet>
 #include <algorithm>
 #include <numeric>
@@ -80,10 +82,6 @@ struct Token {
     std::string word;
 };
 
-bool isKeyChar(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'&' || c == u'\'';
-}
-
 bool isSpace(QChar c) {
     return c.isSpace();
 }
@@ -91,16 +89,7 @@ bool isSpace(QChar c) {
 // Folded as the search key folds: lower case, accents and width dropped; brackets and dashes
 // kept as tokens of their own.
 std::vector<Token> tokens(const QString &title) {
-    QString folded;
-    const bool ascii = std::all_of(title.cbegin(), title.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (ascii) {
-        folded = title;
-    } else {
-        const QString decomposed = title.toLower().normalized(QString::NormalizationForm_KD);
-        folded.reserve(decomposed.size());
-        for (QChar c : decomposed)
-            if (c.category() != QChar::Mark_NonSpacing) folded.append(c);
-    }
+    const QString folded = foldedForKey(title);
     std::vector<Token> out;
     std::string word;
     const auto flush = [&] {

@@ -102,12 +102,24 @@ bool hasSpaceBeforeCloser(const QString &text) {
     return false;
 }
 
-// The search alphabet; everything else separates words.
+} // namespace
+
 bool isKeyChar(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'&' || c == u'\'';
 }
 
-} // namespace
+QString foldedForKey(const QString &text) {
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) return text;
+    // Compatibility decomposition folds width (full-width forms, ligatures) and splits
+    // accented letters into base letter + combining mark; the marks are then dropped.
+    const QString decomposed = text.toLower().normalized(QString::NormalizationForm_KD);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing) folded.append(c);
+    return folded;
+}
 
 const QStringList &monthNames() {
     static const QStringList names = {
@@ -237,24 +249,7 @@ QString displayName(const QString &title) {
 }
 
 QString searchKey(const QString &text) {
-    bool ascii = true;
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    QString folded;
-    if (ascii) {
-        folded = text;
-    } else {
-        // Compatibility decomposition folds width (full-width forms, ligatures) and splits
-        // accented letters into base letter + combining mark; the marks are then dropped.
-        const QString decomposed = text.toLower().normalized(QString::NormalizationForm_KD);
-        folded.reserve(decomposed.size());
-        for (QChar c : decomposed)
-            if (c.category() != QChar::Mark_NonSpacing) folded.append(c);
-    }
-
+    const QString folded = foldedForKey(text);
     QString out;
     out.reserve(folded.size());
     bool inserted = false;

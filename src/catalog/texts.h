@@ -44,6 +44,11 @@ QString displayName(const QString &title);
 
 // Lower-case ASCII letters, digits, "&" and "'", every other run as one space.
 QString searchKey(const QString &text);
+// The search key's alphabet (after folding and lower-casing); everything else separates words.
+bool isKeyChar(char16_t c);
+// The text as the search key folds it before splitting: ASCII as it is, anything else lower
+// case with accents and width dropped.
+QString foldedForKey(const QString &text);
 
 // The canonical era for an era text: an alias, or a known era's name in any case; unknown
 // texts keep their trimmed spelling.
