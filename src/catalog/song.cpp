@@ -67,6 +67,25 @@ void Song::setAlt(const QStringList &texts) {
     m_own = rebuilt(m_own, -1, {}, &texts);
 }
 
+void Song::setOwnTexts(const QString &title, const QString &path, const QString &img, const QString &created,
+                       const QString &nm, const QString &q, const QStringList &alt) {
+    thread_local SongTextsBuilder builder;
+    builder.clear();
+    for (const QString *text : {&title, &path, &img, &created})
+        builder.add(*text);
+    // Most display names are the title itself: held once.
+    const bool nmIsTitle = !title.isNull() && nm == title;
+    setFlag(NmIsTitleFlag, nmIsTitle);
+    if (nmIsTitle)
+        builder.addAbsent();
+    else
+        builder.add(nm);
+    builder.add(q);
+    for (const QString &text : alt)
+        builder.add(text.isNull() ? QStringView(u"") : QStringView(text));
+    m_own = builder.finish();
+}
+
 QStringList Song::alt() const {
     const int count = ownTextCount(m_own);
     QStringList out;

@@ -111,6 +111,10 @@ public:
     void setNm(const QString &text);
     void setQ(const QString &text) { setOwn(Q, text); }
     void setEraKey(const QString &text) { setShared(EraKey, text); }
+    // Every text of the song's own at once, its block built a single time (one setter per text
+    // rebuilds it each time): for decoders filling a new song.
+    void setOwnTexts(const QString &title, const QString &path, const QString &img, const QString &created,
+                     const QString &nm, const QString &q, const QStringList &alt);
 
     // Two songs are the same song when their ids are equal.
     friend bool operator==(const Song &a, const Song &b) { return a.id() == b.id(); }

@@ -165,13 +165,10 @@ Song songFromRow(const json::Object &row, const QSet<qint64> &lyricIds) {
         const QString trimmed = trimSpacesAndTabs(*era);
         if (!trimmed.isEmpty()) s.setEra(trimmed);
     }
-    const auto title = textOf(col[Title]);
-    s.setTitle(title ? trimSpacesAndTabs(*title) : QStringLiteral("Untitled"));
+    const auto titleText = textOf(col[Title]);
+    const QString title = titleText ? trimSpacesAndTabs(*titleText) : QStringLiteral("Untitled");
     const auto author = textOf(col[Author]);
     s.setAuthor(author ? trimSpacesAndTabs(*author) : VaultProfile::active().defaultArtist);
-    s.setPath(textOf(col[SongPath]).value_or(QString()));
-    s.setImg(textOf(col[ImagePath]).value_or(QString()));
-    s.setCreated(textOf(col[CreatedAt]).value_or(QString()));
     s.setPlays(intValue(col[WeeklyPlays]));
     s.setProd(creditText(col[Producers]).value_or(QString()));
     s.setEng(creditText(col[Engineers]).value_or(QString()));
@@ -183,16 +180,19 @@ Song songFromRow(const json::Object &row, const QSet<qint64> &lyricIds) {
     s.setLeakType(creditText(col[LeakType]).value_or(QString()));
     s.setUp(creditText(col[UploadedBy]).value_or(QString()));
     s.setSrc(textOf(col[Source]).value_or(QString()));
-    s.setAlt(altTitles({col[Alt], col[Alt2]}));
+    const QStringList alt = altTitles({col[Alt], col[Alt2]});
     s.setDisp(textOf(col[Disp]).value_or(QString()));
 
     s.setLyr(lyricIds.contains(s.id()));
     s.setWt(col[Wtv] && !col[Wtv]->is_null());
     s.setEst(isTrue(col[Est]));
 
-    s.setNm(displayName(s.title()));
-    s.setQ(searchKey(s.alt().isEmpty() ? s.title() + QLatin1Char(' ')
-                                       : s.title() + QLatin1Char(' ') + s.alt().join(QLatin1Char(' '))));
+    s.setOwnTexts(title, textOf(col[SongPath]).value_or(QString()),
+                  textOf(col[ImagePath]).value_or(QString()), textOf(col[CreatedAt]).value_or(QString()),
+                  displayName(title),
+                  searchKey(alt.isEmpty() ? title + QLatin1Char(' ')
+                                          : title + QLatin1Char(' ') + alt.join(QLatin1Char(' '))),
+                  alt);
     s.setEraKey(eraKeyFor(presentText(s.era())).value_or(QString()));
     return s;
 }
