@@ -19,8 +19,12 @@
 #include <new>
 #include <vector>
 
-// Every allocation of the program is counted, so the most a round holds at once (its input, its
-// working tables and its result) can be read off, not only what stays after it.
+// Every allocation through operator new is counted, so the most a round holds at once (its input,
+// its working tables and its result) can be read off, not only what stays after it. The grouping's
+// tables and result are standard containers and Qt hashes, which allocate that way; Qt's strings and
+// lists go to malloc directly and are not counted, but the input's texts share the songs' own
+// blocks; the lists of alternative titles are added below by their size, and the only
+// strings a round makes are the folded copies of non-ASCII titles, one at a time.
 namespace {
 std::atomic<std::size_t> g_live{0}, g_peak{0};
 void counted(void *p) {
@@ -84,7 +88,13 @@ bool measure(int tracks, int rounds, const QTemporaryDir &dir) {
         const qint64 read = timer.nsecsElapsed();
         families = SongFamilies::of(entries);
         const qint64 done = timer.nsecsElapsed();
-        peakGrowth = std::max(peakGrowth, g_peak - before);
+        // The input's lists of alternative titles are Qt lists, allocated past the count: added
+        // by their header and capacity, the texts in them being shares of the songs' blocks.
+        std::size_t altLists = 0;
+        for (const SongFamilies::Entry &entry : entries)
+            if (!entry.alt.isEmpty())
+                altLists += sizeof(QArrayData) + std::size_t(entry.alt.capacity()) * sizeof(QString);
+        peakGrowth = std::max(peakGrowth, g_peak - before + altLists);
         reading.push_back(double(read) / 1e6);
         grouping.push_back(double(done - read) / 1e6);
         total.push_back(double(done) / 1e6);

@@ -111,6 +111,10 @@ private Q_SLOTS:
             QCOMPARE(songs[i].prod().isNull(), i % 3 == 0);
             QVERIFY(songs[i].prod().isEmpty());
         }
+        // One text, one number: made on different threads, equal eras are one pool entry.
+        for (int i = 7; i < songs.size(); i += 97)
+            QCOMPARE(songs[i].sharedNumber(Song::Era), songs[i % 7].sharedNumber(Song::Era));
+        QVERIFY(songs[0].sharedNumber(Song::Era) != songs[1].sharedNumber(Song::Era));
         QVERIFY(songs[0].sameFields(songs[21]));
         QVERIFY(!songs[0].sameFields(songs[1]));
     }
