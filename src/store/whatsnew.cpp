@@ -12,6 +12,9 @@ WhatsNew::WhatsNew(const AppStore &store, Clock &clock, const QString &path, QOb
         m_shownSince = *m_known;
     }
     recount();
+    // Offline, only downloaded songs count; going offline or downloading one changes the count.
+    connect(&m_store, &AppStore::settingsChanged, this, &WhatsNew::recountOffered);
+    connect(&m_store, &AppStore::libChanged, this, &WhatsNew::recountOffered);
 }
 
 WhatsNew::~WhatsNew() = default;
@@ -106,4 +109,12 @@ void WhatsNew::recount() {
     if (found.ids == m_ids) return;
     m_ids = std::move(found.ids);
     Q_EMIT changed();
+    recountOffered();
+}
+
+void WhatsNew::recountOffered() {
+    const int count = int(offered().size());
+    if (count == m_offeredCount) return;
+    m_offeredCount = count;
+    Q_EMIT offeredCountChanged();
 }

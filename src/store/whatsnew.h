@@ -20,6 +20,8 @@ class WhatsNew : public QObject {
     Q_OBJECT
     // Set by the home screen: it is on screen, not covered by another page or the player.
     Q_PROPERTY(bool homeInView READ homeInView WRITE setHomeInView NOTIFY homeInViewChanged)
+    // How many of the new songs the user can play now (see offered): the library tab's count.
+    Q_PROPERTY(int offeredCount READ offeredCount NOTIFY offeredCountChanged)
 
 public:
     // Long enough that passing the home on the way to another tab is no look.
@@ -39,6 +41,7 @@ public:
     const SongSlice &songs() const { return m_songs; }
     // Those of them the user can play now: offline, only the downloaded ones.
     SongSlice offered() const;
+    int offeredCount() const { return m_offeredCount; }
     bool isNew(qint64 id) const { return m_ids.contains(id); }
     const QSet<qint64> &ids() const { return m_ids; }
 
@@ -54,12 +57,14 @@ Q_SIGNALS:
     // The set of new songs changed.
     void changed();
     void homeInViewChanged();
+    void offeredCountChanged();
 
 private:
     void startLook();
     void recordLook();
     void remember();
     void recount();
+    void recountOffered();
 
     const AppStore &m_store;
     Clock &m_clock;
@@ -72,4 +77,5 @@ private:
     std::unique_ptr<Clock::Timer> m_lookTimer;
     SongSlice m_songs;
     QSet<qint64> m_ids;
+    int m_offeredCount = 0;
 };

@@ -47,10 +47,8 @@ void LibraryModel::rebuild() {
     QVariantList tiles;
     QVariantList playlists;
     QString newSongs;
-    int newSongCount = 0;
     if (m_store) {
-        newSongCount = int(m_store->whatsNew().offered().size());
-        newSongs = library::newSongsText(newSongCount);
+        newSongs = library::newSongsText(m_store->whatsNew().offered().size());
         for (const library::Tile &tile : library::tiles(*m_store))
             tiles.append(QVariantMap{{QStringLiteral("key"), tile.key},
                                      {QStringLiteral("icon"), tile.icon},
@@ -66,11 +64,10 @@ void LibraryModel::rebuild() {
                                          {QStringLiteral("mosaic"), idList(row.mosaic)}});
     }
     // A play recorded elsewhere often leaves the tab as it was; nothing redraws then.
-    if (tiles == m_tiles && playlists == m_playlists && newSongCount == m_newSongCount) return;
+    if (tiles == m_tiles && playlists == m_playlists && newSongs == m_newSongs) return;
     m_tiles = tiles;
     m_playlists = playlists;
     m_newSongs = newSongs;
-    m_newSongCount = newSongCount;
     Q_EMIT changed();
 }
 

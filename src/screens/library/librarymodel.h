@@ -25,8 +25,6 @@ class LibraryModel : public QObject {
     Q_PROPERTY(QVariantList playlists READ playlists NOTIFY changed)
     // "12 new songs" since the last look at the home; empty when nothing is new.
     Q_PROPERTY(QString newSongs READ newSongs NOTIFY changed)
-    // The same as a number, for the library tab's badge; 0 when nothing is new.
-    Q_PROPERTY(int newSongCount READ newSongCount NOTIFY changed)
 
 public:
     explicit LibraryModel(QObject *parent = nullptr);
@@ -36,7 +34,6 @@ public:
     QVariantList tiles() const { return m_tiles; }
     QVariantList playlists() const { return m_playlists; }
     QString newSongs() const { return m_newSongs; }
-    int newSongCount() const { return m_newSongCount; }
 
     // Open the shell's prompt or confirmation for the playlist; an unknown id does nothing.
     Q_INVOKABLE void renamePlaylist(const QString &id) const;
@@ -57,5 +54,4 @@ private:
     QVariantList m_tiles;
     QVariantList m_playlists;
     QString m_newSongs;
-    int m_newSongCount = 0;
 };

@@ -97,7 +97,7 @@ FocusScope {
                     symbol: modelData.symbol
                     collapsed: sidebar.collapsed
                     selected: sidebar.ui.tab === index && !(index === 2 && sidebar.shownRoute)
-                    badge: index === 2 ? library.newSongCount : 0
+                    badge: index === 2 ? sidebar.store.whatsNew.offeredCount : 0
                     Accessible.role: Accessible.PageTab
                     onClicked: sidebar.ui.pickTab(index)
                 }

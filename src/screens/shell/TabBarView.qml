@@ -9,7 +9,7 @@ Item {
     required property UIState ui
     property AppStore store: null
     // Songs that arrived since the home was last looked at: a count on the library tab.
-    readonly property int newSongs: library.newSongCount
+    readonly property int newSongs: root.store ? root.store.whatsNew.offeredCount : 0
     // While the page beneath scrolls down, the bar gives the content room: icons only.
     property bool minimised: false
 
@@ -19,12 +19,6 @@ Item {
         { label: "library", symbol: "square.stack.fill" },
         { label: "settings", symbol: "slider.horizontal.3" }
     ]
-
-    LibraryModel {
-        id: library
-        // A wide window shows the sidebar instead, which counts for itself.
-        store: root.visible && root.store ? root.store : null
-    }
 
     implicitHeight: (root.minimised ? 44 : 62) + 8 + 10
     Behavior on implicitHeight { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
