@@ -16,12 +16,8 @@ AbstractButton {
     Accessible.onPressAction: root.clicked()
     // The capsule's icon (and the value it shows) does not say what it sets.
     hoverEnabled: true
-    // Pressed, it has been understood: the tip stays away until the pointer leaves and comes
-    // back, instead of sitting over the menu or sheet the press opened.
-    property bool tipAnswered: false
-    onHoveredChanged: if (!root.hovered) root.tipAnswered = false
-    onPressed: root.tipAnswered = true
-    ToolTip.visible: root.hovered && !root.tipAnswered && ToolTip.text !== ""
+    readonly property PressQuietsTip tip: PressQuietsTip { button: root }
+    ToolTip.visible: root.tip.shown && ToolTip.text !== ""
     ToolTip.text: root.Accessible.name
     ToolTip.delay: 700
 

@@ -21,12 +21,8 @@ Button {
     Accessible.onPressAction: root.clicked()
     // An icon alone does not say what it does: the pointer resting on it does.
     hoverEnabled: true
-    // Pressed, it has been understood: the tip stays away until the pointer leaves and comes
-    // back, instead of sitting over the menu or sheet the press opened.
-    property bool tipAnswered: false
-    onHoveredChanged: if (!root.hovered) root.tipAnswered = false
-    onPressed: root.tipAnswered = true
-    ToolTip.visible: root.hovered && !root.tipAnswered && ToolTip.text !== ""
+    readonly property PressQuietsTip tip: PressQuietsTip { button: root }
+    ToolTip.visible: root.tip.shown && ToolTip.text !== ""
     ToolTip.text: root.Accessible.name
     ToolTip.delay: 700
     opacity: root.down ? 0.6 : 1

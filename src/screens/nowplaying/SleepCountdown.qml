@@ -22,12 +22,8 @@ Button {
     text: root.timer.spokenText
     Accessible.name: root.text
     Accessible.onPressAction: root.clicked()
-    // Pressed, it has been understood: the tip stays away until the pointer leaves and comes
-    // back, instead of sitting over the menu or sheet the press opened.
-    property bool tipAnswered: false
-    onHoveredChanged: if (!root.hovered) root.tipAnswered = false
-    onPressed: root.tipAnswered = true
-    ToolTip.visible: root.hovered && !root.tipAnswered
+    readonly property PressQuietsTip tip: PressQuietsTip { button: root }
+    ToolTip.visible: root.tip.shown
     ToolTip.text: root.text
     ToolTip.delay: 700
     opacity: root.down ? 0.6 : 1
