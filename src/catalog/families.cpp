@@ -234,12 +234,13 @@ std::vector<SongFamilies::Entry> SongFamilies::entriesOf(const QList<Song> &song
     later.reserve(songs.size());
     for (qsizetype i = songs.size() - 1; i >= 0; --i) {
         const Song &song = songs.at(i);
-        Entry &entry = entries[std::size_t(i)];
-        entry.title = song.title();
-        entry.alt = song.alt();
         // The id index keeps the later of two rows with one id; the earlier one is never shown.
-        entry.counted = !later.contains(song.id());
+        if (later.contains(song.id())) continue;
         later.insert(song.id());
+        Entry &entry = entries[std::size_t(i)];
+        const QString title = song.title();
+        entry.title = title.isNull() ? QStringLiteral("") : title;
+        entry.alt = song.alt();
     }
     return entries;
 }
@@ -250,7 +251,7 @@ SongFamilies SongFamilies::of(const std::vector<Entry> &entries) {
     nodes.byKey.reserve(n);
     std::vector<std::int32_t> nodeOf(n, -1);
     for (std::size_t i = 0; i < n; ++i) {
-        if (!entries[i].counted) continue;
+        if (entries[i].title.isNull()) continue;
         const Words words = baseWords(entries[i].title);
         if (isPlaceholder(words)) {
             nodeOf[i] = nodes.count++;

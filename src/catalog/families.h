@@ -47,9 +47,10 @@ public:
     // What the grouping reads of one song. Filled from the catalog in one place, so the
     // record's shape can change without touching the rules.
     struct Entry {
+        // Null for an earlier row whose id a later row takes over: left out. (A flag here would
+        // cost 8 bytes a song with padding, a sixth of the input.)
         QString title;
         QStringList alt;
-        bool counted = true; // false for an earlier row whose id a later row takes over
     };
     static std::vector<Entry> entriesOf(const QList<Song> &songs);
     static SongFamilies of(const std::vector<Entry> &entries);
