@@ -30,9 +30,11 @@ constexpr int userInitiated = 1;
 constexpr int utility = -1;
 
 void shuffle(QList<qsizetype> &positions) {
-    auto *random = QRandomGenerator::system();
+    // Seeded once from the system's source, which costs a hardware draw per call: tens of
+    // milliseconds over a whole catalog, on the main thread, before the home can show.
+    QRandomGenerator random(QRandomGenerator::system()->generate());
     for (qsizetype i = positions.size() - 1; i > 0; --i)
-        positions.swapItemsAt(i, qsizetype(random->bounded(quint64(i) + 1)));
+        positions.swapItemsAt(i, qsizetype(random.bounded(quint64(i) + 1)));
 }
 
 std::optional<qint64> decimalKey(const QString &key) {
