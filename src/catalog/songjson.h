@@ -14,7 +14,7 @@
 void writeSong(json::Writer &writer, const Song &song);
 // The repeated texts met while decoding one document, by their bytes there, so each is looked
 // up in the process-wide pool once per document rather than once per song. Keys point into the
-// parsed document, which must outlive it.
+// document's reader and bytes, which must outlive it.
 class SongTextPool {
 public:
     quint32 number(std::string_view utf8);
@@ -23,6 +23,6 @@ private:
     QHash<QByteArrayView, quint32> m_numbers;
 };
 
-// Nothing when a required key is missing or any key has the wrong type. A pool, when given,
-// is used for the repeated texts of every song decoded with it.
-std::optional<Song> readSong(const json::Object &object, SongTextPool *pool = nullptr);
+// Nothing when a required key is missing, any key has the wrong type or any value is malformed.
+// A pool, when given, is used for the repeated texts of every song decoded with it.
+std::optional<Song> readSong(json::lazy::Object &object, SongTextPool *pool = nullptr);

@@ -58,12 +58,11 @@ QByteArray written(const Song &s) {
     return w.bytes();
 }
 
+// A song read as the catalog file reads it: the one song of a file.
 std::optional<Song> read(const QByteArray &bytes) {
-    const auto doc = json::parse(bytes);
-    if (!doc) return std::nullopt;
-    json::Object o;
-    if (doc->root.get(o) != simdjson::SUCCESS) return std::nullopt;
-    return readSong(o);
+    const auto cache = decodeCatalogCache("{\"fetched\":0,\"songs\":[" + bytes + "]}");
+    if (!cache || cache->songs.size() != 1) return std::nullopt;
+    return cache->songs.first();
 }
 
 // A written song with one key's value replaced (or the key removed when value is empty).
@@ -280,7 +279,7 @@ private Q_SLOTS:
             isBlocked(song);
             isInstrumentalVariant(song);
             coverEra(song);
-            readSong(object);
+            read(row);
             const auto back = read(written(song));
             QVERIFY2(back, row.constData());
             QVERIFY2(back->sameFields(song), row.constData());
