@@ -3,6 +3,8 @@
 #include "catalog/songtexts.h"
 
 #include <array>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -162,11 +164,57 @@ void writeSong(json::Writer &w, const Song &s) {
     w.endObject();
 }
 
+namespace {
+
+quint64 load(const char *p, size_t n) {
+    quint64 word = 0;
+    std::memcpy(&word, p, n);
+    return word;
+}
+
+// Mixes every eight bytes; the repeated texts are short, mostly under 24 bytes.
+quint64 hashOf(std::string_view s) {
+    constexpr quint64 k = 0x9E3779B97F4A7C15ull;
+    quint64 h = quint64(s.size()) * k;
+    const char *p = s.data();
+    size_t n = s.size();
+    for (; n > 8; n -= 8, p += 8)
+        h = (h ^ load(p, 8)) * k;
+    if (n > 0) h = (h ^ load(p, n)) * k;
+    return h ^ (h >> 29);
+}
+
+} // namespace
+
 quint32 SongTextPool::number(std::string_view utf8) {
-    const QByteArrayView key(utf8.data(), qsizetype(utf8.size()));
-    auto it = m_numbers.constFind(key);
-    if (it == m_numbers.cend()) it = m_numbers.insert(key, TextPool::internUtf8(utf8));
-    return *it;
+    if (2 * (m_used + 1) > qsizetype(m_slots.size())) grow();
+    const quint64 hash = hashOf(utf8);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        Slot &slot = m_slots[i];
+        if (slot.number == 0) {
+            slot = Slot{hash, quint32(m_bytes.size()), quint32(utf8.size()), TextPool::internUtf8(utf8)};
+            m_bytes.insert(m_bytes.end(), utf8.begin(), utf8.end());
+            ++m_used;
+            return slot.number;
+        }
+        if (slot.hash == hash && slot.size == utf8.size() &&
+            (utf8.empty() || std::memcmp(m_bytes.data() + slot.offset, utf8.data(), utf8.size()) == 0))
+            return slot.number;
+    }
+}
+
+void SongTextPool::grow() {
+    std::vector<Slot> old =
+        std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(1024, m_slots.size() * 2)));
+    const size_t mask = m_slots.size() - 1;
+    for (const Slot &slot : old) {
+        if (slot.number == 0) continue;
+        size_t i = size_t(slot.hash) & mask;
+        while (m_slots[i].number != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
 }
 
 std::optional<Song> readSong(json::lazy::Object &object, SongTextPool *pool) {

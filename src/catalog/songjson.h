@@ -8,19 +8,29 @@
 
 #include <string_view>
 
-#include <QByteArrayView>
-#include <QHash>
+#include <vector>
 
 void writeSong(json::Writer &writer, const Song &song);
-// The repeated texts met while decoding one document, by their bytes there, so each is looked
-// up in the process-wide pool once per document rather than once per song. Keys point into the
-// document's reader and bytes, which must outlive it.
+// The repeated texts met while decoding one document, by their bytes, so each is looked up in
+// the process-wide pool once per document rather than once per song.
 class SongTextPool {
 public:
     quint32 number(std::string_view utf8);
 
 private:
-    QHash<QByteArrayView, quint32> m_numbers;
+    // An open table of its own, with its own copy of each text's bytes: a file of 50,000 songs
+    // asks about 400,000 times, and reaching back to where a text first stood in the file
+    // missed the cache nearly every time.
+    struct Slot {
+        quint64 hash = 0;
+        quint32 offset = 0;
+        quint32 size = 0;
+        quint32 number = 0; // 0 for a free slot: a present text never has number 0
+    };
+    void grow();
+    std::vector<Slot> m_slots;
+    std::vector<char> m_bytes;
+    qsizetype m_used = 0;
 };
 
 // Nothing when a required key is missing, any key has the wrong type or any value is malformed.
