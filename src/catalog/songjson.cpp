@@ -166,9 +166,19 @@ void writeSong(json::Writer &w, const Song &s) {
 
 namespace {
 
+// Up to eight bytes as one number, without a call for the variable length.
 quint64 load(const char *p, size_t n) {
     quint64 word = 0;
-    std::memcpy(&word, p, n);
+    if (n >= 8) {
+        std::memcpy(&word, p, 8);
+    } else if (n >= 4) {
+        quint32 low = 0, high = 0;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        word = low | (quint64(high) << 32);
+    } else if (n > 0) {
+        word = quint8(p[0]) | (quint64(quint8(p[n / 2])) << 8) | (quint64(quint8(p[n - 1])) << 16);
+    }
     return word;
 }
 
@@ -186,16 +196,17 @@ quint64 hashOf(std::string_view s) {
 
 } // namespace
 
-quint32 SongTextPool::number(std::string_view utf8) {
-    if (2 * (m_used + 1) > qsizetype(m_slots.size())) grow();
+quint32 SongTextPool::number(Song::SharedText field, std::string_view utf8) {
+    Table &table = m_tables[field];
+    if (2 * (table.used + 1) > qsizetype(table.slots.size())) grow(table);
     const quint64 hash = hashOf(utf8);
-    const size_t mask = m_slots.size() - 1;
+    const size_t mask = table.slots.size() - 1;
     for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
-        Slot &slot = m_slots[i];
+        Slot &slot = table.slots[i];
         if (slot.number == 0) {
             slot = Slot{hash, quint32(m_bytes.size()), quint32(utf8.size()), TextPool::internUtf8(utf8)};
             m_bytes.insert(m_bytes.end(), utf8.begin(), utf8.end());
-            ++m_used;
+            ++table.used;
             return slot.number;
         }
         if (slot.hash == hash && slot.size == utf8.size() &&
@@ -204,16 +215,16 @@ quint32 SongTextPool::number(std::string_view utf8) {
     }
 }
 
-void SongTextPool::grow() {
+void SongTextPool::grow(Table &table) {
     std::vector<Slot> old =
-        std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(1024, m_slots.size() * 2)));
-    const size_t mask = m_slots.size() - 1;
+        std::exchange(table.slots, std::vector<Slot>(std::max<size_t>(64, table.slots.size() * 2)));
+    const size_t mask = table.slots.size() - 1;
     for (const Slot &slot : old) {
         if (slot.number == 0) continue;
         size_t i = size_t(slot.hash) & mask;
-        while (m_slots[i].number != 0)
+        while (table.slots[i].number != 0)
             i = (i + 1) & mask;
-        m_slots[i] = slot;
+        table.slots[i] = slot;
     }
 }
 
@@ -258,7 +269,7 @@ std::optional<Song> readSong(json::lazy::Object &object, SongTextPool *pool) {
             continue;
         }
         const std::string_view text = d.texts[k.key];
-        build.setShared(k.field, pool ? pool->number(text) : TextPool::internUtf8(text));
+        build.setShared(k.field, pool ? pool->number(k.field, text) : TextPool::internUtf8(text));
     }
 
     thread_local SongTextsBuilder texts;

@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include <array>
 #include <vector>
 
 void writeSong(json::Writer &writer, const Song &song);
@@ -15,22 +16,26 @@ void writeSong(json::Writer &writer, const Song &song);
 // the process-wide pool once per document rather than once per song.
 class SongTextPool {
 public:
-    quint32 number(std::string_view utf8);
+    quint32 number(Song::SharedText field, std::string_view utf8);
 
 private:
-    // An open table of its own, with its own copy of each text's bytes: a file of 50,000 songs
-    // asks about 400,000 times, and reaching back to where a text first stood in the file
-    // missed the cache nearly every time.
+    // Open tables of its own, one per field so the few authors or categories stay in the cache
+    // beside thousands of dates, with a copy of each text's bytes: a file of 50,000 songs asks
+    // about 400,000 times, and reaching back to where a text first stood in the file missed the
+    // cache nearly every time.
     struct Slot {
         quint64 hash = 0;
         quint32 offset = 0;
         quint32 size = 0;
         quint32 number = 0; // 0 for a free slot: a present text never has number 0
     };
-    void grow();
-    std::vector<Slot> m_slots;
+    struct Table {
+        std::vector<Slot> slots;
+        qsizetype used = 0;
+    };
+    static void grow(Table &table);
+    std::array<Table, Song::SharedCount> m_tables;
     std::vector<char> m_bytes;
-    qsizetype m_used = 0;
 };
 
 // Nothing when a required key is missing, any key has the wrong type or any value is malformed.
