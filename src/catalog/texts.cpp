@@ -285,24 +285,35 @@ namespace {
 // The units that compare equal, ignoring case, to the word's first one. A text holding none of
 // them cannot hold the word in any case, and a plain scan for them is many times cheaper than
 // the case-insensitive search: a catalog sync checks every field of fifty thousand songs twice.
+// The units that match the word's first unit, and its second, ignoring case: a text can only
+// hold the word where one of the first is followed by one of the second.
 struct FirstUnits {
     QString word;
     QVarLengthArray<QChar, 4> units;
+    QVarLengthArray<QChar, 4> second; // empty for a one-unit word
     bool known = false; // false when the word starts with half of a surrogate pair
 };
+
+QVarLengthArray<QChar, 4> unitsMatching(QChar wanted) {
+    QVarLengthArray<QChar, 4> units;
+    for (char32_t u = 0; u <= 0xFFFF; ++u) {
+        const QChar unit{char16_t(u)};
+        if (!unit.isSurrogate() &&
+            QStringView(&unit, 1).compare(QStringView(&wanted, 1), Qt::CaseInsensitive) == 0)
+            units.append(unit);
+    }
+    return units;
+}
 
 const FirstUnits &firstUnitsOf(const QString &word) {
     thread_local FirstUnits cached;
     if (cached.word == word) return cached;
     const QChar first = word.front();
-    cached = FirstUnits{word, {}, !first.isSurrogate()};
+    const bool pair = word.size() >= 2 && !word.at(1).isSurrogate();
+    cached = FirstUnits{word, {}, {}, !first.isSurrogate() && (word.size() == 1 || pair)};
     if (!cached.known) return cached;
-    for (char32_t u = 0; u <= 0xFFFF; ++u) {
-        const QChar unit{char16_t(u)};
-        if (!unit.isSurrogate() &&
-            QStringView(&unit, 1).compare(QStringView(&first, 1), Qt::CaseInsensitive) == 0)
-            cached.units.append(unit);
-    }
+    cached.units = unitsMatching(first);
+    if (pair) cached.second = unitsMatching(word.at(1));
     return cached;
 }
 
@@ -312,10 +323,18 @@ bool isBlocked(const Song &song) {
     const QString &word = VaultProfile::active().blockedWord;
     if (word.isEmpty()) return false;
     const FirstUnits &first = firstUnitsOf(word);
-    // Fields are short: one plain pass over each beats a search call per unit.
+    // Fields are short: one plain pass over each beats a search call per unit. Paths and titles
+    // often hold the first unit alone (".wav" for a word starting with a v).
     auto mayHold = [&first](const QString &text) {
-        for (const QChar c : text)
-            if (std::find(first.units.cbegin(), first.units.cend(), c) != first.units.cend()) return true;
+        const auto isIn = [](const QVarLengthArray<QChar, 4> &units, QChar c) {
+            return std::find(units.cbegin(), units.cend(), c) != units.cend();
+        };
+        const qsizetype size = text.size();
+        const QChar *units = text.constData();
+        for (qsizetype i = 0; i < size; ++i)
+            if (isIn(first.units, units[i]) &&
+                (first.second.isEmpty() || (i + 1 < size && isIn(first.second, units[i + 1]))))
+                return true;
         return false;
     };
     auto has = [&word, &first, &mayHold](const QString &text) {
