@@ -37,11 +37,11 @@ std::optional<CatalogCache> decodeCatalogCache(QByteArray bytes) {
             fetched = true;
         } else if (key == "songs" && !songs) {
             json::lazy::Array array;
-            size_t count = 0;
-            if (value.get_array().get(array) != simdjson::SUCCESS ||
-                array.count_elements().get(count) != simdjson::SUCCESS)
-                return std::nullopt;
-            cache.songs.reserve(qsizetype(count));
+            if (value.get_array().get(array) != simdjson::SUCCESS) return std::nullopt;
+            // A song takes at least 54 tokens (its thirteen required keys, their values, the
+            // commas and braces): room for every song at once without counting them first,
+            // which cost a sixth of the decode. What is left over is given back below.
+            cache.songs.reserve(qsizetype(reader.tokenCount() / 54 + 1));
             memory::preferHugePages(cache.songs.data(), size_t(cache.songs.capacity()) * sizeof(Song));
             for (auto element : array) {
                 json::lazy::Object object;
@@ -50,6 +50,7 @@ std::optional<CatalogCache> decodeCatalogCache(QByteArray bytes) {
                 if (!song) return std::nullopt;
                 cache.songs.append(std::move(*song));
             }
+            cache.songs.squeeze();
             songs = true;
         } else if (!json::lazy::skip(value)) {
             return std::nullopt;

@@ -270,6 +270,10 @@ bool Reader::atEnd() {
     return m_indexed && m_document.current_location().error() == simdjson::OUT_OF_BOUNDS;
 }
 
+size_t Reader::tokenCount() const {
+    return m_indexed ? (m_parser.*implementationMember())->n_structural_indexes : 0;
+}
+
 bool text(Value &value, std::string_view &out) {
     // The token runs from the opening quote to the next structural character: the closing
     // quote and any white space before it.

@@ -79,6 +79,9 @@ public:
     bool root(Object &out);
     // Whether nothing follows the root that was read.
     bool atEnd();
+    // How many tokens (texts, numbers, literals and punctuation) the text holds: a bound for
+    // sizing what is read from it without a pass of its own.
+    size_t tokenCount() const;
 
 private:
     QByteArray m_padded; // only when the bytes came without room to read past their end
