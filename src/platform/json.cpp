@@ -313,21 +313,20 @@ bool boolean(Value &value, bool &out) {
 }
 
 bool number(Value &value, double &out) {
-    simdjson::ondemand::number n;
-    if (value.get_number().get(n) != simdjson::SUCCESS) return false;
-    // As the whole parse reads it, so an integer keeps its sign of zero and its rounding.
-    switch (n.get_number_type()) {
-    case simdjson::ondemand::number_type::signed_integer:
-        out = double(n.get_int64());
-        return true;
-    case simdjson::ondemand::number_type::unsigned_integer:
-        out = double(n.get_uint64());
-        return true;
-    case simdjson::ondemand::number_type::floating_point_number:
-        out = n.get_double();
+    // Told apart by the text, as the whole parse does: this version's own typed reading gives 0
+    // for some long decimals ("101192772000000000.0").
+    const std::string_view token = value.raw_json_token();
+    if (token.find_first_of(".eE") != std::string_view::npos)
+        return value.get_double().get(out) == simdjson::SUCCESS;
+    int64_t signedNumber = 0;
+    if (value.get_int64().get(signedNumber) == simdjson::SUCCESS) {
+        out = double(signedNumber);
         return true;
     }
-    return false;
+    uint64_t unsignedNumber = 0;
+    if (value.get_uint64().get(unsignedNumber) != simdjson::SUCCESS) return false;
+    out = double(unsignedNumber);
+    return true;
 }
 
 bool skip(Value &value) {
