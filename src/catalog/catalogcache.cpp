@@ -19,25 +19,44 @@ QByteArray encodeCatalogCache(const CatalogCache &cache) {
 }
 
 std::optional<CatalogCache> decodeCatalogCache(QByteArray bytes) {
-    const auto document = json::parse(bytes);
-    bytes = QByteArray(); // the parsed document holds its own copy of every text
-    json::Object root;
-    if (!document || document->root.get(root) != simdjson::SUCCESS) return std::nullopt;
-    const auto fetched = json::doubleField(root, "fetched");
-    const auto songs = json::arrayField(root, "songs");
-    if (!fetched || !songs) return std::nullopt;
+    // The songs' texts are read where they lie in the bytes, so the bytes stay until the end.
+    json::lazy::Reader reader(bytes);
+    json::lazy::Object root;
+    if (!reader.root(root)) return std::nullopt;
     CatalogCache cache;
-    cache.fetched = *fetched;
-    cache.songs.reserve(qsizetype(songs->size()));
-    memory::preferHugePages(cache.songs.data(), size_t(cache.songs.capacity()) * sizeof(Song));
+    bool fetched = false, songs = false;
     SongTextPool pool;
-    for (json::Element item : *songs) {
-        json::Object object;
-        if (item.get(object) != simdjson::SUCCESS) return std::nullopt;
-        auto song = readSong(object, &pool);
-        if (!song) return std::nullopt;
-        cache.songs.append(std::move(*song));
+    for (auto item : root) {
+        json::lazy::Field field;
+        std::string_view key;
+        if (std::move(item).get(field) != simdjson::SUCCESS || !json::lazy::key(field, key))
+            return std::nullopt;
+        json::lazy::Value &value = field.value();
+        if (key == "fetched" && !fetched) {
+            if (!json::lazy::number(value, cache.fetched)) return std::nullopt;
+            fetched = true;
+        } else if (key == "songs" && !songs) {
+            json::lazy::Array array;
+            if (value.get_array().get(array) != simdjson::SUCCESS) return std::nullopt;
+            // A song takes at least 54 tokens (its thirteen required keys, their values, the
+            // commas and braces): room for every song at once without counting them first,
+            // which cost a sixth of the decode. What is left over is given back below.
+            cache.songs.reserve(qsizetype(reader.tokenCount() / 54 + 1));
+            memory::preferHugePages(cache.songs.data(), size_t(cache.songs.capacity()) * sizeof(Song));
+            for (auto element : array) {
+                json::lazy::Object object;
+                if (element.get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
+                auto song = readSong(object, &pool);
+                if (!song) return std::nullopt;
+                cache.songs.append(std::move(*song));
+            }
+            cache.songs.squeeze();
+            songs = true;
+        } else if (!json::lazy::skip(value)) {
+            return std::nullopt;
+        }
     }
+    if (!fetched || !songs || !reader.atEnd()) return std::nullopt;
     return cache;
 }
 

@@ -17,8 +17,8 @@ struct CatalogCache {
 
 QByteArray encodeCatalogCache(const CatalogCache &cache);
 // Nothing when a required key is missing, a key has the wrong type or any song fails to decode.
-// Takes the bytes by value and lets go of them once parsed, so a caller that hands its only
-// copy over does not hold the file and the decoded songs at the same time.
+// Takes the bytes by value and lets go of them once decoded, so a caller that hands its only
+// copy over holds the file no longer than the decode.
 std::optional<CatalogCache> decodeCatalogCache(QByteArray bytes);
 
 // A missing file, one that does not decode and one without songs all count as no copy.

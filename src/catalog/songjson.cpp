@@ -3,6 +3,9 @@
 #include "catalog/songtexts.h"
 
 #include <array>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,48 +53,48 @@ void optionalText(json::Writer &w, Key key, const QString &value) {
     if (!value.isNull()) w.key(keyNames[key]).string(value);
 }
 
+// What one song's keys held, read as each key came: the one-pass reader cannot go back.
 struct Decoder {
-    std::array<std::optional<json::Element>, KeyCount> slots;
-    SongTextPool *pool = nullptr;
-    bool ok = true;
+    std::array<std::string_view, KeyCount> texts;
+    std::array<bool, KeyCount> seen = {};
+    qint64 id = 0, dur = 0, plays = 0;
+    bool lyr = false, wt = false, est = false;
+    std::vector<std::string_view> alts;
 
-    bool utf8(Key key, std::string_view &out) {
-        if (!slots[key] || slots[key]->get(out) != simdjson::SUCCESS) return ok = false;
-        return true;
-    }
-    bool integer(Key key, qint64 &out) {
-        int64_t n = 0;
-        if (!slots[key] || slots[key]->get(n) != simdjson::SUCCESS) return ok = false;
-        out = n;
-        return true;
-    }
-    bool boolean(Key key, bool &out) {
-        if (!slots[key] || slots[key]->get(out) != simdjson::SUCCESS) return ok = false;
-        return true;
-    }
-    // A repeated text, required or not: its number in the pool, 0 when absent.
-    bool shared(Key key, bool required, quint32 &out) {
-        if (!slots[key]) {
-            if (required) return ok = false;
-            out = 0;
+    // Reads the value of a key by the type the key takes. The first of two equal keys wins;
+    // a later one is only checked.
+    bool read(Key key, json::lazy::Value &value) {
+        if (seen[key]) return json::lazy::skip(value);
+        seen[key] = true;
+        switch (key) {
+        case Id:
+            return json::lazy::int64(value, id);
+        case Dur:
+            return json::lazy::int64(value, dur);
+        case Plays:
+            return json::lazy::int64(value, plays);
+        case Lyr:
+            return json::lazy::boolean(value, lyr);
+        case Wt:
+            return json::lazy::boolean(value, wt);
+        case Est:
+            return json::lazy::boolean(value, est);
+        case Alt: {
+            alts.clear();
+            json::lazy::Array array;
+            if (value.get_array().get(array) != simdjson::SUCCESS) return false;
+            for (auto item : array) {
+                json::lazy::Value element;
+                std::string_view alt;
+                if (std::move(item).get(element) != simdjson::SUCCESS || !json::lazy::text(element, alt))
+                    return false;
+                alts.push_back(alt);
+            }
             return true;
         }
-        std::string_view s;
-        if (slots[key]->get(s) != simdjson::SUCCESS) return ok = false;
-        out = pool ? pool->number(s) : TextPool::internUtf8(s);
-        return true;
-    }
-    // One of the song's own texts into the block being built.
-    bool own(Key key, bool required, SongTextsBuilder &texts) {
-        if (!slots[key]) {
-            if (required) return ok = false;
-            texts.addAbsent();
-            return true;
+        default:
+            return json::lazy::text(value, texts[key]);
         }
-        std::string_view s;
-        if (slots[key]->get(s) != simdjson::SUCCESS) return ok = false;
-        texts.addUtf8(s);
-        return true;
     }
 };
 
@@ -161,71 +164,136 @@ void writeSong(json::Writer &w, const Song &s) {
     w.endObject();
 }
 
-quint32 SongTextPool::number(std::string_view utf8) {
-    const QByteArrayView key(utf8.data(), qsizetype(utf8.size()));
-    auto it = m_numbers.constFind(key);
-    if (it == m_numbers.cend()) it = m_numbers.insert(key, TextPool::internUtf8(utf8));
-    return *it;
+namespace {
+
+// Up to eight bytes as one number, without a call for the variable length.
+quint64 load(const char *p, size_t n) {
+    quint64 word = 0;
+    if (n >= 8) {
+        std::memcpy(&word, p, 8);
+    } else if (n >= 4) {
+        quint32 low = 0, high = 0;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        word = low | (quint64(high) << 32);
+    } else if (n > 0) {
+        word = quint8(p[0]) | (quint64(quint8(p[n / 2])) << 8) | (quint64(quint8(p[n - 1])) << 16);
+    }
+    return word;
 }
 
-std::optional<Song> readSong(const json::Object &object, SongTextPool *pool) {
-    Decoder d;
-    d.pool = pool;
-    // One pass over the object; unknown keys are ignored so newer files still load.
-    // Files this program wrote list the keys in table order, so the search starts where the
-    // previous key matched and usually succeeds at once.
+// Mixes every eight bytes; the repeated texts are short, mostly under 24 bytes.
+quint64 hashOf(std::string_view s) {
+    constexpr quint64 k = 0x9E3779B97F4A7C15ull;
+    quint64 h = quint64(s.size()) * k;
+    const char *p = s.data();
+    size_t n = s.size();
+    for (; n > 8; n -= 8, p += 8)
+        h = (h ^ load(p, 8)) * k;
+    if (n > 0) h = (h ^ load(p, n)) * k;
+    return h ^ (h >> 29);
+}
+
+} // namespace
+
+quint32 SongTextPool::number(Song::SharedText field, std::string_view utf8) {
+    Table &table = m_tables[field];
+    if (2 * (table.used + 1) > qsizetype(table.slots.size())) grow(table);
+    const quint64 hash = hashOf(utf8);
+    const size_t mask = table.slots.size() - 1;
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        Slot &slot = table.slots[i];
+        if (slot.number == 0) {
+            slot = Slot{hash, quint32(m_bytes.size()), quint32(utf8.size()), TextPool::internUtf8(utf8)};
+            m_bytes.insert(m_bytes.end(), utf8.begin(), utf8.end());
+            ++table.used;
+            return slot.number;
+        }
+        if (slot.hash == hash && slot.size == utf8.size() &&
+            (utf8.empty() || std::memcmp(m_bytes.data() + slot.offset, utf8.data(), utf8.size()) == 0))
+            return slot.number;
+    }
+}
+
+void SongTextPool::grow(Table &table) {
+    std::vector<Slot> old =
+        std::exchange(table.slots, std::vector<Slot>(std::max<size_t>(64, table.slots.size() * 2)));
+    const size_t mask = table.slots.size() - 1;
+    for (const Slot &slot : old) {
+        if (slot.number == 0) continue;
+        size_t i = size_t(slot.hash) & mask;
+        while (table.slots[i].number != 0)
+            i = (i + 1) & mask;
+        table.slots[i] = slot;
+    }
+}
+
+std::optional<Song> readSong(json::lazy::Object &object, SongTextPool *pool) {
+    thread_local Decoder d;
+    d.seen = {};
+    // One pass over the object; unknown keys are ignored so newer files still load, though
+    // their values are checked like any other. Files this program wrote list the keys in table
+    // order, so the search starts where the previous key matched and usually succeeds at once.
     int next = 0;
-    for (auto [key, value] : object) {
+    for (auto item : object) {
+        json::lazy::Field field;
+        std::string_view key;
+        if (std::move(item).get(field) != simdjson::SUCCESS || !json::lazy::key(field, key))
+            return std::nullopt;
+        int found = -1;
         for (int step = 0; step < KeyCount; ++step) {
             const int k = (next + step) % KeyCount;
             if (keyNames[k] == key) {
-                if (!d.slots[k]) d.slots[k] = value;
+                found = k;
                 next = k + 1;
                 break;
             }
         }
+        if (!(found < 0 ? json::lazy::skip(field.value()) : d.read(Key(found), field.value())))
+            return std::nullopt;
     }
+    for (Key required : {Id, Dur, Plays, Lyr, Wt, Est, Title, Path, Nm, Q, Alt})
+        if (!d.seen[required]) return std::nullopt;
+
     Song s;
     SongBuilder build(s);
-    qint64 id = 0, dur = 0, plays = 0;
-    bool lyr = false, wt = false, est = false;
-    if (!(d.integer(Id, id) && d.integer(Dur, dur) && d.integer(Plays, plays) && d.boolean(Lyr, lyr) &&
-          d.boolean(Wt, wt) && d.boolean(Est, est)))
-        return std::nullopt;
-    s.setId(id);
-    s.setDur(dur);
-    s.setPlays(plays);
-    s.setLyr(lyr);
-    s.setWt(wt);
-    s.setEst(est);
+    s.setId(d.id);
+    s.setDur(d.dur);
+    s.setPlays(d.plays);
+    s.setLyr(d.lyr);
+    s.setWt(d.wt);
+    s.setEst(d.est);
     for (const SharedKey &k : sharedKeys) {
-        quint32 number = 0;
-        if (!d.shared(k.key, k.required, number)) return std::nullopt;
-        build.setShared(k.field, number);
+        if (!d.seen[k.key]) {
+            if (k.required) return std::nullopt;
+            continue;
+        }
+        const std::string_view text = d.texts[k.key];
+        build.setShared(k.field, pool ? pool->number(k.field, text) : TextPool::internUtf8(text));
     }
 
     thread_local SongTextsBuilder texts;
     texts.clear();
-    std::string_view title, nm;
-    if (!d.utf8(Title, title) || !d.utf8(Nm, nm)) return std::nullopt;
-    texts.addUtf8(title);
-    if (!(d.own(Path, true, texts) && d.own(Img, false, texts) && d.own(Created, false, texts)))
-        return std::nullopt;
+    const auto own = [](Key key, SongTextsBuilder &into) {
+        if (d.seen[key])
+            into.addUtf8(d.texts[key]);
+        else
+            into.addAbsent();
+    };
+    texts.addUtf8(d.texts[Title]);
+    own(Path, texts);
+    own(Img, texts);
+    own(Created, texts);
     // Most display names are the title itself.
-    if (nm == title) {
+    if (d.texts[Nm] == d.texts[Title]) {
         build.setNmIsTitle();
         texts.addAbsent();
     } else {
-        texts.addUtf8(nm);
+        texts.addUtf8(d.texts[Nm]);
     }
-    if (!d.own(Q, true, texts)) return std::nullopt;
-    json::Array alts;
-    if (!d.slots[Alt] || d.slots[Alt]->get(alts) != simdjson::SUCCESS) return std::nullopt;
-    for (json::Element item : alts) {
-        std::string_view alt;
-        if (item.get(alt) != simdjson::SUCCESS) return std::nullopt;
+    own(Q, texts);
+    for (const std::string_view alt : d.alts)
         texts.addUtf8(alt);
-    }
     build.setOwnBlock(texts.finish());
     return s;
 }

@@ -4,10 +4,13 @@
 #include "catalog/vaultprofile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <QLocale>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
@@ -285,25 +288,56 @@ namespace {
 // The units that compare equal, ignoring case, to the word's first one. A text holding none of
 // them cannot hold the word in any case, and a plain scan for them is many times cheaper than
 // the case-insensitive search: a catalog sync checks every field of fifty thousand songs twice.
-struct FirstUnits {
+// For each of the word's first few units, the units that match it ignoring case: a text can
+// only hold the word where they stand in a row. Case is folded unit by unit outside surrogate
+// pairs, so the sets are exact there.
+struct LeadingUnits {
+    static constexpr int most = 4;
     QString word;
-    QVarLengthArray<QChar, 4> units;
-    bool known = false; // false when the word starts with half of a surrogate pair
+    int count = 0; // 0 when the word starts with half of a surrogate pair: no shortcut then
+    std::array<std::array<bool, 128>, most> ascii = {};
+    std::array<QVarLengthArray<QChar, 4>, most> other; // matching units beyond ASCII
+
+    bool matches(int at, QChar c) const {
+        const char16_t u = c.unicode();
+        if (u < 128) return ascii[size_t(at)][u];
+        return std::find(other[size_t(at)].cbegin(), other[size_t(at)].cend(), c) != other[size_t(at)].cend();
+    }
 };
 
-const FirstUnits &firstUnitsOf(const QString &word) {
-    thread_local FirstUnits cached;
-    if (cached.word == word) return cached;
-    const QChar first = word.front();
-    cached = FirstUnits{word, {}, !first.isSurrogate()};
-    if (!cached.known) return cached;
-    for (char32_t u = 0; u <= 0xFFFF; ++u) {
-        const QChar unit{char16_t(u)};
-        if (!unit.isSurrogate() &&
-            QStringView(&unit, 1).compare(QStringView(&first, 1), Qt::CaseInsensitive) == 0)
-            cached.units.append(unit);
+std::shared_ptr<const LeadingUnits> leadingUnitsFor(const QString &word) {
+    auto made = std::make_shared<LeadingUnits>();
+    made->word = word;
+    while (made->count < LeadingUnits::most && made->count < word.size() &&
+           !word.at(made->count).isSurrogate())
+        ++made->count;
+    for (int at = 0; at < made->count; ++at) {
+        const QChar wanted = word.at(at);
+        for (char32_t u = 0; u <= 0xFFFF; ++u) {
+            const QChar unit{char16_t(u)};
+            if (unit.isSurrogate() ||
+                QStringView(&unit, 1).compare(QStringView(&wanted, 1), Qt::CaseInsensitive) != 0)
+                continue;
+            if (u < 128)
+                made->ascii[size_t(at)][u] = true;
+            else
+                made->other[size_t(at)].append(unit);
+        }
     }
-    return cached;
+    return made;
+}
+
+// Working the sets out takes a few milliseconds, so the process does it once per word, not
+// once per thread that installs a catalog.
+const LeadingUnits &leadingUnitsOf(const QString &word) {
+    thread_local std::shared_ptr<const LeadingUnits> mine;
+    if (mine && mine->word == word) return *mine;
+    static QMutex mutex;
+    static std::shared_ptr<const LeadingUnits> shared;
+    QMutexLocker lock(&mutex);
+    if (!shared || shared->word != word) shared = leadingUnitsFor(word);
+    mine = shared;
+    return *mine;
 }
 
 } // namespace
@@ -311,15 +345,22 @@ const FirstUnits &firstUnitsOf(const QString &word) {
 bool isBlocked(const Song &song) {
     const QString &word = VaultProfile::active().blockedWord;
     if (word.isEmpty()) return false;
-    const FirstUnits &first = firstUnitsOf(word);
-    // Fields are short: one plain pass over each beats a search call per unit.
-    auto mayHold = [&first](const QString &text) {
-        for (const QChar c : text)
-            if (std::find(first.units.cbegin(), first.units.cend(), c) != first.units.cend()) return true;
+    const LeadingUnits &leading = leadingUnitsOf(word);
+    // Fields are short: one plain pass over each beats a search call. Paths and titles often
+    // hold the word's first letter or two (".wav" for a word starting with a v, "Velvet").
+    auto mayHold = [&leading](const QString &text) {
+        const QChar *units = text.constData();
+        const qsizetype last = text.size() - leading.count;
+        for (qsizetype i = 0; i <= last; ++i) {
+            int at = 0;
+            while (at < leading.count && leading.matches(at, units[i + at]))
+                ++at;
+            if (at == leading.count) return true;
+        }
         return false;
     };
-    auto has = [&word, &first, &mayHold](const QString &text) {
-        if (first.known && !mayHold(text)) return false;
+    auto has = [&word, &leading, &mayHold](const QString &text) {
+        if (leading.count > 0 && !mayHold(text)) return false;
         return text.contains(word, Qt::CaseInsensitive);
     };
     // The repeated texts are judged once per distinct text: most songs share them.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -206,6 +207,175 @@ std::optional<Object> objectField(const Object &object, std::string_view key) {
     if (!value || value->get(inner) != simdjson::SUCCESS) return std::nullopt;
     return inner;
 }
+
+namespace lazy {
+
+namespace {
+
+// The most levels a whole parse accepts: a value inside that many containers is refused.
+constexpr size_t deepest = simdjson::DEFAULT_MAX_DEPTH;
+
+using OnDemandParser = simdjson::ondemand::parser;
+using ParserImplementation = std::unique_ptr<simdjson::internal::dom_parser_implementation>;
+
+// The one-pass parser keeps its buffers private. An explicit instantiation is the one place the
+// language lets code name a private member; that is how the index buffer is reached to ask for
+// huge pages, as prepareForLargeInput does for the whole parse.
+ParserImplementation OnDemandParser::*implementationMember();
+template <ParserImplementation OnDemandParser::*Member> struct ReachImplementation {
+    friend ParserImplementation OnDemandParser::*implementationMember() { return Member; }
+};
+template struct ReachImplementation<&OnDemandParser::implementation>;
+
+// Of the parser's buffers only the index of structural characters is filled for every file
+// (its texts are read where they lie); faulting its pages in one by one cost more than the
+// reading itself.
+void prepareForLargeInput(OnDemandParser &parser, size_t size) {
+    constexpr size_t large = size_t(4) << 20;
+    if (size < large) return;
+    const auto &implementation = parser.*implementationMember();
+    const size_t entries = ((size + 63) & ~size_t(63)) + 9;
+    memory::preferHugePages(implementation->structural_indexes.get(), entries * sizeof(uint32_t));
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+} // namespace
+
+Reader::Reader(const QByteArray &bytes) {
+    if (bytes.isEmpty()) return;
+    const char *data = bytes.constData();
+    if (bytes.capacity() - bytes.size() < padding) {
+        m_padded.reserve(bytes.size() + padding);
+        m_padded.append(bytes);
+        data = m_padded.constData();
+    }
+    // Room for one level more than a whole parse takes: checked builds of the parser count the
+    // root's level too.
+    if (m_parser.allocate(size_t(bytes.size()), deepest + 1) != simdjson::SUCCESS) return;
+    prepareForLargeInput(m_parser, size_t(bytes.size()));
+    m_indexed =
+        m_parser.iterate(data, size_t(bytes.size()), size_t(bytes.size()) + simdjson::SIMDJSON_PADDING)
+            .get(m_document) == simdjson::SUCCESS;
+}
+
+bool Reader::root(Object &out) {
+    return m_indexed && m_document.get_object().get(out) == simdjson::SUCCESS;
+}
+
+bool Reader::atEnd() {
+    // Past the last structural character there is no location to give.
+    return m_indexed && m_document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+}
+
+size_t Reader::tokenCount() const {
+    return m_indexed ? (m_parser.*implementationMember())->n_structural_indexes : 0;
+}
+
+bool text(Value &value, std::string_view &out) {
+    // The token runs from the opening quote to the next structural character: the closing
+    // quote and any white space before it.
+    const std::string_view token = value.raw_json_token();
+    size_t end = token.size();
+    while (end > 0 && isSpace(token[end - 1]))
+        --end;
+    const bool plain = end >= 2 && token.front() == '"' && token[end - 1] == '"' &&
+                       std::memchr(token.data() + 1, '\\', end - 2) == nullptr;
+    if (!plain) return value.get_string().get(out) == simdjson::SUCCESS;
+    simdjson::ondemand::raw_json_string raw;
+    if (value.get_raw_json_string().get(raw) != simdjson::SUCCESS) return false;
+    out = token.substr(1, end - 2);
+    return true;
+}
+
+bool key(Field &field, std::string_view &out) {
+    // Keys are short and nearly never hold an escape.
+    const char *start = field.key().raw();
+    const char *p = start;
+    while (*p != '"' && *p != '\\')
+        ++p;
+    if (*p == '\\') return field.unescaped_key().get(out) == simdjson::SUCCESS;
+    out = std::string_view(start, size_t(p - start));
+    return true;
+}
+
+bool int64(Value &value, qint64 &out) {
+    int64_t n = 0;
+    if (value.get_int64().get(n) != simdjson::SUCCESS) return false;
+    out = n;
+    return true;
+}
+
+bool boolean(Value &value, bool &out) {
+    return value.get_bool().get(out) == simdjson::SUCCESS;
+}
+
+bool number(Value &value, double &out) {
+    // Told apart by the text, as the whole parse does: this version's own typed reading gives 0
+    // for some long decimals ("101192772000000000.0").
+    const std::string_view token = value.raw_json_token();
+    if (token.find_first_of(".eE") != std::string_view::npos)
+        return value.get_double().get(out) == simdjson::SUCCESS;
+    int64_t signedNumber = 0;
+    if (value.get_int64().get(signedNumber) == simdjson::SUCCESS) {
+        out = double(signedNumber);
+        return true;
+    }
+    uint64_t unsignedNumber = 0;
+    if (value.get_uint64().get(unsignedNumber) != simdjson::SUCCESS) return false;
+    out = double(unsignedNumber);
+    return true;
+}
+
+bool skip(Value &value) {
+    // A whole parse refuses any value inside as many containers as it allows levels.
+    if (size_t(value.current_depth()) > deepest) return false;
+    simdjson::ondemand::json_type type;
+    if (value.type().get(type) != simdjson::SUCCESS) return false;
+    switch (type) {
+    case simdjson::ondemand::json_type::object: {
+        Object object;
+        if (value.get_object().get(object) != simdjson::SUCCESS) return false;
+        for (auto item : object) {
+            Field field;
+            std::string_view name;
+            if (std::move(item).get(field) != simdjson::SUCCESS || !key(field, name) || !skip(field.value()))
+                return false;
+        }
+        return true;
+    }
+    case simdjson::ondemand::json_type::array: {
+        Array array;
+        if (value.get_array().get(array) != simdjson::SUCCESS) return false;
+        for (auto item : array) {
+            Value element;
+            if (std::move(item).get(element) != simdjson::SUCCESS || !skip(element)) return false;
+        }
+        return true;
+    }
+    case simdjson::ondemand::json_type::number: {
+        double n = 0;
+        return number(value, n);
+    }
+    case simdjson::ondemand::json_type::string: {
+        std::string_view s;
+        return text(value, s);
+    }
+    case simdjson::ondemand::json_type::boolean: {
+        bool b = false;
+        return boolean(value, b);
+    }
+    case simdjson::ondemand::json_type::null: {
+        bool null = false;
+        return value.is_null().get(null) == simdjson::SUCCESS && null;
+    }
+    }
+    return false;
+}
+
+} // namespace lazy
 
 struct Writer::Impl {
     rapidjson::StringBuffer buffer;

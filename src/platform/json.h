@@ -55,6 +55,54 @@ std::optional<Array> arrayField(const Object &object, std::string_view key);
 std::optional<Object> objectField(const Object &object, std::string_view key);
 std::optional<double> asDouble(const Element &element); // any JSON number
 
+// The one-pass reader, for the large files of our own making: it indexes the text once and reads
+// each value where it lies, building no tree and copying no text that holds no escape, so it
+// touches a fraction of the memory a whole parse does. It checks only what it is asked to read:
+// a reader that must refuse any damaged file, as a whole parse does, passes over every value it
+// does not want with skip() and asks atEnd() once its root is read.
+namespace lazy {
+
+using Value = simdjson::ondemand::value;
+using Object = simdjson::ondemand::object;
+using Array = simdjson::ondemand::array;
+using Field = simdjson::ondemand::field;
+
+class Reader {
+public:
+    // Reads the bytes where they lie: they need the spare capacity reservePadding gives (they
+    // are copied when they lack it) and must outlive the reader and every text read from it.
+    explicit Reader(const QByteArray &bytes);
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    // The document's root when it is an object.
+    bool root(Object &out);
+    // Whether nothing follows the root that was read.
+    bool atEnd();
+    // How many tokens (texts, numbers, literals and punctuation) the text holds: a bound for
+    // sizing what is read from it without a pass of its own.
+    size_t tokenCount() const;
+
+private:
+    QByteArray m_padded; // only when the bytes came without room to read past their end
+    simdjson::ondemand::parser m_parser;
+    simdjson::ondemand::document m_document;
+    bool m_indexed = false;
+};
+
+// Typed reads; false on another type or a malformed value. A text stays valid as long as the
+// reader and its bytes do.
+bool text(Value &value, std::string_view &out);
+bool key(Field &field, std::string_view &out);
+bool int64(Value &value, qint64 &out);
+bool boolean(Value &value, bool &out);
+bool number(Value &value, double &out); // any JSON number
+// Passes over a value, checking it as a whole parse would: false when it is malformed, holds a
+// number out of range or nests deeper than a whole parse allows.
+bool skip(Value &value);
+
+} // namespace lazy
+
 class Writer {
 public:
     Writer();

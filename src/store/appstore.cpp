@@ -21,6 +21,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtConcurrent/qtconcurrenttask.h>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -252,10 +254,20 @@ AppStore::PreparedCatalog AppStore::prepareCatalog(const QList<Song> &songs) {
     }
     QHash<QString, EraInfo> eras;
     eras.reserve(building.size());
+    // Sorted beside their play counts: reaching into a song of 120 bytes for every comparison
+    // missed the cache at nearly every step.
+    std::vector<std::pair<qint64, qsizetype>> byPlays;
     for (auto it = building.begin(); it != building.end(); ++it) {
-        std::stable_sort(it->positions.begin(), it->positions.end(), [&kept](qsizetype a, qsizetype b) {
-            return kept.at(a).plays() > kept.at(b).plays();
+        byPlays.clear();
+        byPlays.reserve(size_t(it->positions.size()));
+        for (const qsizetype position : std::as_const(it->positions))
+            byPlays.emplace_back(kept.at(position).plays(), position);
+        // Highest first, ties in catalog order.
+        std::sort(byPlays.begin(), byPlays.end(), [](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
         });
+        for (qsizetype i = 0; i < it->positions.size(); ++i)
+            it->positions[i] = byPlays[size_t(i)].second;
         QSet<QString> raw;
         raw.reserve(it->raw.size());
         for (const quint32 era : std::as_const(it->raw))

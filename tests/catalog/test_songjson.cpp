@@ -58,12 +58,11 @@ QByteArray written(const Song &s) {
     return w.bytes();
 }
 
+// A song read as the catalog file reads it: the one song of a file.
 std::optional<Song> read(const QByteArray &bytes) {
-    const auto doc = json::parse(bytes);
-    if (!doc) return std::nullopt;
-    json::Object o;
-    if (doc->root.get(o) != simdjson::SUCCESS) return std::nullopt;
-    return readSong(o);
+    const auto cache = decodeCatalogCache("{\"fetched\":0,\"songs\":[" + bytes + "]}");
+    if (!cache || cache->songs.size() != 1) return std::nullopt;
+    return cache->songs.first();
 }
 
 // A written song with one key's value replaced (or the key removed when value is empty).
@@ -183,6 +182,38 @@ private Q_SLOTS:
         QVERIFY2(!read(bytes), bytes.constData());
     }
 
+    // The file is read lazily, value by value; whatever a whole parse refuses must still make the
+    // whole file fail, wherever the damage sits.
+    void damagedCatalogFilesAreRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        Song second = everyField();
+        second.setId(8);
+        const QByteArray file = encodeCatalogCache(CatalogCache{42.5, {everyField(), second}});
+        const qsizetype song = file.indexOf("{\"id\"") + 1;
+        const auto inSong = [&](const QByteArray &what) { return QByteArray(file).insert(song, what); };
+        const auto inRoot = [&](const QByteArray &what) { return QByteArray(file).insert(1, what); };
+        QTest::newRow("unknown key, array missing a comma") << inSong("\"later\":[1 2],");
+        QTest::newRow("unknown key, broken literal") << inSong("\"later\":tru,");
+        QTest::newRow("unknown key, number out of range") << inSong("\"later\":1e400,");
+        QTest::newRow("unknown key, integer beyond 64 bits") << inSong("\"later\":123456789012345678901,");
+        QTest::newRow("unknown key, bad escape") << inSong("\"later\":\"\\q\",");
+        QTest::newRow("unknown key, half a surrogate pair") << inSong("\"later\":\"\\ud800\",");
+        QTest::newRow("unknown key, nested too deep")
+            << inSong("\"later\":" + QByteArray(1100, '[') + QByteArray(1100, ']') + ",");
+        QTest::newRow("unknown key in the root, object missing a colon") << inRoot("\"later\":{\"a\" 1},");
+        QTest::newRow("unknown key, bad escape in a key") << inSong("\"la\\qter\":1,");
+        QTest::newRow("repeated key, second value broken") << inSong("\"id\":1,\"id\":[1,,2],");
+        QTest::newRow("repeated root key, second value broken") << file.chopped(1) + ",\"songs\":[{]}";
+        QTest::newRow("trailing garbage") << file + " x";
+        QTest::newRow("trailing closing brace") << file + "}";
+        QTest::newRow("cut after a song") << file.chopped(2);
+        QTest::newRow("cut inside a text") << file.left(file.indexOf("\"path\"") + 10);
+    }
+    void damagedCatalogFilesAreRefused() {
+        QFETCH(QByteArray, bytes);
+        QVERIFY2(!decodeCatalogCache(bytes), bytes.left(300).constData());
+    }
+
     void unknownKeysAreIgnored() {
         QByteArray bytes = written(everyField());
         bytes.insert(1, "\"future\":{\"a\":[1]},");
@@ -280,7 +311,7 @@ private Q_SLOTS:
             isBlocked(song);
             isInstrumentalVariant(song);
             coverEra(song);
-            readSong(object);
+            read(row);
             const auto back = read(written(song));
             QVERIFY2(back, row.constData());
             QVERIFY2(back->sameFields(song), row.constData());

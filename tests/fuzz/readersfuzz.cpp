@@ -189,9 +189,9 @@ QString checkSong(const Song &s, const QSet<qint64> &lyricIds) {
     json::Object object;
     if (!document || document->root.get(object) != simdjson::SUCCESS)
         return fail("encoded song is not an object");
-    const auto back = readSong(object);
-    if (!back) return fail("encoded song does not decode");
-    if (!back->sameFields(s)) return fail("song changed through its file form");
+    const auto back = decodeCatalogCache("{\"fetched\":0,\"songs\":[" + bytes + "]}");
+    if (!back || back->songs.size() != 1) return fail("encoded song does not decode");
+    if (!back->songs.first().sameFields(s)) return fail("song changed through its file form");
     return {};
 }
 
@@ -526,7 +526,9 @@ QString catalogFile(QByteArrayView data) {
     reached(cache.has_value());
     if (!cache) return {};
     if (!finite(cache->fetched)) return fail("fetch time not finite");
+    // The decoder reads lazily; what it takes must still be a whole, valid document.
     const auto document = strict(data);
+    if (!document || !document->root.is_object()) return fail("a damaged catalog file was taken");
     const auto songs = json::arrayField(json::Object(document->root), "songs");
     if (qsizetype(songs->size()) != cache->songs.size()) return fail("catalog file lost songs");
     const auto back = decodeCatalogCache(encodeCatalogCache(*cache));
