@@ -67,7 +67,8 @@ double distanceFromSharp(const QImage &image, const QString &slug) {
     for (int y = 0; y < seen.height(); ++y)
         for (int x = 0; x < seen.width(); ++x) {
             const QRgb a = seen.pixel(x, y), b = sharp.pixel(x, y);
-            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            sum +=
+                std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
         }
     return sum / (3.0 * seen.width() * seen.height());
 }
@@ -232,8 +233,9 @@ private Q_SLOTS:
         QCOMPARE(card->size(), QSize(256, 256));
         const QImage stretched = row->scaled(256, 256, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const double blurred = distanceFromSharp(stretched, slug);
-        QVERIFY2(distanceFromSharp(*card, slug) < blurred / 3,
-                 qPrintable(QStringLiteral("%1 against %2").arg(distanceFromSharp(*card, slug)).arg(blurred)));
+        QVERIFY2(
+            distanceFromSharp(*card, slug) < blurred / 3,
+            qPrintable(QStringLiteral("%1 against %2").arg(distanceFromSharp(*card, slug)).arg(blurred)));
         QCOMPARE(sideOf(96), QSize(256, 256));
 
         // A dense screen asks for more pixels than the size names; past the file's size, the file.

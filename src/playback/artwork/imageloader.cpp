@@ -169,7 +169,8 @@ std::optional<QImage> ImageLoader::eraCover(const QString &era, int side) {
     QMutexLocker lock(&covers.mutex);
     // Two threads decoding the same file keep the larger picture.
     EraCovers::Kept &kept = covers.byFile[*path];
-    if (kept.image.isNull() || (!kept.whole && (decoded.whole || shorterSide(decoded.image) > shorterSide(kept.image))))
+    if (kept.image.isNull() ||
+        (!kept.whole && (decoded.whole || shorterSide(decoded.image) > shorterSide(kept.image))))
         kept = decoded;
     return decoded.image;
 }
@@ -184,11 +185,13 @@ QCoro::Task<std::optional<QImage>> ImageLoader::loadImage(Song song, int size, i
             // rows of the era ask for it meanwhile; a decode under way at least as large serves too.
             std::optional<CoverDecode> joined;
             for (auto it = m_coverDecodes.cbegin(); it != m_coverDecodes.cend(); ++it)
-                if (it.key().file == *path && it.key().side >= wanted && (!joined || it.key().side < joined->side))
+                if (it.key().file == *path && it.key().side >= wanted &&
+                    (!joined || it.key().side < joined->side))
                     joined = it.key();
             const CoverDecode key = joined.value_or(CoverDecode{*path, wanted});
             if (!joined)
-                m_coverDecodes.insert(key, QtConcurrent::run([era = *era, wanted] { return eraCover(era, wanted); }));
+                m_coverDecodes.insert(
+                    key, QtConcurrent::run([era = *era, wanted] { return eraCover(era, wanted); }));
             auto decoding = m_coverDecodes.value(key);
             auto cover = co_await decoding;
             if (!self) co_return cover;

@@ -83,7 +83,9 @@ private:
         QString file;
         int side = 0;
         friend bool operator==(const CoverDecode &, const CoverDecode &) = default;
-        friend size_t qHash(const CoverDecode &key, size_t seed = 0) { return qHashMulti(seed, key.file, key.side); }
+        friend size_t qHash(const CoverDecode &key, size_t seed = 0) {
+            return qHashMulti(seed, key.file, key.side);
+        }
     };
     QHash<CoverDecode, QFuture<std::optional<QImage>>> m_coverDecodes;
 };
