@@ -82,8 +82,10 @@ private:
         QPointer<ArtworkImageResponse> self(this);
         std::optional<QImage> image;
         if (store && loader && request) {
+            // On a dense screen the item asks for more pixels than its size names.
+            const int side = std::max(requestedSize.width(), requestedSize.height());
             if (const Song *song = store->byId().find(request->songId))
-                image = co_await loader->loadImage(*song, request->size);
+                image = co_await loader->loadImage(*song, request->size, side);
         }
         if (!self) co_return;
         if (image) {

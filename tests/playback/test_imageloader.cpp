@@ -10,6 +10,7 @@
 #include "screens/artworkimageprovider.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickTextureFactory>
@@ -49,8 +50,27 @@ Song makeSong(qint64 id, std::optional<QString> img, std::optional<QString> era 
 
 const QString shippedEra = QStringLiteral("Saltwater Hymns");
 
-QImage shippedCover() {
-    return QImage(QStringLiteral(":/profile/covers/saltwater-hymns.jpg"));
+QImage shippedCover(int side = 0, const QString &slug = QStringLiteral("saltwater-hymns")) {
+    QImageReader reader(QStringLiteral(":/profile/covers/%1.jpg").arg(slug));
+    if (side > 0) reader.setScaledSize(QSize(side, side));
+    return reader.read();
+}
+
+// How far a picture is from the cover at its full size smoothly shrunk to the same size, in
+// mean grey levels: a small decode stretched back up shows as a large distance.
+double distanceFromSharp(const QImage &image, const QString &slug) {
+    const QImage sharp = shippedCover(0, slug)
+                             .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage seen = image.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x) {
+            const QRgb a = seen.pixel(x, y), b = sharp.pixel(x, y);
+            sum +=
+                std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    return sum / (3.0 * seen.width() * seen.height());
 }
 
 net::Result offline(const net::Request &) {
@@ -161,7 +181,7 @@ private Q_SLOTS:
     void shippedEraCoverNeedsNoNetwork() {
         fakes::FakeHttpClient http(offline);
         ImageLoader loader(http, endpoints);
-        const QImage expected = shippedCover();
+        const QImage expected = shippedCover(128);
         QVERIFY(!expected.isNull());
 
         // The song's own image path is passed over for the cover. Rows asking before the cover
@@ -187,6 +207,62 @@ private Q_SLOTS:
         QCOMPARE(http.requests().size(), 2);
 
         QVERIFY(!ImageLoader::eraCover(QStringLiteral("No Such Era")));
+    }
+
+    // A row's cover is decoded at the row's size, not at the file's; a larger ask afterwards gets a
+    // sharp picture rather than the small one stretched, and the file's own size is the most.
+    void shippedCoverIsDecodedAtTheSizeAsked() {
+        fakes::FakeHttpClient http(offline);
+        ImageLoader loader(http, endpoints);
+        const QString slug = QStringLiteral("paper-lanterns");
+        const Song song = makeSong(20, std::nullopt, QStringLiteral("Paper Lanterns"));
+        const auto sideOf = [&](int size, int side = 0) {
+            const auto image = QCoro::waitFor(loader.loadImage(song, size, side));
+            return image ? image->size() : QSize();
+        };
+
+        const auto row = QCoro::waitFor(loader.loadImage(song, 96));
+        QVERIFY(row);
+        QCOMPARE(row->size(), QSize(96, 96));
+        // Smaller asks reuse what is decoded; whoever shows it shrinks it.
+        QCOMPARE(sideOf(64), QSize(96, 96));
+        QCOMPARE(loader.cachedImage(song, 64)->size(), QSize(96, 96));
+
+        const auto card = QCoro::waitFor(loader.loadImage(song, 256));
+        QVERIFY(card);
+        QCOMPARE(card->size(), QSize(256, 256));
+        const QImage stretched = row->scaled(256, 256, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double blurred = distanceFromSharp(stretched, slug);
+        QVERIFY2(
+            distanceFromSharp(*card, slug) < blurred / 3,
+            qPrintable(QStringLiteral("%1 against %2").arg(distanceFromSharp(*card, slug)).arg(blurred)));
+        QCOMPARE(sideOf(96), QSize(256, 256));
+
+        // A dense screen asks for more pixels than the size names; past the file's size, the file.
+        QCOMPARE(sideOf(128, 512), QSize(512, 512));
+        QCOMPARE(sideOf(640), QSize(600, 600));
+        QCOMPARE(*QCoro::waitFor(loader.loadImage(song, 640)), shippedCover(0, slug));
+        QCOMPARE(sideOf(96), QSize(600, 600));
+        QVERIFY(http.requests().isEmpty());
+    }
+
+    // Rows and the now-playing page asking at once each get at least what they asked for.
+    void shippedCoverAskedAtTwoSizesAtOnce() {
+        fakes::FakeHttpClient http(offline);
+        ImageLoader loader(http, endpoints);
+        const Song song = makeSong(21, std::nullopt, QStringLiteral("Northbound"));
+        std::vector<QCoro::Task<std::optional<QImage>>> asking;
+        for (const int size : {96, 640, 96, 256})
+            asking.push_back(loader.loadImage(song, size));
+        QList<QSize> sizes;
+        for (auto &task : asking) {
+            const auto image = QCoro::waitFor(task);
+            sizes.append(image ? image->size() : QSize());
+        }
+        QCOMPARE(sizes.at(1), QSize(600, 600));
+        QVERIFY(sizes.at(0).width() >= 96 && sizes.at(2).width() >= 96);
+        QVERIFY(sizes.at(3).width() >= 256);
+        QCOMPARE(QCoro::waitFor(loader.loadImage(song, 96))->size(), QSize(600, 600));
     }
 
     void failingProxyFallsBackToDirectImage_data() {
@@ -296,6 +372,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("proxyWidth"); // of the one fetch of song 1; 0 for no fetch
         QTest::newRow("shipped cover, shrunk to the item")
             << QStringLiteral("2/128") << QSize(64, 64) << QSize(64, 64) << 0;
+        QTest::newRow("shipped cover on a dense screen")
+            << QStringLiteral("2/128") << QSize(256, 256) << QSize(256, 256) << 0;
         QTest::newRow("fetched at full size") << QStringLiteral("1/640") << QSize() << QSize(40, 20) << 640;
         QTest::newRow("width from the item") << QStringLiteral("1") << QSize(96, 48) << QSize(40, 20) << 96;
         QTest::newRow("no image path") << QStringLiteral("3/640") << QSize() << QSize() << 0;

@@ -122,6 +122,32 @@ private Q_SLOTS:
         QVERIFY(widelayout::paneFits(1200));
     }
 
+    // A card asks for no fewer pixels than it shows, and for no more than the wide layout's.
+    void cardCoverSize_data() {
+        QTest::addColumn<double>("side");
+        QTest::addColumn<double>("pixelRatio");
+        QTest::addColumn<int>("size");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("phone card") << 122.0 << 1.0 << 128;
+        QTest::newRow("exactly a proxy width") << 128.0 << 1.0 << 128;
+        QTest::newRow("just past it") << 128.5 << 1.0 << 256;
+        QTest::newRow("phone card, dense screen") << 122.0 << 2.0 << 256;
+        QTest::newRow("narrowest window's card") << 92.0 << 1.0 << 96;
+        QTest::newRow("wide card") << 220.0 << 1.0 << 256;
+        QTest::newRow("wider than the most") << 278.0 << 1.0 << 256;
+        QTest::newRow("wide card, dense screen") << 220.0 << 2.0 << 256;
+        QTest::newRow("not laid out yet") << 0.0 << 1.0 << 64;
+        QTest::newRow("no width") << nan << 1.0 << 256;
+        QTest::newRow("no ratio") << 122.0 << nan << 128;
+        QTest::newRow("negative ratio") << 122.0 << -2.0 << 128;
+    }
+    void cardCoverSize() {
+        QFETCH(double, side);
+        QFETCH(double, pixelRatio);
+        QFETCH(int, size);
+        QCOMPARE(widelayout::cardCoverSize(side, pixelRatio), size);
+    }
+
     void decodePrefs_data() {
         using windowprefs::Values;
         QTest::addColumn<QByteArray>("bytes");

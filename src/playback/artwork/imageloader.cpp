@@ -108,15 +108,28 @@ QCoro::Task<> ImageLoader::fetch(QString key, QUrl url, std::shared_ptr<Promise>
 namespace {
 
 // Decoded covers, keyed by file rather than era, so a profile installed later never gets
-// another's cover.
+// another's cover. Each file keeps its largest decode so far: smaller asks are shrunk from it
+// by whoever shows them, a larger one decodes again rather than stretching it.
 struct EraCovers {
+    struct Kept {
+        QImage image;
+        bool whole = false; // decoded at the file's own size: enough for every ask
+    };
     QMutex mutex;
-    QHash<QString, QImage> byFile;
+    QHash<QString, Kept> byFile;
 };
 
 EraCovers &eraCovers() {
     static EraCovers covers;
     return covers;
+}
+
+int shorterSide(const QImage &image) {
+    return std::min(image.width(), image.height());
+}
+
+bool coversSide(const EraCovers::Kept &kept, int side) {
+    return kept.whole || side <= 0 || shorterSide(kept.image) >= side;
 }
 
 } // namespace
@@ -130,41 +143,59 @@ std::optional<QString> ImageLoader::eraCoverFile(const QString &era) {
     return path;
 }
 
-std::optional<QImage> ImageLoader::decodedEraCover(const QString &file) {
+std::optional<QImage> ImageLoader::decodedEraCover(const QString &file, int side) {
     EraCovers &covers = eraCovers();
     QMutexLocker lock(&covers.mutex);
-    if (const auto it = covers.byFile.constFind(file); it != covers.byFile.cend()) return *it;
+    if (const auto it = covers.byFile.constFind(file); it != covers.byFile.cend() && coversSide(*it, side))
+        return it->image;
     return std::nullopt;
 }
 
-std::optional<QImage> ImageLoader::eraCover(const QString &era) {
+std::optional<QImage> ImageLoader::eraCover(const QString &era, int side) {
     const auto path = eraCoverFile(era);
     if (!path) return std::nullopt;
-    if (auto cover = decodedEraCover(*path)) return cover;
-    // Decoded without the lock, so covers of different eras decode side by side; two threads
-    // decoding the same one at once keep the first.
-    QImage cover(*path, "JPG");
-    if (cover.isNull()) return std::nullopt;
+    if (auto cover = decodedEraCover(*path, side)) return cover;
+    // Decoded without the lock, so covers of different eras decode side by side. The reader
+    // shrinks while it decodes, which is quicker than shrinking the whole picture afterwards and
+    // never holds it.
+    QImageReader reader(*path, "JPG");
+    const QSize own = reader.size();
+    EraCovers::Kept decoded;
+    decoded.whole = side <= 0 || !own.isValid() || std::min(own.width(), own.height()) <= side;
+    if (!decoded.whole) reader.setScaledSize(own.scaled(side, side, Qt::KeepAspectRatioByExpanding));
+    decoded.image = reader.read();
+    if (decoded.image.isNull()) return std::nullopt;
     EraCovers &covers = eraCovers();
     QMutexLocker lock(&covers.mutex);
-    return *covers.byFile.insert(*path, covers.byFile.value(*path, cover));
+    // Two threads decoding the same file keep the larger picture.
+    EraCovers::Kept &kept = covers.byFile[*path];
+    if (kept.image.isNull() ||
+        (!kept.whole && (decoded.whole || shorterSide(decoded.image) > shorterSide(kept.image))))
+        kept = decoded;
+    return decoded.image;
 }
 
-QCoro::Task<std::optional<QImage>> ImageLoader::loadImage(Song song, int size) {
+QCoro::Task<std::optional<QImage>> ImageLoader::loadImage(Song song, int size, int side) {
     QPointer<ImageLoader> self(this);
     if (const auto era = coverEra(song)) {
         if (const auto path = eraCoverFile(*era)) {
-            if (auto cover = decodedEraCover(*path)) co_return cover;
-            // A cover file takes tens of milliseconds to decode: on the pool, once, however many
-            // rows of the era ask for it meanwhile.
-            auto decoding = m_coverDecodes.value(*path);
-            if (!m_coverDecodes.contains(*path)) {
-                decoding = QtConcurrent::run([era = *era] { return eraCover(era); });
-                m_coverDecodes.insert(*path, decoding);
-            }
+            const int wanted = std::max(size, side);
+            if (auto cover = decodedEraCover(*path, wanted)) co_return cover;
+            // A cover file takes milliseconds to decode: on the pool, once per size, however many
+            // rows of the era ask for it meanwhile; a decode under way at least as large serves too.
+            std::optional<CoverDecode> joined;
+            for (auto it = m_coverDecodes.cbegin(); it != m_coverDecodes.cend(); ++it)
+                if (it.key().file == *path && it.key().side >= wanted &&
+                    (!joined || it.key().side < joined->side))
+                    joined = it.key();
+            const CoverDecode key = joined.value_or(CoverDecode{*path, wanted});
+            if (!joined)
+                m_coverDecodes.insert(
+                    key, QtConcurrent::run([era = *era, wanted] { return eraCover(era, wanted); }));
+            auto decoding = m_coverDecodes.value(key);
             auto cover = co_await decoding;
             if (!self) co_return cover;
-            m_coverDecodes.remove(*path);
+            m_coverDecodes.remove(key);
             if (cover) co_return cover;
         }
     }
@@ -185,7 +216,7 @@ QCoro::Task<std::optional<QImage>> ImageLoader::loadImage(Song song, int size) {
 
 std::optional<QImage> ImageLoader::cachedImage(const Song &song, int size) const {
     if (const auto era = coverEra(song))
-        if (auto cover = eraCover(*era)) return cover;
+        if (auto cover = eraCover(*era, size)) return cover;
     const auto proxied = m_urls.imageProxyURL(song, size);
     if (!proxied) return std::nullopt;
     if (const QImage *hit = m_cache.find(keyOf(*proxied))) return *hit;

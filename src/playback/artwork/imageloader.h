@@ -47,13 +47,15 @@ public:
     // Nothing on a transport error or a body that does not decode, whatever the status.
     QCoro::Task<std::optional<QImage>> image(QUrl url);
 
-    // The shipped cover of a canonical era, decoded once per process. Never touches the
-    // network.
-    static std::optional<QImage> eraCover(const QString &era);
+    // The shipped cover of a canonical era, at least side pixels on its shorter side unless
+    // the file is smaller (side 0: the file's own size). Decoded at that size and kept for the
+    // process; a smaller ask reuses a larger decode. Never touches the network.
+    static std::optional<QImage> eraCover(const QString &era, int side = 0);
 
     // The song's artwork: its era's shipped cover, else the proxied image at size (a width),
-    // else the direct image.
-    QCoro::Task<std::optional<QImage>> loadImage(Song song, int size);
+    // else the direct image. side: the pixels it is shown at, when a dense screen needs more
+    // than size; only a shipped cover, decoded here, can use it.
+    QCoro::Task<std::optional<QImage>> loadImage(Song song, int size, int side = 0);
 
     // What loadImage would give without loading anything: the era cover or the proxied image
     // already in memory.
@@ -70,12 +72,20 @@ private:
     static QString keyOf(const QUrl &url);
     // The shipped cover file of a canonical era; nothing when the era has none.
     static std::optional<QString> eraCoverFile(const QString &era);
-    // That file's cover when it is decoded already; never decodes.
-    static std::optional<QImage> decodedEraCover(const QString &file);
+    // That file's cover when it is decoded already, at least side large; never decodes.
+    static std::optional<QImage> decodedEraCover(const QString &file, int side);
 
     net::HttpClient &m_http;
     VaultAPI m_urls;
     mutable ImageCache m_cache;
     QHash<QString, QFuture<std::optional<QImage>>> m_inflight;
-    QHash<QString, QFuture<std::optional<QImage>>> m_coverDecodes; // by cover file
+    struct CoverDecode {
+        QString file;
+        int side = 0;
+        friend bool operator==(const CoverDecode &, const CoverDecode &) = default;
+        friend size_t qHash(const CoverDecode &key, size_t seed = 0) {
+            return qHashMulti(seed, key.file, key.side);
+        }
+    };
+    QHash<CoverDecode, QFuture<std::optional<QImage>>> m_coverDecodes;
 };

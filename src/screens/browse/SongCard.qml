@@ -43,7 +43,8 @@ Item {
             ArtworkView {
                 anchors.fill: parent
                 songId: card.songId
-                size: 256
+                // A phone's cards are small: a picture of their own size, not the wide layout's.
+                size: WideLayout.cardCoverSizeFor(card.width, Screen.devicePixelRatio)
                 cornerRatio: 10 / 120
             }
 

@@ -1,5 +1,7 @@
 #include "screens/shell/widelayout.h"
 
+#include "catalog/vaultapi.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,6 +38,12 @@ double rowWidthFor(double width, double spacing, int count, CellRange range) {
     if (count >= columns) return width;
     spacing = std::isfinite(spacing) ? std::max(0.0, spacing) : 0.0;
     return count * cellWidthFor(width, spacing, range) + (count - 1) * spacing;
+}
+
+int cardCoverSize(double side, double pixelRatio) {
+    if (!std::isfinite(pixelRatio) || pixelRatio <= 0) pixelRatio = 1;
+    if (!std::isfinite(side) || side * pixelRatio >= cardCoverMost) return cardCoverMost;
+    return std::min(cardCoverMost, VaultAPI::proxyWidth(int(std::ceil(std::max(0.0, side * pixelRatio)))));
 }
 
 bool paneFits(double windowWidth) {

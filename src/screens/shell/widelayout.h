@@ -35,6 +35,12 @@ double cellWidthFor(double width, double spacing, CellRange range = cards);
 // only part of the first row, so that a few cells keep the width they have among many.
 double rowWidthFor(double width, double spacing, int count, CellRange range = cards);
 
+// The size a card's cover asks for: the smallest the image proxy serves that covers the card's
+// side in pixels, and never more than cardCoverMost, what every card asked for before the
+// phone's small cards took less.
+constexpr int cardCoverMost = 256;
+int cardCoverSize(double side, double pixelRatio);
+
 // Lists of songs stay readable: rows no wider than this, centred in wider content.
 constexpr double readableWidth = 960;
 
@@ -69,6 +75,9 @@ public:
     }
     Q_INVOKABLE double cardWidthFor(double width, double spacing) const {
         return widelayout::cellWidthFor(width, spacing);
+    }
+    Q_INVOKABLE int cardCoverSizeFor(double side, double pixelRatio) const {
+        return widelayout::cardCoverSize(side, pixelRatio);
     }
     Q_INVOKABLE int tileColumnsFor(double width, double spacing) const {
         return widelayout::columnsFor(width, spacing, widelayout::tiles);

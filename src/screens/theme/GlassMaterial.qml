@@ -29,7 +29,8 @@ Item {
     readonly property bool frosted: root.behind !== null && root.visible
 
     function refresh() {
-        grab.scheduleUpdate()
+        if (frost.item)
+            frost.item.refresh()
     }
 
     // Where `behind` lies in the glass's own coordinates.
@@ -56,45 +57,58 @@ Item {
         return Qt.rect(left, top, Math.max(1, right - left), Math.max(1, bottom - top))
     }
 
-    ShaderEffectSource {
-        id: grab
-        visible: false
-        sourceItem: root.frosted ? root.behind : null
-        sourceRect: root.region
-        live: root.live
-        // A picture of the screen that holds the glass, taken while the glass is away.
-        recursive: !root.live
-        width: root.region.width * root.quality
-        height: root.region.height * root.quality
-        textureSize: Qt.size(Math.max(1, Math.ceil(grab.width)), Math.max(1, Math.ceil(grab.height)))
-        smooth: true
-    }
-
-    // The blurred picture, cut to the glass's shape.
-    Item {
-        id: pane
+    // The picture and its blur exist only while the glass is frosted: most glass at rest is
+    // hidden or has nothing behind it, and each blur is a score of items and textures.
+    Loader {
+        id: frost
         anchors.fill: parent
-        visible: root.frosted
-        layer.enabled: root.frosted
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: pane.width
-                height: pane.height
-                radius: root.radius
+        active: root.frosted
+        sourceComponent: Item {
+            function refresh() {
+                grab.scheduleUpdate()
             }
-        }
 
-        // Blurred at the picture's small size, then drawn at the glass's.
-        FastBlur {
-            x: root.origin.x + root.region.x
-            y: root.origin.y + root.region.y
-            width: grab.width
-            height: grab.height
-            transformOrigin: Item.TopLeft
-            scale: 1 / root.quality
-            source: grab
-            radius: Math.min(64, root.blur * root.quality)
-            cached: !root.live
+            ShaderEffectSource {
+                id: grab
+                visible: false
+                sourceItem: root.frosted ? root.behind : null
+                sourceRect: root.region
+                live: root.live
+                // A picture of the screen that holds the glass, taken while the glass is away.
+                recursive: !root.live
+                width: root.region.width * root.quality
+                height: root.region.height * root.quality
+                textureSize: Qt.size(Math.max(1, Math.ceil(grab.width)), Math.max(1, Math.ceil(grab.height)))
+                smooth: true
+            }
+
+            // The blurred picture, cut to the glass's shape.
+            Item {
+                id: pane
+                anchors.fill: parent
+                visible: root.frosted
+                layer.enabled: root.frosted
+                layer.effect: OpacityMask {
+                    maskSource: Rectangle {
+                        width: pane.width
+                        height: pane.height
+                        radius: root.radius
+                    }
+                }
+
+                // Blurred at the picture's small size, then drawn at the glass's.
+                FastBlur {
+                    x: root.origin.x + root.region.x
+                    y: root.origin.y + root.region.y
+                    width: grab.width
+                    height: grab.height
+                    transformOrigin: Item.TopLeft
+                    scale: 1 / root.quality
+                    source: grab
+                    radius: Math.min(64, root.blur * root.quality)
+                    cached: !root.live
+                }
+            }
         }
     }
 

@@ -62,6 +62,22 @@ Item {
         }
     }
 
+    // A rim on black, two pixels clear of every side.
+    Component {
+        id: rimComponent
+        Rectangle {
+            property alias edge: edge
+            width: edge.width + 4
+            height: edge.height + 4
+            color: "black"
+            GlassEdge {
+                id: edge
+                x: 2
+                y: 2
+            }
+        }
+    }
+
     TestCase {
         name: "Theme"
         when: windowShown
@@ -205,6 +221,89 @@ Item {
             verify(Math.abs(redAt() - settled) < 6, "settled after 1.5 s: " + settled + " then " + redAt())
             verify(settled > 120, "the picture shows: " + settled)
             verify(early < settled - 40, "faded, not cut: " + early + " then " + settled)
+        }
+
+        // The rim is one pixel inside the bounds, bright at the top and faint at the bottom,
+        // rounded by at most half the shorter side, and nothing else: the glass shows through.
+        function test_glassRim_data() {
+            return [
+                { tag: "capsule", w: 120, h: 44, radius: 22, roundCorner: true },
+                { tag: "radius past half the side", w: 33, h: 17, radius: 100, roundCorner: true },
+                { tag: "square corners", w: 60, h: 60, radius: 0, roundCorner: false },
+                { tag: "odd sizes", w: 61, h: 37, radius: 12, roundCorner: true },
+                { tag: "two pixels", w: 2, h: 2, radius: 0, roundCorner: false },
+            ]
+        }
+        function test_glassRim(data) {
+            const holder = createTemporaryObject(rimComponent, root)
+            holder.edge.width = data.w
+            holder.edge.height = data.h
+            holder.edge.radius = data.radius
+            waitForRendering(holder)
+            const picture = grabImage(holder)
+            const grey = (x, y) => picture.red(2 + x, 2 + y)
+            const top = Theme.glassEdgeTop.a * 255, bottom = Theme.glassEdgeBottom.a * 255
+            const midX = Math.floor(data.w / 2), midY = Math.floor(data.h / 2)
+            const near = (value, expected, what) =>
+                verify(Math.abs(value - expected) <= 5, what + ": " + value + ", not " + expected.toFixed(0))
+            if (data.h > 2) {
+                near(grey(midX, 0), top, "top")
+                near(grey(midX, data.h - 1), bottom, "bottom")
+                const side = (top + bottom) / 2
+                near(grey(0, midY), side, "left side")
+                near(grey(data.w - 1, midY), side, "right side")
+                compare(grey(midX, midY), 0, "the middle is left clear")
+                // A round end curves away from the next column: a trace of coverage may reach it.
+                verify(grey(1, midY) < 4, "one pixel wide: " + grey(1, midY))
+                compare(grey(midX, data.h - 2), 0, "one pixel high")
+            } else {
+                verify(grey(0, 0) > 0, "a two-pixel item is all rim")
+            }
+            for (const [x, y] of [[-1, midY], [midX, -1], [data.w, midY], [midX, data.h]])
+                compare(grey(x, y), 0, "outside at " + x + "," + y)
+            if (data.roundCorner) {
+                compare(grey(0, 0), 0, "rounded corner")
+                compare(grey(data.w - 1, data.h - 1), 0, "rounded corner")
+            } else {
+                verify(grey(0, 0) > bottom, "square corner: " + grey(0, 0))
+            }
+        }
+
+        // Nothing to outline: no warning and nothing drawn.
+        function test_glassRimTooSmallForALine_data() {
+            return [ { tag: "zero", w: 0, h: 0 }, { tag: "one wide", w: 1, h: 30 }, { tag: "one high", w: 30, h: 1 } ]
+        }
+        function test_glassRimTooSmallForALine(data) {
+            const holder = createTemporaryObject(rimComponent, root)
+            holder.edge.width = data.w
+            holder.edge.height = data.h
+            holder.edge.radius = 8
+            waitForRendering(holder)
+            const picture = grabImage(holder)
+            for (let y = 0; y < holder.height; ++y)
+                for (let x = 0; x < holder.width; ++x)
+                    compare(picture.red(x, y), 0, "drawn at " + x + "," + y)
+        }
+
+        // A rim follows its glass as the glass grows and shrinks.
+        function test_glassRimFollowsAResize() {
+            const holder = createTemporaryObject(rimComponent, root)
+            holder.edge.width = 100
+            holder.edge.height = 40
+            holder.edge.radius = 6
+            waitForRendering(holder)
+            verify(grabImage(holder).red(2 + 50, 2 + 39) > 0)
+            holder.edge.height = 60
+            holder.edge.width = 140
+            waitForRendering(holder)
+            let picture = grabImage(holder)
+            compare(picture.red(2 + 50, 2 + 39), 0, "the old bottom is gone")
+            verify(picture.red(2 + 50, 2 + 59) > 0, "the new bottom")
+            verify(picture.red(2 + 139, 2 + 30) > 0, "the new right side")
+            holder.edge.radius = 30
+            waitForRendering(holder)
+            picture = grabImage(holder)
+            compare(picture.red(2 + 139, 2 + 3), 0, "the new radius")
         }
 
         Component {
