@@ -23,7 +23,7 @@ QString rebuilt(const QString &block, int replace, QStringView text, const QStri
         builder.add(i == replace ? text : QStringView(own[i]));
     for (const QString &alt : *alts)
         builder.add(alt.isNull() ? QStringView(u"") : QStringView(alt));
-    return builder.finish();
+    return builder.finishAlone();
 }
 
 } // namespace

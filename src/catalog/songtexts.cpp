@@ -30,6 +30,47 @@ qsizetype takeLength(const char16_t *&at) {
     return (qsizetype(unit & 0x7FFF) << 16) | qsizetype(*at++);
 }
 
+// Blocks of many songs share one allocation: one allocation per song cost about 32 bytes of
+// bookkeeping each, and the small blocks kept from a decode sat between its freed temporaries
+// in the heap, holding those pages too. A chunk is larger than the allocator's bound for
+// mapping a block on its own (see platform/heaptuning.h), so it stays out of the heap and goes
+// back to the system whole when its last holder lets go. A song kept after its catalog is
+// replaced (the queue, history, a details sheet) keeps its whole chunk alive: 132 KiB, the
+// texts of about 600 songs.
+constexpr qsizetype chunkBytes = 33 * 4096 - 64; // whole pages once the allocator's header is added
+constexpr qsizetype chunkUnits = qsizetype((chunkBytes - sizeof(QArrayData)) / sizeof(char16_t));
+// A larger block gets an allocation of its own instead of cutting a chunk short.
+constexpr qsizetype largestPacked = chunkUnits / 8;
+
+QString::DataPointer allocated(qsizetype units) {
+    QString::DataPointer block(QTypedArrayData<char16_t>::allocate(units), units);
+    Q_CHECK_PTR(block.d_ptr());
+    return block;
+}
+
+// The chunk this thread packs blocks into, held until it is full or the thread ends. Slices
+// already handed out are never written again; only the room after them is, and no slice
+// reaches it.
+class ChunkWriter {
+public:
+    QString::DataPointer take(qsizetype units) {
+        if (units > largestPacked) return allocated(units);
+        if (!m_chunk.d_ptr() || m_used + units > chunkUnits) {
+            m_chunk = allocated(chunkUnits);
+            m_used = 0;
+        }
+        QString::DataPointer slice = m_chunk; // one more holder of the chunk
+        slice.setBegin(m_chunk.data() + m_used);
+        slice.size = units;
+        m_used += units;
+        return slice;
+    }
+
+private:
+    QString::DataPointer m_chunk;
+    qsizetype m_used = 0;
+};
+
 QString sliceOf(const QString &block, qsizetype at, qsizetype length) {
     QString::DataPointer shared = block.data_ptr();
     shared.setBegin(shared.data() + at);
@@ -65,9 +106,12 @@ struct Pool {
             chunk = new QString[chunkSize];
             chunks[number >> chunkBits].store(chunk, std::memory_order_release);
         }
-        chunk[number & (chunkSize - 1)] = text;
+        // A copy of its own: the text may be a slice of a song's block, and the pool must not
+        // keep that block (and the chunk it lies in) for the life of the process.
+        const QString kept(text.constData(), text.size());
+        chunk[number & (chunkSize - 1)] = kept;
         ++next;
-        numbers.insert(text, number);
+        numbers.insert(kept, number);
         return number;
     }
 
@@ -133,6 +177,14 @@ void SongTextsBuilder::addAbsent() {
 }
 
 QString SongTextsBuilder::finish() {
+    return finishInto(true);
+}
+
+QString SongTextsBuilder::finishAlone() {
+    return finishInto(false);
+}
+
+QString SongTextsBuilder::finishInto(bool packed) {
     bool any = false;
     for (const qsizetype length : m_lengths)
         any = any || length >= 0;
@@ -145,12 +197,16 @@ QString SongTextsBuilder::finish() {
     putLength(table, qsizetype(m_lengths.size()));
     for (const qsizetype length : m_lengths)
         putLength(table, length);
-    QString block(qsizetype(table.size() + m_texts.size()), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(block.data());
+    const auto units = qsizetype(table.size() + m_texts.size());
+    thread_local ChunkWriter chunks;
+    // Written through the data pointer: a QString would copy a block that shares its chunk
+    // before letting it be written.
+    QString::DataPointer block = packed ? chunks.take(units) : allocated(units);
+    char16_t *out = block.data();
     std::copy(table.begin(), table.end(), out);
     std::copy(m_texts.begin(), m_texts.end(), out + table.size());
     clear();
-    return block;
+    return QString(std::move(block));
 }
 
 int ownTextCount(const QString &block) {

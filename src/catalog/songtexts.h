@@ -5,7 +5,7 @@
 // Repeated texts live once in the process-wide TextPool and a song holds their numbers. A
 // song's own texts sit in one block: a table of lengths, then each text in UTF-16 followed by a
 // zero, so a text handed out as a QString that shares the block still ends in a zero like any
-// other QString.
+// other QString. The blocks of songs decoded together lie side by side in shared chunks.
 
 #include "catalog/song.h"
 
@@ -31,10 +31,16 @@ public:
     void add(QStringView text); // a null view is an absent text
     void addUtf8(std::string_view utf8);
     void addAbsent();
-    // Nothing when every text is absent.
+    // Nothing when every text is absent. The block shares a chunk with the blocks this thread
+    // finished before it: for songs made in numbers, by the decoders.
     QString finish();
+    // The same in an allocation of its own: for a song changed after it was made, which then
+    // no longer keeps a chunk alive for its sake.
+    QString finishAlone();
 
 private:
+    QString finishInto(bool packed);
+
     std::vector<char16_t> m_texts;
     std::vector<qsizetype> m_lengths; // -1 for absent
 };

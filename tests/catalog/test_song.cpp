@@ -27,6 +27,45 @@ QList<TextField> textFields() {
             {&Song::eraKey, &Song::setEraKey}};
 }
 
+// A song as the decoders make one, among many: its block shares storage with its neighbours'.
+Song packedSong(int i, const QString &title) {
+    Song s;
+    s.setId(i);
+    s.setOwnTexts(title, QStringLiteral("songs/%1.mp3").arg(i),
+                  i % 3 ? QString() : QStringLiteral("img/%1").arg(i),
+                  QStringLiteral("2024-01-%1").arg(i % 28), title, QStringLiteral("key %1").arg(i),
+                  i % 2 ? QStringList{QStringLiteral("alt %1").arg(i)} : QStringList{});
+    return s;
+}
+
+// Titles of many lengths: short ones, blocks that no longer fit in the rest of a chunk, and
+// blocks too large to share one.
+QString titleOf(int i, int round) {
+    static const int lengths[] = {0, 1, 12, 300, 5'000, 9'000, 70'000};
+    const int length = lengths[i % 7] + i % 5;
+    return QString(length, QChar(u'a' + (i + round) % 26)) + QString::number(i);
+}
+
+QList<Song> packedCatalog(int round) {
+    QList<Song> songs;
+    for (int i = 0; i < 700; ++i)
+        songs.append(packedSong(i, titleOf(i, round)));
+    return songs;
+}
+
+void checkPacked(const QList<Song> &songs, int round) {
+    for (int i = 0; i < songs.size(); ++i) {
+        const Song &s = songs[i];
+        QCOMPARE(s.title(), titleOf(i, round));
+        QCOMPARE(s.nm(), titleOf(i, round));
+        QCOMPARE(s.path(), QStringLiteral("songs/%1.mp3").arg(i));
+        QCOMPARE(s.img(), i % 3 ? QString() : QStringLiteral("img/%1").arg(i));
+        QCOMPARE(s.img().isNull(), i % 3 != 0);
+        QCOMPARE(s.q(), QStringLiteral("key %1").arg(i));
+        QCOMPARE(s.alt(), i % 2 ? QStringList{QStringLiteral("alt %1").arg(i)} : QStringList{});
+    }
+}
+
 } // namespace
 
 class TestSong : public QObject {
@@ -81,6 +120,47 @@ private Q_SLOTS:
         QCOMPARE(copyTitle, QStringLiteral("Amber") + QString(40, QLatin1Char('!')));
         copyTitle.prepend(QStringLiteral(">"));
         QVERIFY(copyTitle.startsWith(QStringLiteral(">Amber!")));
+    }
+
+    // Songs made in numbers share storage, yet each reads back exactly its own texts at every
+    // length, and what was read (texts, a song kept aside) stays intact after the catalog is
+    // replaced and new songs fill the memory the old ones left.
+    void packedSongsKeepTheirTextsAcrossCatalogs() {
+        QList<Song> songs = packedCatalog(0);
+        checkPacked(songs, 0);
+        QVERIFY(songs[0].path().isSharedWith(songs[1].path()));
+        const QString keptTitle = songs[3].title(), keptPath = songs[400].path();
+        const Song keptSong = songs[641];
+        for (int round = 1; round <= 2; ++round) {
+            songs = packedCatalog(round);
+            checkPacked(songs, round);
+        }
+        QCOMPARE(keptTitle, titleOf(3, 0));
+        QCOMPARE(keptPath, QStringLiteral("songs/400.mp3"));
+        QCOMPARE(keptSong.title(), titleOf(641, 0));
+        QCOMPARE(keptSong.q(), QStringLiteral("key 641"));
+    }
+
+    // A song changed after it was made moves to storage of its own; its neighbours, and a text
+    // read from it and then grown, never see it.
+    void aChangedPackedSongLeavesItsNeighboursAlone() {
+        QList<Song> songs;
+        for (int i = 0; i < 3; ++i)
+            songs.append(packedSong(i, QStringLiteral("title %1").arg(i)));
+        const QString before = songs[1].title();
+        songs[1].setTitle(QString(200, QLatin1Char('t')));
+        QCOMPARE(songs[1].title(), QString(200, QLatin1Char('t')));
+        QVERIFY(!songs[1].path().isSharedWith(songs[0].path()));
+        QCOMPARE(before, QStringLiteral("title 1"));
+        QString grown = songs[0].q();
+        grown.append(QString(64, QLatin1Char('!')));
+        for (int i : {0, 2}) {
+            QCOMPARE(songs[i].title(), QStringLiteral("title %1").arg(i));
+            QCOMPARE(songs[i].q(), QStringLiteral("key %1").arg(i));
+            QCOMPARE(songs[i].created(), QStringLiteral("2024-01-%1").arg(i));
+        }
+        QCOMPARE(songs[1].path(), QStringLiteral("songs/1.mp3"));
+        QCOMPARE(songs[1].nm(), QStringLiteral("title 1"));
     }
 
     // The display name held as "the title" stays what it was when the title changes.
