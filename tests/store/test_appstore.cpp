@@ -492,6 +492,17 @@ private Q_SLOTS:
             << QList<Song>{s({1, QStringLiteral("ocean"), QStringLiteral("Paper Lanterns")}),
                            s({2, QStringLiteral("ocean")})}
             << "ocean paper" << QList<qint64>{1};
+        QTest::newRow("credits shared by some songs, words split with the title")
+            << QList<Song>{s({1, QStringLiteral("tide"), QStringLiteral("Paper Lanterns")}),
+                           s({2, QStringLiteral("ocean")}),
+                           s({3, QStringLiteral("ocean"), QStringLiteral("Paper Lanterns")}),
+                           s({4,
+                              QStringLiteral("paper ocean"),
+                              {},
+                              0,
+                              QStringLiteral("someone"),
+                              QStringLiteral("lantern")})}
+            << "ocean paper" << QList<qint64>{4, 3};
         QTest::newRow("popularity lifts a 10 over a 12")
             << QList<Song>{s({1, QStringLiteral("x"), {}, 0, QStringLiteral("river road")}),
                            s({2, QStringLiteral("road"), {}, 2001, QStringLiteral("river")})}
