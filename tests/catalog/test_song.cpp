@@ -163,6 +163,70 @@ private Q_SLOTS:
         QCOMPARE(songs[1].nm(), QStringLiteral("title 1"));
     }
 
+    // Songs compare field by field: any one text, number, flag or alternative title apart makes
+    // them differ; an absent title, author, path, category, name or key equals an empty one,
+    // as the plain texts once did; and how a song was built does not matter.
+    void songsCompareFieldByField() {
+        const QList<TextField> fields = textFields();
+        const auto filled = [&fields] {
+            Song s;
+            s.setId(5);
+            for (int f = 0; f < fields.size(); ++f)
+                (s.*fields[f].set)(QStringLiteral("field %1").arg(f));
+            s.setAlt({QStringLiteral("one")});
+            return s;
+        };
+        const QSet<QString> blankAlike{QStringLiteral("title"), QStringLiteral("author"),
+                                       QStringLiteral("path"),  QStringLiteral("cat"),
+                                       QStringLiteral("nm"),    QStringLiteral("q")};
+        const QStringList names{
+            QStringLiteral("title"),    QStringLiteral("author"),  QStringLiteral("path"),
+            QStringLiteral("img"),      QStringLiteral("len"),     QStringLiteral("cat"),
+            QStringLiteral("era"),      QStringLiteral("created"), QStringLiteral("prod"),
+            QStringLiteral("eng"),      QStringLiteral("loc"),     QStringLiteral("rec"),
+            QStringLiteral("rel"),      QStringLiteral("prev"),    QStringLiteral("leaked"),
+            QStringLiteral("leakType"), QStringLiteral("up"),      QStringLiteral("src"),
+            QStringLiteral("disp"),     QStringLiteral("sub"),     QStringLiteral("nm"),
+            QStringLiteral("q"),        QStringLiteral("eraKey")};
+        QCOMPARE(names.size(), fields.size());
+        QVERIFY(filled().sameFields(filled()));
+        for (int f = 0; f < fields.size(); ++f) {
+            Song a = filled(), b = filled();
+            (b.*fields[f].set)(QStringLiteral("other"));
+            QVERIFY2(!a.sameFields(b) && !b.sameFields(a), qPrintable(names[f]));
+            (a.*fields[f].set)(QString());
+            (b.*fields[f].set)(QStringLiteral(""));
+            QVERIFY2(a.sameFields(b) == blankAlike.contains(names[f]), qPrintable(names[f]));
+            QVERIFY2(b.sameFields(a) == blankAlike.contains(names[f]), qPrintable(names[f]));
+        }
+        const QList<std::function<void(Song &)>> changes{
+            [](Song &s) { s.setId(6); },    [](Song &s) { s.setDur(1); },
+            [](Song &s) { s.setPlays(1); }, [](Song &s) { s.setLyr(true); },
+            [](Song &s) { s.setWt(true); }, [](Song &s) { s.setEst(true); },
+            [](Song &s) { s.setAlt({}); },  [](Song &s) { s.setAlt({QStringLiteral("one"), QString()}); },
+        };
+        for (const auto &change : changes) {
+            Song b = filled();
+            change(b);
+            QVERIFY(!filled().sameFields(b));
+        }
+        // The same texts, once set one by one and once decoded at once with the name held as
+        // the title: equal both ways.
+        Song byParts;
+        byParts.setId(1);
+        byParts.setTitle(QStringLiteral("Amber"));
+        byParts.setNm(QStringLiteral("Amber"));
+        byParts.setPath(QStringLiteral("songs/1.mp3"));
+        byParts.setQ(QStringLiteral("amber"));
+        Song atOnce;
+        atOnce.setId(1);
+        atOnce.setOwnTexts(QStringLiteral("Amber"), QStringLiteral("songs/1.mp3"), QString(), QString(),
+                           QStringLiteral("Amber"), QStringLiteral("amber"), {});
+        QVERIFY(byParts.sameFields(atOnce) && atOnce.sameFields(byParts));
+        atOnce.setNm(QStringLiteral("Amber!"));
+        QVERIFY(!byParts.sameFields(atOnce) && !atOnce.sameFields(byParts));
+    }
+
     // The display name held as "the title" stays what it was when the title changes.
     void aNameEqualToTheTitleSurvivesATitleChange() {
         Song s;
