@@ -32,6 +32,10 @@ QString Song::own(OwnText which) const {
     return ownTextOf(m_own, which);
 }
 
+QAnyStringView Song::view(OwnText which) const {
+    return ownTextView(m_own, which == Nm && (m_flags & NmIsTitleFlag) ? Title : which);
+}
+
 QString Song::shared(SharedText which) const {
     return TextPool::text(m_shared[which]);
 }

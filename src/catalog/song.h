@@ -2,6 +2,7 @@
 
 // The one track record and the small records around it. Plain values.
 
+#include <QAnyStringView>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -80,6 +81,9 @@ public:
     QString nm() const { return (m_flags & NmIsTitleFlag) ? own(Title) : own(Nm); }
     QString q() const { return own(Q); }
     QString eraKey() const { return shared(EraKey); }
+    // One of the song's own texts without making a QString, for comparing and searching many
+    // songs: valid while the song is held unchanged. Null when absent.
+    QAnyStringView view(OwnText which) const;
 
     void setId(qint64 id) { m_id = id; }
     void setTitle(const QString &text);

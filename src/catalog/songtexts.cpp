@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QStringDecoder>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -145,11 +146,29 @@ const QString &TextPool::text(quint32 number) {
 void SongTextsBuilder::clear() {
     m_texts.clear();
     m_lengths.clear();
+    m_narrow = 0;
+}
+
+bool SongTextsBuilder::nextMayBeNarrow() const {
+    return m_lengths.size() < Song::OwnCount && (narrowTexts >> m_lengths.size()) & 1;
+}
+
+void SongTextsBuilder::addNarrow(const auto *text, std::size_t length) {
+    const std::size_t start = m_texts.size();
+    m_texts.resize(start + narrowUnits(qsizetype(length)), 0);
+    char *out = reinterpret_cast<char *>(m_texts.data() + start);
+    for (std::size_t i = 0; i < length; ++i)
+        out[i] = char(text[i]);
+    m_narrow |= quint16(1u << m_lengths.size());
+    m_lengths.push_back(qsizetype(length));
 }
 
 void SongTextsBuilder::add(QStringView text) {
     if (text.isNull()) return addAbsent();
-    m_texts.insert(m_texts.end(), text.utf16(), text.utf16() + text.size());
+    const char16_t *units = text.utf16();
+    if (nextMayBeNarrow() && std::all_of(units, units + text.size(), [](char16_t c) { return c < 0x100; }))
+        return addNarrow(units, std::size_t(text.size()));
+    m_texts.insert(m_texts.end(), units, units + text.size());
     m_texts.push_back(0);
     m_lengths.push_back(text.size());
 }
@@ -159,6 +178,7 @@ void SongTextsBuilder::addUtf8(std::string_view utf8) {
     bool ascii = true;
     for (const char c : utf8)
         ascii = ascii && (static_cast<unsigned char>(c) < 0x80);
+    if (ascii && nextMayBeNarrow()) return addNarrow(utf8.data(), utf8.size());
     if (ascii) {
         m_texts.insert(m_texts.end(), utf8.begin(), utf8.end());
     } else {
@@ -193,8 +213,9 @@ QString SongTextsBuilder::finishInto(bool packed) {
         return {};
     }
     std::vector<char16_t> table;
-    table.reserve(m_lengths.size() + 2);
+    table.reserve(m_lengths.size() + 3);
     putLength(table, qsizetype(m_lengths.size()));
+    table.push_back(m_narrow);
     for (const qsizetype length : m_lengths)
         putLength(table, length);
     const auto units = qsizetype(table.size() + m_texts.size());
@@ -215,18 +236,49 @@ int ownTextCount(const QString &block) {
     return int(takeLength(at));
 }
 
-QString ownTextOf(const QString &block, int n) {
+namespace {
+
+// Where text n of a block lies: its first unit, its length in characters (-1 when absent),
+// and whether it is held one byte a character.
+struct Located {
+    qsizetype at = 0;
+    qsizetype length = -1;
+    bool narrow = false;
+};
+
+Located locate(const QString &block, int n) {
     if (block.isNull()) return {};
     const char16_t *begin = reinterpret_cast<const char16_t *>(block.constData());
     const char16_t *at = begin;
     const qsizetype count = takeLength(at);
     if (n < 0 || n >= count) return {};
-    qsizetype offset = 0, length = -1;
+    const char16_t narrow = *at++;
+    qsizetype offset = 0;
+    Located found;
     for (qsizetype i = 0; i < count; ++i) {
         const qsizetype l = takeLength(at);
-        if (i < n && l >= 0) offset += l + 1;
-        if (i == n) length = l;
+        const bool isNarrow = i < 16 && (narrow >> i) & 1;
+        if (i < n && l >= 0) offset += isNarrow ? narrowUnits(l) : l + 1;
+        if (i == n) found = {0, l, isNarrow};
     }
-    if (length < 0) return {};
-    return sliceOf(block, qsizetype(at - begin) + offset, length);
+    found.at = qsizetype(at - begin) + offset;
+    return found;
+}
+
+} // namespace
+
+QString ownTextOf(const QString &block, int n) {
+    const Located text = locate(block, n);
+    if (text.length < 0) return {};
+    if (!text.narrow) return sliceOf(block, text.at, text.length);
+    if (text.length == 0) return QStringLiteral("");
+    return QString::fromLatin1(reinterpret_cast<const char *>(block.constData() + text.at), text.length);
+}
+
+QAnyStringView ownTextView(const QString &block, int n) {
+    const Located text = locate(block, n);
+    if (text.length < 0) return {};
+    if (text.narrow)
+        return QLatin1StringView(reinterpret_cast<const char *>(block.constData() + text.at), text.length);
+    return QStringView(block.constData() + text.at, text.length);
 }

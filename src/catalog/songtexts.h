@@ -3,12 +3,18 @@
 // Where a Song keeps its texts. Safe on any thread.
 //
 // Repeated texts live once in the process-wide TextPool and a song holds their numbers. A
-// song's own texts sit in one block: a table of lengths, then each text in UTF-16 followed by a
-// zero, so a text handed out as a QString that shares the block still ends in a zero like any
-// other QString. The blocks of songs decoded together lie side by side in shared chunks.
+// song's own texts sit in one block: the number of texts, which of them are narrow, a table of
+// lengths, then each text in UTF-16 followed by a zero, so a text handed out as a QString that
+// shares the block still ends in a zero like any other QString. The blocks of songs decoded
+// together lie side by side in shared chunks.
+//
+// The path, the cover and the upload time are read rarely and compared or searched through
+// views, and almost always hold nothing beyond Latin-1: those are kept narrow, one byte a
+// character, and reading one as a QString makes a copy.
 
 #include "catalog/song.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringView>
 #include <string_view>
@@ -40,13 +46,25 @@ public:
 
 private:
     QString finishInto(bool packed);
+    bool nextMayBeNarrow() const;
+    void addNarrow(const auto *text, std::size_t length);
 
     std::vector<char16_t> m_texts;
     std::vector<qsizetype> m_lengths; // -1 for absent
+    quint16 m_narrow = 0;             // which texts are narrow
 };
 
-// The texts of a block, each sharing it. Text n of a null block is absent.
+// The own texts that are kept narrow when they can be.
+constexpr unsigned narrowTexts = (1u << Song::Path) | (1u << Song::Img) | (1u << Song::Created);
+// The units a narrow text of this many characters takes.
+constexpr qsizetype narrowUnits(qsizetype length) {
+    return (length + 1) / 2;
+}
+
+// The texts of a block, each sharing it unless narrow. Text n of a null block is absent.
 QString ownTextOf(const QString &block, int n);
+// The same without a QString: valid while the block is held. Null when absent.
+QAnyStringView ownTextView(const QString &block, int n);
 // How many texts the block holds.
 int ownTextCount(const QString &block);
 

@@ -312,15 +312,26 @@ bool isBlocked(const Song &song) {
     const QString &word = VaultProfile::active().blockedWord;
     if (word.isEmpty()) return false;
     const FirstUnits &first = firstUnitsOf(word);
-    // Fields are short: one plain pass over each beats a search call per unit.
-    auto mayHold = [&first](const QString &text) {
-        for (const QChar c : text)
-            if (std::find(first.units.cbegin(), first.units.cend(), c) != first.units.cend()) return true;
+    // Fields are short: one plain pass over each beats a search call per unit. Any text or
+    // view of one: the path and the cover are kept narrow and read where they lie.
+    auto mayHold = [&first](const auto &text) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (std::find(first.units.cbegin(), first.units.cend(), QChar(text.at(i))) != first.units.cend())
+                return true;
         return false;
     };
-    auto has = [&word, &first, &mayHold](const QString &text) {
+    auto has = [&word, &first, &mayHold](const auto &text) {
         if (first.known && !mayHold(text)) return false;
         return text.contains(word, Qt::CaseInsensitive);
+    };
+    auto ownHas = [&has, &song](Song::OwnText which) {
+        return song.view(which).visit([&has](auto text) {
+            using View = std::decay_t<decltype(text)>;
+            if constexpr (std::is_same_v<View, QStringView> || std::is_same_v<View, QLatin1StringView>)
+                return has(text);
+            else
+                return has(text.toString());
+        });
     };
     // The repeated texts are judged once per distinct text: most songs share them.
     thread_local QString judgedFor;
@@ -338,7 +349,7 @@ bool isBlocked(const Song &song) {
         return verdict == 1;
     };
     if (has(song.title()) || sharedHas(Song::Author) || sharedHas(Song::Prod) || sharedHas(Song::Eng) ||
-        sharedHas(Song::Up) || has(song.path()) || has(song.img()) || sharedHas(Song::Disp) ||
+        sharedHas(Song::Up) || ownHas(Song::Path) || ownHas(Song::Img) || sharedHas(Song::Disp) ||
         sharedHas(Song::Src) || sharedHas(Song::Loc) || sharedHas(Song::LeakType))
         return true;
     for (const QString &alt : song.alt())

@@ -27,6 +27,19 @@ QList<TextField> textFields() {
             {&Song::eraKey, &Song::setEraKey}};
 }
 
+// A song's own texts, read both ways.
+const QList<std::pair<Song::OwnText, QString (Song::*)() const>> ownTexts{
+    {Song::Title, &Song::title},     {Song::Path, &Song::path}, {Song::Img, &Song::img},
+    {Song::Created, &Song::created}, {Song::Nm, &Song::nm},     {Song::Q, &Song::q}};
+
+void checkViews(const Song &s) {
+    for (const auto &[which, get] : ownTexts) {
+        const QString text = (s.*get)();
+        QCOMPARE(s.view(which).isNull(), text.isNull());
+        QCOMPARE(s.view(which).toString(), text);
+    }
+}
+
 // A song as the decoders make one, among many: its block shares storage with its neighbours'.
 Song packedSong(int i, const QString &title) {
     Song s;
@@ -63,6 +76,7 @@ void checkPacked(const QList<Song> &songs, int round) {
         QCOMPARE(s.img().isNull(), i % 3 != 0);
         QCOMPARE(s.q(), QStringLiteral("key %1").arg(i));
         QCOMPARE(s.alt(), i % 2 ? QStringList{QStringLiteral("alt %1").arg(i)} : QStringList{});
+        checkViews(s);
     }
 }
 
@@ -78,7 +92,8 @@ private Q_SLOTS:
         const QString longText(70'000, QLatin1Char('x')); // longer than a one-unit length
         const QList<TextField> fields = textFields();
         for (int f = 0; f < fields.size(); ++f) {
-            for (const QString &value : {QString(), QStringLiteral(""), QStringLiteral("é ünï"), longText}) {
+            for (const QString &value : {QString(), QStringLiteral(""), QStringLiteral("é ünï"),
+                                         QStringLiteral("東京 → ünï"), longText}) {
                 Song s;
                 for (int other = 0; other < fields.size(); ++other)
                     (s.*fields[other].set)(QStringLiteral("field %1").arg(other));
@@ -91,6 +106,7 @@ private Q_SLOTS:
                 QCOMPARE(back.constData()[back.size()], QChar()); // ends in a zero like any QString
                 for (int other = 0; other < fields.size(); ++other)
                     if (other != f) QCOMPARE((s.*fields[other].get)(), QStringLiteral("field %1").arg(other));
+                checkViews(s);
                 // An absent alternative title reads back empty, as it is written to the file.
                 QCOMPARE(s.alt(), QStringList({QStringLiteral("one"), QStringLiteral("")}));
             }
@@ -128,7 +144,7 @@ private Q_SLOTS:
     void packedSongsKeepTheirTextsAcrossCatalogs() {
         QList<Song> songs = packedCatalog(0);
         checkPacked(songs, 0);
-        QVERIFY(songs[0].path().isSharedWith(songs[1].path()));
+        QVERIFY(songs[0].q().isSharedWith(songs[1].q()));
         const QString keptTitle = songs[3].title(), keptPath = songs[400].path();
         const Song keptSong = songs[641];
         for (int round = 1; round <= 2; ++round) {
@@ -150,7 +166,7 @@ private Q_SLOTS:
         const QString before = songs[1].title();
         songs[1].setTitle(QString(200, QLatin1Char('t')));
         QCOMPARE(songs[1].title(), QString(200, QLatin1Char('t')));
-        QVERIFY(!songs[1].path().isSharedWith(songs[0].path()));
+        QVERIFY(!songs[1].q().isSharedWith(songs[0].q()));
         QCOMPARE(before, QStringLiteral("title 1"));
         QString grown = songs[0].q();
         grown.append(QString(64, QLatin1Char('!')));
