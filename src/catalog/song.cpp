@@ -37,7 +37,7 @@ QAnyStringView Song::view(OwnText which) const {
 }
 
 QString Song::shared(SharedText which) const {
-    return TextPool::text(m_shared[which]);
+    return TextPool::text(sharedNumber(which));
 }
 
 QString Song::sharedText(quint32 number) {
@@ -49,7 +49,7 @@ void Song::setOwn(OwnText which, const QString &text) {
 }
 
 void Song::setShared(SharedText which, const QString &text) {
-    m_shared[which] = TextPool::intern(text);
+    setSharedNumber(which, TextPool::intern(text));
 }
 
 void Song::setTitle(const QString &text) {
@@ -109,7 +109,7 @@ bool Song::sameFields(const Song &o) const {
     // and key below, count an absent text as equal to an empty one.
     static const quint32 empty = TextPool::intern(QStringLiteral(""));
     for (int i = 0; i < SharedCount; ++i) {
-        const quint32 a = m_shared[i], b = o.m_shared[i];
+        const quint32 a = sharedNumber(SharedText(i)), b = o.sharedNumber(SharedText(i));
         if (a == b) continue;
         const bool blankAlike = i == Author || i == Cat;
         if (!blankAlike || (a != 0 && a != empty) || (b != 0 && b != empty)) return false;

@@ -83,7 +83,7 @@ QString sliceOf(const QString &block, qsizetype at, qsizetype length) {
 // readable without a lock while other threads add texts.
 constexpr quint32 chunkBits = 12;
 constexpr quint32 chunkSize = 1u << chunkBits;
-constexpr quint32 chunkCount = 1u << 14;
+constexpr quint32 chunkCount = 1u << 12; // a song holds a number in 24 bits
 
 struct Pool {
     QMutex mutex;
@@ -99,7 +99,7 @@ struct Pool {
         const auto it = numbers.constFind(text);
         if (it != numbers.cend()) return *it;
         const quint32 number = next;
-        // Some 67 million distinct texts: far beyond what the largest catalog the player takes
+        // Some 16 million distinct texts: far beyond what the largest catalog the player takes
         // can bring, so running out is running out of memory.
         if ((number >> chunkBits) >= chunkCount) qBadAlloc();
         QString *chunk = chunks[number >> chunkBits].load(std::memory_order_relaxed);

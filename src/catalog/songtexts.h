@@ -72,7 +72,7 @@ int ownTextCount(const QString &block);
 class SongBuilder {
 public:
     explicit SongBuilder(Song &song) : m_song(song) {}
-    void setShared(Song::SharedText which, quint32 number) { m_song.m_shared[which] = number; }
+    void setShared(Song::SharedText which, quint32 number) { m_song.setSharedNumber(which, number); }
     void setOwnBlock(QString block) { m_song.m_own = std::move(block); }
     // The display name is the title itself: the block holds it once.
     void setNmIsTitle() { m_song.setFlag(Song::NmIsTitleFlag, true); }

@@ -254,6 +254,20 @@ private Q_SLOTS:
         QVERIFY(Song().nm().isNull());
     }
 
+    // A song holds a repeated text's number in three bytes: numbers past one and two bytes read
+    // back their own texts.
+    void repeatedTextsBeyondTwoBytesOfNumbers() {
+        QList<Song> songs;
+        for (int i = 0; i < 70'000; ++i) {
+            Song s;
+            s.setLoc(QStringLiteral("place %1").arg(i));
+            songs.append(s);
+        }
+        QVERIFY(songs.last().sharedNumber(Song::Loc) > 0xFFFF);
+        for (int i = 0; i < songs.size(); ++i)
+            QCOMPARE(songs[i].loc(), QStringLiteral("place %1").arg(i));
+    }
+
     // Repeated texts are stored once for every thread; the same text is the same on all.
     void repeatedTextsAreSharedAcrossThreads() {
         const auto make = [](int i) {
