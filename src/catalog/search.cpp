@@ -12,14 +12,25 @@
 
 namespace {
 
-void appendLine(std::string &out, QStringView text) {
-    const char16_t *units = text.utf16();
-    const bool ascii = std::all_of(units, units + text.size(), [](char16_t c) { return c < 0x80; });
-    if (ascii) {
-        for (const char16_t *c = units; c != units + text.size(); ++c)
-            out.push_back(char(*c));
-    } else {
-        const QByteArray bytes = text.toUtf8();
+// Search keys are ASCII, one byte a character whether the song keeps them narrow or not; other
+// texts go in as UTF-8.
+void appendLine(std::string &out, QAnyStringView text) {
+    const std::size_t start = out.size();
+    bool ascii = true;
+    text.visit([&](auto view) {
+        for (qsizetype i = 0; i < view.size(); ++i) {
+            std::uint32_t unit = 0;
+            if constexpr (std::is_same_v<std::decay_t<decltype(view)>, QStringView>)
+                unit = view[i].unicode();
+            else
+                unit = std::uint8_t(view.data()[i]);
+            ascii = ascii && unit < 0x80;
+            out.push_back(char(unit));
+        }
+    });
+    if (!ascii) {
+        out.resize(start);
+        const QByteArray bytes = text.toString().toUtf8();
         out.append(bytes.constData(), std::size_t(bytes.size()));
     }
     out.push_back('\n');
@@ -102,7 +113,7 @@ SearchKeys SearchKeys::of(const QList<Song> &songs) {
     SearchKeys keys;
     std::size_t qSize = 0;
     for (const Song &song : songs)
-        qSize += std::size_t(song.q().size()) + 1;
+        qSize += std::size_t(song.view(Song::Q).size()) + 1;
     keys.m_q.reserve(qSize);
     keys.m_qStart.reserve(std::size_t(songs.size()) + 1);
     keys.m_hayOf.reserve(std::size_t(songs.size()));
@@ -112,7 +123,7 @@ SearchKeys SearchKeys::of(const QList<Song> &songs) {
     QHash<HayTexts, std::uint32_t> hays;
     for (const Song &song : songs) {
         keys.m_qStart.push_back(std::uint32_t(keys.m_q.size()));
-        appendLine(keys.m_q, song.q());
+        appendLine(keys.m_q, song.view(Song::Q));
         const HayTexts combination{song.sharedNumber(Song::Era), song.sharedNumber(Song::Prod),
                                    song.sharedNumber(Song::Author)};
         auto hay = hays.constFind(combination);

@@ -36,6 +36,16 @@ QAnyStringView Song::view(OwnText which) const {
     return ownTextView(m_own, which == Nm && (m_flags & NmIsTitleFlag) ? Title : which);
 }
 
+bool viewContains(QAnyStringView text, QStringView needle, Qt::CaseSensitivity cs) {
+    return text.visit([&](auto view) {
+        using View = std::decay_t<decltype(view)>;
+        if constexpr (std::is_same_v<View, QStringView> || std::is_same_v<View, QLatin1StringView>)
+            return view.contains(needle, cs);
+        else
+            return view.toString().contains(needle, cs);
+    });
+}
+
 QString Song::shared(SharedText which) const {
     return TextPool::text(sharedNumber(which));
 }

@@ -165,6 +165,9 @@ inline std::optional<QString> presentText(const QString &text) {
     return text.isNull() ? std::nullopt : std::optional<QString>(text);
 }
 
+// Whether a text read as a view holds needle, read where it lies.
+bool viewContains(QAnyStringView text, QStringView needle, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+
 inline size_t qHash(const Song &song, size_t seed = 0) {
     return qHash(song.id(), seed);
 }

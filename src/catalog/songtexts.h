@@ -8,9 +8,9 @@
 // shares the block still ends in a zero like any other QString. The blocks of songs decoded
 // together lie side by side in shared chunks.
 //
-// The path, the cover and the upload time are read rarely and compared or searched through
-// views, and almost always hold nothing beyond Latin-1: those are kept narrow, one byte a
-// character, and reading one as a QString makes a copy.
+// The path, the cover, the upload time and the search key are read rarely or compared and
+// searched through views, and almost always hold nothing beyond Latin-1 (the key only ASCII):
+// those are kept narrow, one byte a character, and reading one as a QString makes a copy.
 
 #include "catalog/song.h"
 
@@ -55,7 +55,8 @@ private:
 };
 
 // The own texts that are kept narrow when they can be.
-constexpr unsigned narrowTexts = (1u << Song::Path) | (1u << Song::Img) | (1u << Song::Created);
+constexpr unsigned narrowTexts =
+    (1u << Song::Path) | (1u << Song::Img) | (1u << Song::Created) | (1u << Song::Q);
 // The units a narrow text of this many characters takes.
 constexpr qsizetype narrowUnits(qsizetype length) {
     return (length + 1) / 2;

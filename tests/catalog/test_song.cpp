@@ -144,7 +144,7 @@ private Q_SLOTS:
     void packedSongsKeepTheirTextsAcrossCatalogs() {
         QList<Song> songs = packedCatalog(0);
         checkPacked(songs, 0);
-        QVERIFY(songs[0].q().isSharedWith(songs[1].q()));
+        QVERIFY(songs[0].title().isSharedWith(songs[1].title()));
         const QString keptTitle = songs[3].title(), keptPath = songs[400].path();
         const Song keptSong = songs[641];
         for (int round = 1; round <= 2; ++round) {
@@ -166,7 +166,7 @@ private Q_SLOTS:
         const QString before = songs[1].title();
         songs[1].setTitle(QString(200, QLatin1Char('t')));
         QCOMPARE(songs[1].title(), QString(200, QLatin1Char('t')));
-        QVERIFY(!songs[1].q().isSharedWith(songs[0].q()));
+        QVERIFY(!songs[1].title().isSharedWith(songs[0].title()));
         QCOMPARE(before, QStringLiteral("title 1"));
         QString grown = songs[0].q();
         grown.append(QString(64, QLatin1Char('!')));
