@@ -37,7 +37,7 @@ qsizetype takeLength(const char16_t *&at) {
 // mapping a block on its own (see platform/heaptuning.h), so it stays out of the heap and goes
 // back to the system whole when its last holder lets go. A song kept after its catalog is
 // replaced (the queue, history, a details sheet) keeps its whole chunk alive: 132 KiB, the
-// texts of about 600 songs.
+// texts of some 900 songs of a typical catalog.
 constexpr qsizetype chunkBytes = 33 * 4096 - 64; // whole pages once the allocator's header is added
 constexpr qsizetype chunkUnits = qsizetype((chunkBytes - sizeof(QArrayData)) / sizeof(char16_t));
 // A larger block gets an allocation of its own instead of cutting a chunk short.
