@@ -16,6 +16,7 @@
 #include "catalog/vaultprofile.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/heaptuning.h"
 #include "platform/json.h"
 #include "platform/net/qthttpclient.h"
 
@@ -386,6 +387,8 @@ void searchLatency() {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The memory figures below are the player's: its allocator is set up the same way.
+    memory::keepLargeBlocksApart();
     QCoreApplication app(argc, argv);
     int tracks = 50000;
     QString fetchTo;

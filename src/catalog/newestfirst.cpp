@@ -4,8 +4,9 @@
 
 namespace {
 
-QString createdOf(const Song &song) {
-    return song.created();
+// A view: compared twice per step of the sort, and the text is kept narrow.
+QAnyStringView createdOf(const Song &song) {
+    return song.view(Song::Created);
 }
 
 // Far above any real archive; a larger count from the server grows the list as it fills.
@@ -14,7 +15,7 @@ constexpr qint64 reserveAtMost = 500'000;
 } // namespace
 
 bool uploadedAfter(const Song &a, const Song &b) {
-    return createdOf(a) > createdOf(b);
+    return QAnyStringView::compare(createdOf(a), createdOf(b)) > 0;
 }
 
 void NewestFirstList::reserve(qint64 songs) {

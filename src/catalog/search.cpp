@@ -12,9 +12,27 @@
 
 namespace {
 
-void appendLine(std::string &out, const QString &text) {
-    const QByteArray bytes = text.toUtf8();
-    out.append(bytes.constData(), std::size_t(bytes.size()));
+// Search keys are ASCII, one byte a character whether the song keeps them narrow or not; other
+// texts go in as UTF-8.
+void appendLine(std::string &out, QAnyStringView text) {
+    const std::size_t start = out.size();
+    bool ascii = true;
+    text.visit([&](auto view) {
+        for (qsizetype i = 0; i < view.size(); ++i) {
+            std::uint32_t unit = 0;
+            if constexpr (std::is_same_v<std::decay_t<decltype(view)>, QStringView>)
+                unit = view[i].unicode();
+            else
+                unit = std::uint8_t(view.data()[i]);
+            ascii = ascii && unit < 0x80;
+            out.push_back(char(unit));
+        }
+    });
+    if (!ascii) {
+        out.resize(start);
+        const QByteArray bytes = text.toString().toUtf8();
+        out.append(bytes.constData(), std::size_t(bytes.size()));
+    }
     out.push_back('\n');
 }
 
@@ -55,11 +73,11 @@ const char *findIn(const char *at, const char *end, std::string_view needle) {
     return nullptr;
 }
 
-// Calls found(song, position) for the leftmost occurrence of needle in each song's text that
-// has one, in catalog order. Matches come in buffer order, so the owning song is found by
+// Calls found(text, position) for the leftmost occurrence of needle in each text of the buffer
+// that has one, in buffer order. Matches come in that order, so the owning text is found by
 // walking the start table forward rather than searching it.
 template <typename Found>
-void forEachSongContaining(const std::string &buffer, const std::vector<std::uint32_t> &starts,
+void forEachTextContaining(const std::string &buffer, const std::vector<std::uint32_t> &starts,
                            std::string_view needle, Found found) {
     const char *begin = buffer.data();
     const char *end = begin + buffer.size();
@@ -93,27 +111,35 @@ const char *findKeyInSse2(const char *at, const char *end, std::string_view need
 
 SearchKeys SearchKeys::of(const QList<Song> &songs) {
     SearchKeys keys;
+    std::size_t qSize = 0;
+    for (const Song &song : songs)
+        qSize += std::size_t(song.view(Song::Q).size()) + 1;
+    keys.m_q.reserve(qSize);
     keys.m_qStart.reserve(std::size_t(songs.size()) + 1);
-    keys.m_hayStart.reserve(std::size_t(songs.size()) + 1);
+    keys.m_hayOf.reserve(std::size_t(songs.size()));
     keys.m_plays.reserve(std::size_t(songs.size()));
-    keys.m_q.reserve(std::size_t(songs.size()) * 32);
-    keys.m_hay.reserve(std::size_t(songs.size()) * 32);
-    // The era, producers and artist are repeated texts: each combination is normalised once.
-    QHash<HayTexts, QByteArray> hays;
+    // The era, producers and artist are repeated texts: each combination is normalised and
+    // stored once.
+    QHash<HayTexts, std::uint32_t> hays;
     for (const Song &song : songs) {
         keys.m_qStart.push_back(std::uint32_t(keys.m_q.size()));
-        appendLine(keys.m_q, song.q());
-        keys.m_hayStart.push_back(std::uint32_t(keys.m_hay.size()));
+        appendLine(keys.m_q, song.view(Song::Q));
         const HayTexts combination{song.sharedNumber(Song::Era), song.sharedNumber(Song::Prod),
                                    song.sharedNumber(Song::Author)};
         auto hay = hays.constFind(combination);
-        if (hay == hays.cend()) hay = hays.insert(combination, hayText(song).toUtf8());
-        keys.m_hay.append(hay->constData(), std::size_t(hay->size()));
-        keys.m_hay.push_back('\n');
+        if (hay == hays.cend()) {
+            hay = hays.insert(combination, std::uint32_t(keys.m_hayStart.size()));
+            keys.m_hayStart.push_back(std::uint32_t(keys.m_hay.size()));
+            appendLine(keys.m_hay, hayText(song));
+        }
+        keys.m_hayOf.push_back(*hay);
         keys.m_plays.push_back(song.plays());
     }
     keys.m_qStart.push_back(std::uint32_t(keys.m_q.size()));
     keys.m_hayStart.push_back(std::uint32_t(keys.m_hay.size()));
+    keys.m_q.shrink_to_fit(); // larger than reserved only for keys beyond ASCII
+    keys.m_hay.shrink_to_fit();
+    keys.m_hayStart.shrink_to_fit();
     return keys;
 }
 
@@ -134,7 +160,7 @@ SongSlice rankSearch(const QList<Song> &songs, const QString &text, const Search
     const std::size_t count = keys->size();
 
     std::vector<std::uint8_t> marks(count, 0);
-    forEachSongContaining(keys->qBuffer(), keys->qStarts(), key, [&](std::size_t song, std::uint32_t at) {
+    forEachTextContaining(keys->qBuffer(), keys->qStarts(), key, [&](std::size_t song, std::uint32_t at) {
         std::uint8_t mark = KeyInQ;
         if (at == keys->qStarts()[song]) {
             mark |= KeyStartsQ;
@@ -142,8 +168,16 @@ SongSlice rankSearch(const QList<Song> &songs, const QString &text, const Search
         }
         marks[song] = mark;
     });
-    forEachSongContaining(keys->hayBuffer(), keys->hayStarts(), key,
-                          [&](std::size_t song, std::uint32_t) { marks[song] |= KeyInHay; });
+    // Which of the distinct other texts hold a text: a mark per distinct text, read per song.
+    std::vector<std::uint8_t> inHay(keys->hayStarts().size(), 0);
+    const auto findInHays = [&](std::string_view text) {
+        std::fill(inHay.begin(), inHay.end(), 0);
+        forEachTextContaining(keys->hayBuffer(), keys->hayStarts(), text,
+                              [&](std::size_t hay, std::uint32_t) { inHay[hay] = 1; });
+    };
+    findInHays(key);
+    for (std::size_t i = 0; i < count; ++i)
+        if (inHay[keys->hayOf(i)]) marks[i] |= KeyInHay;
 
     // For several words: how many of them each song's key holds, and how many its key or its
     // other texts hold. A word is counted once per song even when both hold it.
@@ -154,18 +188,18 @@ SongSlice rankSearch(const QList<Song> &songs, const QString &text, const Search
         lastWord.assign(count, 0);
         for (std::uint32_t word = 1; word <= tokens.size(); ++word) {
             const std::string_view token = tokens[word - 1];
-            forEachSongContaining(keys->qBuffer(), keys->qStarts(), token,
+            forEachTextContaining(keys->qBuffer(), keys->qStarts(), token,
                                   [&](std::size_t song, std::uint32_t) {
                                       ++inQ[song];
                                       ++inEither[song];
                                       lastWord[song] = word;
                                   });
-            forEachSongContaining(keys->hayBuffer(), keys->hayStarts(), token,
-                                  [&](std::size_t song, std::uint32_t) {
-                                      if (lastWord[song] == word) return;
-                                      ++inEither[song];
-                                      lastWord[song] = word;
-                                  });
+            findInHays(token);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!inHay[keys->hayOf(i)] || lastWord[i] == word) continue;
+                ++inEither[i];
+                lastWord[i] = word;
+            }
         }
     }
 

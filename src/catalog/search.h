@@ -11,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
-// The normalised texts a catalog is searched by, in catalog order: every song's search key in
-// one buffer and its era, producers and artist in another, each text ended by a line break.
-// A search then scans two buffers front to back instead of visiting songs one by one. Search
+// The normalised texts a catalog is searched by: every song's search key in one buffer, in
+// catalog order, and each distinct combination of era, producers and artist once in another,
+// each text ended by a line break. A search then scans two buffers front to back instead of
+// visiting songs one by one, and the second, shared by thousands of songs, is short. Search
 // keys hold only ASCII letters, digits, "&", "'" and spaces, so byte-wise matching on their
 // UTF-8 form is the same as matching the texts, and no match can cross a line break.
 class SearchKeys {
@@ -28,16 +29,19 @@ public:
     // The song's play count, kept beside the texts so ranking thousands of hits does not
     // visit thousands of song records.
     qint64 plays(std::size_t i) const { return m_plays[i]; }
+    // Which of the distinct era, producers and artist texts is the song's.
+    std::uint32_t hayOf(std::size_t i) const { return m_hayOf[i]; }
 
     const std::string &qBuffer() const { return m_q; }
     const std::string &hayBuffer() const { return m_hay; }
-    // Where each song's text starts in its buffer, and one more entry: the buffer's size.
+    // Where each song's key, and each distinct other text, starts in its buffer, and one more
+    // entry: the buffer's size.
     const std::vector<std::uint32_t> &qStarts() const { return m_qStart; }
     const std::vector<std::uint32_t> &hayStarts() const { return m_hayStart; }
 
 private:
     std::string m_q, m_hay;
-    std::vector<std::uint32_t> m_qStart, m_hayStart;
+    std::vector<std::uint32_t> m_qStart, m_hayStart, m_hayOf;
     std::vector<qint64> m_plays;
 };
 

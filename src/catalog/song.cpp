@@ -23,7 +23,7 @@ QString rebuilt(const QString &block, int replace, QStringView text, const QStri
         builder.add(i == replace ? text : QStringView(own[i]));
     for (const QString &alt : *alts)
         builder.add(alt.isNull() ? QStringView(u"") : QStringView(alt));
-    return builder.finish();
+    return builder.finishAlone();
 }
 
 } // namespace
@@ -32,8 +32,22 @@ QString Song::own(OwnText which) const {
     return ownTextOf(m_own, which);
 }
 
+QAnyStringView Song::view(OwnText which) const {
+    return ownTextView(m_own, which == Nm && (m_flags & NmIsTitleFlag) ? Title : which);
+}
+
+bool viewContains(QAnyStringView text, QStringView needle, Qt::CaseSensitivity cs) {
+    return text.visit([&](auto view) {
+        using View = std::decay_t<decltype(view)>;
+        if constexpr (std::is_same_v<View, QStringView> || std::is_same_v<View, QLatin1StringView>)
+            return view.contains(needle, cs);
+        else
+            return view.toString().contains(needle, cs);
+    });
+}
+
 QString Song::shared(SharedText which) const {
-    return TextPool::text(m_shared[which]);
+    return TextPool::text(sharedNumber(which));
 }
 
 QString Song::sharedText(quint32 number) {
@@ -45,7 +59,7 @@ void Song::setOwn(OwnText which, const QString &text) {
 }
 
 void Song::setShared(SharedText which, const QString &text) {
-    m_shared[which] = TextPool::intern(text);
+    setSharedNumber(which, TextPool::intern(text));
 }
 
 void Song::setTitle(const QString &text) {
@@ -97,20 +111,28 @@ QStringList Song::alt() const {
 }
 
 bool Song::sameFields(const Song &o) const {
-    return id() == o.id() && title() == o.title() && author() == o.author() && path() == o.path() &&
-           img().isNull() == o.img().isNull() && img() == o.img() && dur() == o.dur() &&
-           len().isNull() == o.len().isNull() && len() == o.len() && cat() == o.cat() &&
-           era().isNull() == o.era().isNull() && era() == o.era() &&
-           created().isNull() == o.created().isNull() && created() == o.created() && plays() == o.plays() &&
-           prod().isNull() == o.prod().isNull() && prod() == o.prod() && eng().isNull() == o.eng().isNull() &&
-           eng() == o.eng() && loc().isNull() == o.loc().isNull() && loc() == o.loc() &&
-           rec().isNull() == o.rec().isNull() && rec() == o.rec() && rel().isNull() == o.rel().isNull() &&
-           rel() == o.rel() && prev().isNull() == o.prev().isNull() && prev() == o.prev() &&
-           leaked().isNull() == o.leaked().isNull() && leaked() == o.leaked() &&
-           leakType().isNull() == o.leakType().isNull() && leakType() == o.leakType() &&
-           up().isNull() == o.up().isNull() && up() == o.up() && src().isNull() == o.src().isNull() &&
-           src() == o.src() && alt() == o.alt() && disp().isNull() == o.disp().isNull() &&
-           disp() == o.disp() && sub().isNull() == o.sub().isNull() && sub() == o.sub() && lyr() == o.lyr() &&
-           wt() == o.wt() && est() == o.est() && nm() == o.nm() && q() == o.q() &&
-           eraKey().isNull() == o.eraKey().isNull() && eraKey() == o.eraKey();
+    constexpr quint8 fieldFlags = LyrFlag | WtFlag | EstFlag;
+    if (m_id != o.m_id || m_dur != o.m_dur || m_plays != o.m_plays ||
+        (m_flags & fieldFlags) != (o.m_flags & fieldFlags))
+        return false;
+    // Equal numbers are equal texts. The author and the category, like the title, path, name
+    // and key below, count an absent text as equal to an empty one.
+    static const quint32 empty = TextPool::intern(QStringLiteral(""));
+    for (int i = 0; i < SharedCount; ++i) {
+        const quint32 a = sharedNumber(SharedText(i)), b = o.sharedNumber(SharedText(i));
+        if (a == b) continue;
+        const bool blankAlike = i == Author || i == Cat;
+        if (!blankAlike || (a != 0 && a != empty) || (b != 0 && b != empty)) return false;
+    }
+    // Songs of consecutive catalogs usually hold the same block, or one equal unit for unit.
+    const bool sameShape = (m_flags & NmIsTitleFlag) == (o.m_flags & NmIsTitleFlag);
+    if (sameShape && m_own.size() == o.m_own.size() && m_own.isNull() == o.m_own.isNull() &&
+        (m_own.constData() == o.m_own.constData() ||
+         std::equal(m_own.constData(), m_own.constData() + m_own.size(), o.m_own.constData())))
+        return true;
+    const auto strictlyEqual = [](const QString &a, const QString &b) {
+        return a.isNull() == b.isNull() && a == b;
+    };
+    return title() == o.title() && path() == o.path() && strictlyEqual(img(), o.img()) &&
+           strictlyEqual(created(), o.created()) && nm() == o.nm() && q() == o.q() && alt() == o.alt();
 }

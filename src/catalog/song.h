@@ -2,6 +2,7 @@
 
 // The one track record and the small records around it. Plain values.
 
+#include <QAnyStringView>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -80,6 +81,9 @@ public:
     QString nm() const { return (m_flags & NmIsTitleFlag) ? own(Title) : own(Nm); }
     QString q() const { return own(Q); }
     QString eraKey() const { return shared(EraKey); }
+    // One of the song's own texts without making a QString, for comparing and searching many
+    // songs: valid while the song is held unchanged. Null when absent.
+    QAnyStringView view(OwnText which) const;
 
     void setId(qint64 id) { m_id = id; }
     void setTitle(const QString &text);
@@ -123,7 +127,10 @@ public:
 
     // A repeated text's number in the process-wide pool: equal numbers are equal texts, 0 is
     // the absent text. For work done once per distinct text rather than once per song.
-    quint32 sharedNumber(SharedText which) const { return m_shared[which]; }
+    quint32 sharedNumber(SharedText which) const {
+        const quint8 *at = m_shared[which];
+        return quint32(at[0]) | quint32(at[1]) << 8 | quint32(at[2]) << 16;
+    }
     // The repeated text by its place, for code that treats them all alike.
     QString shared(SharedText which) const;
     // The repeated text of a pool number.
@@ -137,12 +144,19 @@ private:
     void setOwn(OwnText which, const QString &text);
     void setShared(SharedText which, const QString &text);
     void setFlag(Flag flag, bool on) { m_flags = on ? quint8(m_flags | flag) : quint8(m_flags & ~flag); }
+    void setSharedNumber(SharedText which, quint32 number) {
+        quint8 *at = m_shared[which];
+        at[0] = quint8(number);
+        at[1] = quint8(number >> 8);
+        at[2] = quint8(number >> 16);
+    }
 
     qint64 m_id = 0;
     qint64 m_dur = 0;
     qint64 m_plays = 0;
     QString m_own; // the block of own texts, see songtexts.h
-    quint32 m_shared[SharedCount] = {};
+    // Three bytes a number: the pool holds fewer than 2^24 texts.
+    quint8 m_shared[SharedCount][3] = {};
     quint8 m_flags = 0;
 };
 
@@ -150,6 +164,9 @@ private:
 inline std::optional<QString> presentText(const QString &text) {
     return text.isNull() ? std::nullopt : std::optional<QString>(text);
 }
+
+// Whether a text read as a view holds needle, read where it lies.
+bool viewContains(QAnyStringView text, QStringView needle, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
 inline size_t qHash(const Song &song, size_t seed = 0) {
     return qHash(song.id(), seed);

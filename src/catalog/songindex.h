@@ -5,32 +5,29 @@
 
 #include "catalog/song.h"
 
-#include <QHash>
 #include <QList>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 class SongIndex {
 public:
     SongIndex() = default;
     // When two songs share an id, the later one wins.
-    explicit SongIndex(const QList<Song> &songs) : m_songs(songs) {
-        m_positions.reserve(songs.size());
-        for (qsizetype i = 0; i < songs.size(); ++i)
-            m_positions.insert(songs.at(i).id(), i);
-    }
+    explicit SongIndex(const QList<Song> &songs);
 
-    qsizetype size() const { return m_positions.size(); }
-    bool contains(qint64 id) const { return m_positions.contains(id); }
+    qsizetype size() const { return m_count; }
+    bool contains(qint64 id) const { return find(id) != nullptr; }
     // Nothing when no song has the id.
     const Song *find(qint64 id) const {
-        const auto it = m_positions.constFind(id);
-        return it == m_positions.cend() ? nullptr : &m_songs.at(*it);
+        const std::uint32_t slot = m_slots.empty() ? 0 : m_slots[slotOf(id)];
+        return slot == 0 ? nullptr : &m_songs.at(slot - 1);
     }
     // Where the song with the id stands in the catalog list.
     std::optional<qsizetype> positionOf(qint64 id) const {
-        const auto it = m_positions.constFind(id);
-        if (it == m_positions.cend()) return std::nullopt;
-        return *it;
+        const Song *song = find(id);
+        if (!song) return std::nullopt;
+        return qsizetype(song - m_songs.constData());
     }
     Song value(qint64 id) const {
         const Song *song = find(id);
@@ -38,6 +35,14 @@ public:
     }
 
 private:
+    // The slot holding the id, or the empty slot where it would go.
+    std::size_t slotOf(qint64 id) const;
+
     QList<Song> m_songs;
-    QHash<qint64, qsizetype> m_positions;
+    // Open addressing over the songs' own ids: each slot is a position + 1, 0 when empty. Four
+    // bytes a slot and at most half of them taken, where a hash of ids to positions took some
+    // 24 bytes a song.
+    std::vector<std::uint32_t> m_slots;
+    int m_shift = 64; // leaves the hash's top bits, as many as the table has slots
+    qsizetype m_count = 0;
 };

@@ -348,20 +348,29 @@ bool isBlocked(const Song &song) {
     const LeadingUnits &leading = leadingUnitsOf(word);
     // Fields are short: one plain pass over each beats a search call. Paths and titles often
     // hold the word's first letter or two (".wav" for a word starting with a v, "Velvet").
-    auto mayHold = [&leading](const QString &text) {
-        const QChar *units = text.constData();
+    // Any text or view of one: the path and the cover are kept narrow and read where they lie.
+    auto mayHold = [&leading](const auto &text) {
         const qsizetype last = text.size() - leading.count;
         for (qsizetype i = 0; i <= last; ++i) {
             int at = 0;
-            while (at < leading.count && leading.matches(at, units[i + at]))
+            while (at < leading.count && leading.matches(at, QChar(text.at(i + at))))
                 ++at;
             if (at == leading.count) return true;
         }
         return false;
     };
-    auto has = [&word, &leading, &mayHold](const QString &text) {
+    auto has = [&word, &leading, &mayHold](const auto &text) {
         if (leading.count > 0 && !mayHold(text)) return false;
         return text.contains(word, Qt::CaseInsensitive);
+    };
+    auto ownHas = [&has, &song](Song::OwnText which) {
+        return song.view(which).visit([&has](auto text) {
+            using View = std::decay_t<decltype(text)>;
+            if constexpr (std::is_same_v<View, QStringView> || std::is_same_v<View, QLatin1StringView>)
+                return has(text);
+            else
+                return has(text.toString());
+        });
     };
     // The repeated texts are judged once per distinct text: most songs share them.
     thread_local QString judgedFor;
@@ -379,7 +388,7 @@ bool isBlocked(const Song &song) {
         return verdict == 1;
     };
     if (has(song.title()) || sharedHas(Song::Author) || sharedHas(Song::Prod) || sharedHas(Song::Eng) ||
-        sharedHas(Song::Up) || has(song.path()) || has(song.img()) || sharedHas(Song::Disp) ||
+        sharedHas(Song::Up) || ownHas(Song::Path) || ownHas(Song::Img) || sharedHas(Song::Disp) ||
         sharedHas(Song::Src) || sharedHas(Song::Loc) || sharedHas(Song::LeakType))
         return true;
     for (const QString &alt : song.alt())

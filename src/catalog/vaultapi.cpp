@@ -480,20 +480,22 @@ std::optional<QUrl> urlOf(const std::optional<QString> &text) {
 } // namespace
 
 std::optional<QString> VaultAPI::audioAddress(const Song &song) const {
-    const QString text = startsWithHttp(song.path()) ? song.path()
-                                                     : m_endpoints.mediaBase + QStringLiteral("songs/") +
-                                                           withoutLeadingSlashes(song.path());
+    const QString path = song.path(); // a copy each time it is read: the song keeps it narrow
+    const QString text = startsWithHttp(path)
+                             ? path
+                             : m_endpoints.mediaBase + QStringLiteral("songs/") + withoutLeadingSlashes(path);
     if (!validURLText(text)) return std::nullopt;
     return text;
 }
 
 std::optional<QString> VaultAPI::imageAddress(const Song &song) const {
-    if (song.img().isNull() || song.img().isEmpty()) return std::nullopt;
+    const QString img = song.img(); // a copy each time it is read: the song keeps it narrow
+    if (img.isEmpty()) return std::nullopt;
     QString text;
-    if (startsWithHttp(song.img())) {
-        text = song.img();
+    if (startsWithHttp(img)) {
+        text = img;
     } else {
-        QString rest = withoutLeadingSlashes(song.img());
+        QString rest = withoutLeadingSlashes(img);
         if (!rest.startsWith(QLatin1String("images/")) &&
             !rest.startsWith(QLatin1String("playlist-covers/")) &&
             !rest.startsWith(QLatin1String("liked-songs/")))

@@ -5,8 +5,9 @@
 
 namespace {
 
-QString createdText(const Song &song) {
-    return song.created();
+// A view: a sort reads it twice per comparison, and the text is kept narrow.
+QAnyStringView createdText(const Song &song) {
+    return song.view(Song::Created);
 }
 
 } // namespace
@@ -55,10 +56,14 @@ void stableOrder(Sort::Value order, List &list, SongOf songOf) {
     case Sort::Default:
         break;
     case Sort::Newest:
-        by([](const Song &a, const Song &b) { return createdText(b) < createdText(a); });
+        by([](const Song &a, const Song &b) {
+            return QAnyStringView::compare(createdText(b), createdText(a)) < 0;
+        });
         break;
     case Sort::Oldest:
-        by([](const Song &a, const Song &b) { return createdText(a) < createdText(b); });
+        by([](const Song &a, const Song &b) {
+            return QAnyStringView::compare(createdText(a), createdText(b)) < 0;
+        });
         break;
     case Sort::Az: {
         QCollator collator; // the user's locale

@@ -179,6 +179,12 @@ private Q_SLOTS:
         QTest::newRow("path") << songWith([](Song &s) { s.setPath(QStringLiteral("songs/zorbex.mp3")); })
                               << true;
         QTest::newRow("img") << songWith([](Song &s) { s.setImg(QStringLiteral("ZORBEX.jpg")); }) << true;
+        QTest::newRow("path and img beyond ASCII") << songWith([](Song &s) {
+            s.setPath(QStringLiteral("café/mix.mp3"));
+            s.setImg(QStringLiteral("→ zorBex.jpg"));
+        }) << true;
+        QTest::newRow("path beyond ASCII")
+            << songWith([](Song &s) { s.setPath(QStringLiteral("café/ZorBex.mp3")); }) << true;
         QTest::newRow("prod") << songWith([](Song &s) { s.setProd(QStringLiteral("zorbex")); }) << true;
         QTest::newRow("eng") << songWith([](Song &s) { s.setEng(QStringLiteral("zorbex")); }) << true;
         QTest::newRow("up") << songWith([](Song &s) { s.setUp(QStringLiteral("zorbex")); }) << true;

@@ -53,6 +53,15 @@ private Q_SLOTS:
         QTest::newRow("default keeps order") << "default" << dated << QList<qint64>{1, 2, 3, 4, 5};
         QTest::newRow("newest, absent created last") << "newest" << dated << QList<qint64>{3, 1, 4, 2, 5};
         QTest::newRow("oldest, absent created first") << "oldest" << dated << QList<qint64>{2, 5, 1, 4, 3};
+        // Character by character, whatever the characters, and an empty time ties with an absent one.
+        QTest::newRow("newest, times beyond ASCII") << "newest"
+                                                    << songs({{1, "a", "2024-z", 0, 0},
+                                                              {2, "b", "2024-\u0100", 0, 0},
+                                                              {3, "c", "", 0, 0},
+                                                              {4, "d", "2024-\u00ff", 0, 0},
+                                                              {5, "e", nullptr, 0, 0},
+                                                              {6, "f", "2024-\u00e9", 0, 0}})
+                                                    << QList<qint64>{2, 4, 6, 1, 3, 5};
 
         QTest::newRow("az ignores case")
             << "az"

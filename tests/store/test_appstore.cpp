@@ -492,6 +492,27 @@ private Q_SLOTS:
             << QList<Song>{s({1, QStringLiteral("ocean"), QStringLiteral("Paper Lanterns")}),
                            s({2, QStringLiteral("ocean")})}
             << "ocean paper" << QList<qint64>{1};
+        QTest::newRow("credits shared by some songs, words split with the title")
+            << QList<Song>{s({1, QStringLiteral("tide"), QStringLiteral("Paper Lanterns")}),
+                           s({2, QStringLiteral("ocean")}),
+                           s({3, QStringLiteral("ocean"), QStringLiteral("Paper Lanterns")}),
+                           s({4,
+                              QStringLiteral("paper ocean"),
+                              {},
+                              0,
+                              QStringLiteral("someone"),
+                              QStringLiteral("lantern")})}
+            << "ocean paper" << QList<qint64>{4, 3};
+        const auto keyed = [](qint64 id, const QString &key) {
+            Song song = makeSong({id, QStringLiteral("x")});
+            song.setQ(key);
+            return song;
+        };
+        // Keys a file may bring beyond what the player makes: each still ends where it should.
+        QTest::newRow("keys beyond ASCII")
+            << QList<Song>{keyed(1, QStringLiteral("naïve ocean")), keyed(2, QStringLiteral("東京 ocean")),
+                           keyed(3, QStringLiteral("ocean")), keyed(4, QStringLiteral("é"))}
+            << "ocean" << QList<qint64>{3, 1, 2};
         QTest::newRow("popularity lifts a 10 over a 12")
             << QList<Song>{s({1, QStringLiteral("x"), {}, 0, QStringLiteral("river road")}),
                            s({2, QStringLiteral("road"), {}, 2001, QStringLiteral("river")})}

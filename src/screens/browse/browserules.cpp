@@ -327,7 +327,8 @@ SongSlice visibleSongs(const SongSlice &songs, const ListFilter &filter) {
         const Song &song = all.at(p);
         if (filter.era && song.eraKey() != filter.era) continue;
         if (filter.lyr && !song.lyr()) continue;
-        if (!key.isEmpty() && !song.q().contains(key) && !keyOf(song.era()).contains(key) &&
+        // The song's key is read in place: a copy of it for every song on each keystroke costs.
+        if (!key.isEmpty() && !viewContains(song.view(Song::Q), key) && !keyOf(song.era()).contains(key) &&
             !keyOf(song.prod()).contains(key))
             continue;
         positions.append(p);
