@@ -265,6 +265,32 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(loader.loadImage(song, 96))->size(), QSize(600, 600));
     }
 
+    // Playing through the eras keeps one whole picture, not one per era: the one before is
+    // shrunk to what a card needs, and decoded again when now playing asks for it again.
+    void onlyTheLastWholeShippedCoverIsKept() {
+        fakes::FakeHttpClient http(offline);
+        ImageLoader loader(http, endpoints);
+        const QString lowlightEra = QStringLiteral("Lowlight"), mirrorEra = QStringLiteral("Mirror Season");
+        const Song lowlight = makeSong(22, std::nullopt, lowlightEra);
+        const Song mirror = makeSong(23, std::nullopt, mirrorEra);
+        // A small ask answers with what a file keeps, so its size tells what is kept.
+        const auto keptSide = [](const QString &era) { return ImageLoader::eraCover(era, 96)->size(); };
+
+        QCOMPARE(*QCoro::waitFor(loader.loadImage(lowlight, 640)),
+                 shippedCover(0, QStringLiteral("lowlight")));
+        QCOMPARE(keptSide(lowlightEra), QSize(600, 600));
+        QCOMPARE(QCoro::waitFor(loader.loadImage(mirror, 640))->size(), QSize(600, 600));
+        QCOMPARE(keptSide(mirrorEra), QSize(600, 600));
+        const QImage shrunk = *ImageLoader::eraCover(lowlightEra, 96);
+        QCOMPARE(shrunk.size(), QSize(256, 256));
+        QVERIFY(distanceFromSharp(shrunk, QStringLiteral("lowlight")) < 2.0);
+
+        QCOMPARE(*QCoro::waitFor(loader.loadImage(lowlight, 640)),
+                 shippedCover(0, QStringLiteral("lowlight")));
+        QCOMPARE(keptSide(mirrorEra), QSize(256, 256));
+        QVERIFY(http.requests().isEmpty());
+    }
+
     void failingProxyFallsBackToDirectImage_data() {
         QTest::addColumn<int>("proxyStatus");
         QTest::addColumn<QByteArray>("proxyBody");

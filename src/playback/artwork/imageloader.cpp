@@ -109,7 +109,11 @@ namespace {
 
 // Decoded covers, keyed by file rather than era, so a profile installed later never gets
 // another's cover. Each file keeps its largest decode so far: smaller asks are shrunk from it
-// by whoever shows them, a larger one decodes again rather than stretching it.
+// by whoever shows them, a larger one decodes again rather than stretching it. Only one file
+// keeps a picture larger than a card's: the now-playing page asks for the whole file, and
+// playing through every era would otherwise keep every era's whole picture for the run.
+constexpr int largestKeptCardSide = 256;
+
 struct EraCovers {
     struct Kept {
         QImage image;
@@ -172,6 +176,13 @@ std::optional<QImage> ImageLoader::eraCover(const QString &era, int side) {
     if (kept.image.isNull() ||
         (!kept.whole && (decoded.whole || shorterSide(decoded.image) > shorterSide(kept.image))))
         kept = decoded;
+    if (shorterSide(kept.image) > largestKeptCardSide)
+        for (auto it = covers.byFile.begin(); it != covers.byFile.end(); ++it) {
+            if (it.key() == *path || shorterSide(it->image) <= largestKeptCardSide) continue;
+            it->image = it->image.scaled(largestKeptCardSide, largestKeptCardSide,
+                                         Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            it->whole = false;
+        }
     return decoded.image;
 }
 
