@@ -265,8 +265,9 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(loader.loadImage(song, 96))->size(), QSize(600, 600));
     }
 
-    // Playing through the eras keeps one whole picture, not one per era: the one before is
-    // shrunk to what a card needs, and decoded again when now playing asks for it again.
+    // Playing through the eras keeps one whole picture, not one per era: the one before is let
+    // go and decoded again at the size asked. Large asks short of the whole file (cards on a
+    // dense screen) let nothing go, or a shelf of mixed eras would decode them in turn forever.
     void onlyTheLastWholeShippedCoverIsKept() {
         fakes::FakeHttpClient http(offline);
         ImageLoader loader(http, endpoints);
@@ -278,16 +279,16 @@ private Q_SLOTS:
 
         QCOMPARE(*QCoro::waitFor(loader.loadImage(lowlight, 640)),
                  shippedCover(0, QStringLiteral("lowlight")));
+        QCOMPARE(QCoro::waitFor(loader.loadImage(mirror, 512))->size(), QSize(512, 512));
         QCOMPARE(keptSide(lowlightEra), QSize(600, 600));
+
         QCOMPARE(QCoro::waitFor(loader.loadImage(mirror, 640))->size(), QSize(600, 600));
         QCOMPARE(keptSide(mirrorEra), QSize(600, 600));
-        const QImage shrunk = *ImageLoader::eraCover(lowlightEra, 96);
-        QCOMPARE(shrunk.size(), QSize(256, 256));
-        QVERIFY(distanceFromSharp(shrunk, QStringLiteral("lowlight")) < 2.0);
+        QCOMPARE(keptSide(lowlightEra), QSize(96, 96));
 
         QCOMPARE(*QCoro::waitFor(loader.loadImage(lowlight, 640)),
                  shippedCover(0, QStringLiteral("lowlight")));
-        QCOMPARE(keptSide(mirrorEra), QSize(256, 256));
+        QCOMPARE(keptSide(mirrorEra), QSize(96, 96));
         QVERIFY(http.requests().isEmpty());
     }
 

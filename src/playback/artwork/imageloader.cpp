@@ -110,10 +110,9 @@ namespace {
 // Decoded covers, keyed by file rather than era, so a profile installed later never gets
 // another's cover. Each file keeps its largest decode so far: smaller asks are shrunk from it
 // by whoever shows them, a larger one decodes again rather than stretching it. Only one file
-// keeps a picture larger than a card's: the now-playing page asks for the whole file, and
-// playing through every era would otherwise keep every era's whole picture for the run.
-constexpr int largestKeptCardSide = 256;
-
+// keeps its whole picture: the now-playing page asks for it, and playing through every era
+// would otherwise keep every era's whole picture for the run. The one before is let go and
+// decoded again at the size the next ask needs.
 struct EraCovers {
     struct Kept {
         QImage image;
@@ -176,13 +175,9 @@ std::optional<QImage> ImageLoader::eraCover(const QString &era, int side) {
     if (kept.image.isNull() ||
         (!kept.whole && (decoded.whole || shorterSide(decoded.image) > shorterSide(kept.image))))
         kept = decoded;
-    if (shorterSide(kept.image) > largestKeptCardSide)
-        for (auto it = covers.byFile.begin(); it != covers.byFile.end(); ++it) {
-            if (it.key() == *path || shorterSide(it->image) <= largestKeptCardSide) continue;
-            it->image = it->image.scaled(largestKeptCardSide, largestKeptCardSide,
-                                         Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            it->whole = false;
-        }
+    if (kept.whole)
+        covers.byFile.removeIf(
+            [&path](const auto &entry) { return entry.value().whole && entry.key() != *path; });
     return decoded.image;
 }
 
