@@ -141,12 +141,16 @@ std::optional<Document> parse(QByteArrayView bytes, QString *error, OutOfRange o
 }
 
 std::optional<Document> parse(const QByteArray &bytes, QString *error, OutOfRange outOfRange) {
-    const bool padded = bytes.capacity() - bytes.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
-    return parseWith(bytes.constData(), bytes.size(), padded, error, outOfRange);
+    return parseWith(bytes.constData(), bytes.size(), hasPadding(bytes), error, outOfRange);
 }
 
 void reservePadding(QByteArray &bytes) {
     bytes.reserve(bytes.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+}
+
+bool hasPadding(const QByteArray &bytes) {
+    // data_ptr() has no const form here; reading the pointer changes nothing.
+    return const_cast<QByteArray &>(bytes).data_ptr().freeSpaceAtEnd() >= padding;
 }
 
 std::optional<Element> field(const Object &object, std::string_view key) {
@@ -247,7 +251,7 @@ bool isSpace(char c) {
 Reader::Reader(const QByteArray &bytes) {
     if (bytes.isEmpty()) return;
     const char *data = bytes.constData();
-    if (bytes.capacity() - bytes.size() < padding) {
+    if (!hasPadding(bytes)) {
         m_padded.reserve(bytes.size() + padding);
         m_padded.append(bytes);
         data = m_padded.constData();

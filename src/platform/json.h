@@ -38,6 +38,9 @@ std::optional<Document> parse(const QByteArray &bytes, QString *error = nullptr,
                               OutOfRange outOfRange = OutOfRange::Fail);
 // Gives bytes that spare capacity.
 void reservePadding(QByteArray &bytes);
+// Whether bytes have it after their end: room left before them (bytes cut from the front),
+// which capacity() counts too, does not.
+bool hasPadding(const QByteArray &bytes);
 // How much spare capacity that is.
 inline constexpr qsizetype padding = qsizetype(simdjson::SIMDJSON_PADDING);
 

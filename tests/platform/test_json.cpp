@@ -79,6 +79,25 @@ private Q_SLOTS:
         QCOMPARE(padded, text); // the caller's bytes are never mended in place
     }
 
+    // The spare room must lie after the text: bytes cut from the front keep room before it,
+    // which would have the parser read past the block.
+    void paddingCountsOnlyTheRoomAfterTheText() {
+        const QByteArray text("{\"a\":[1,2,3]}");
+        QByteArray exact(text.constData(), text.size());
+        QVERIFY(!json::hasPadding(exact));
+        QByteArray reserved = text;
+        json::reservePadding(reserved);
+        QVERIFY(json::hasPadding(reserved));
+        QByteArray cut(200, ' ');
+        cut.append(text);
+        cut.squeeze();
+        cut.remove(0, 200);
+        QCOMPARE(cut, text);
+        QVERIFY(cut.capacity() - cut.size() >= json::padding); // the room is all before the text
+        QVERIFY(!json::hasPadding(cut));
+        QVERIFY(json::parse(cut));
+    }
+
     // Large files are parsed where they lie once they have the parser's spare room; the result
     // must be the same as with a copy, for good and bad input alike.
     void paddedBytesParseInPlace()
