@@ -122,6 +122,26 @@ private Q_SLOTS:
             QVERIFY2(back->songs.at(i).sameFields(songs.at(i)), qPrintable(QString::number(i)));
     }
 
+    // A fetch time is read back as written, however the number is spelt.
+    void fetchTimesReadBackAsWritten_data() {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<double>("fetched");
+        QTest::newRow("long decimal") << QByteArray("101192772000000000.0") << 101192772000000000.0;
+        QTest::newRow("exponent") << QByteArray("101192772e9") << 101192772e9;
+        QTest::newRow("past int64") << QByteArray("18446744073709551615") << 18446744073709551615.0;
+        QTest::newRow("int64 minimum") << QByteArray("-9223372036854775808") << -9223372036854775808.0;
+        QTest::newRow("small fraction") << QByteArray("1e-7") << 1e-7;
+        QTest::newRow("plain seconds") << QByteArray("1700000000.25") << 1700000000.25;
+    }
+
+    void fetchTimesReadBackAsWritten() {
+        QFETCH(QByteArray, number);
+        QFETCH(double, fetched);
+        const auto back = decodeCatalogCache("{\"fetched\":" + number + ",\"songs\":[]}");
+        QVERIFY(back);
+        QCOMPARE(back->fetched, fetched);
+    }
+
     void absentOptionalsAreLeftOut() {
         const QByteArray bytes = written(requiredOnly());
         QCOMPARE(
