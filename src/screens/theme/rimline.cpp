@@ -97,6 +97,13 @@ void RimLine::geometryChange(const QRectF &now, const QRectF &before) {
     if (now.size() != before.size()) changed();
 }
 
+void RimLine::itemChange(ItemChange change, const ItemChangeData &value) {
+    QQuickItem::itemChange(change, value);
+    // The edges fade over a device pixel: a window moved to a denser screen needs a new ring,
+    // and nothing else asks for one then.
+    if (change == ItemDevicePixelRatioHasChanged) changed();
+}
+
 RimLine::Ring RimLine::ring(double w, double h, double radius, double pixelRatio, QColor top, QColor bottom) {
     Ring ring;
     if (!(w >= 2 && h >= 2) || !(pixelRatio > 0)) return ring;
